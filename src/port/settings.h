@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "usb_vendor_ids.h"
+
+namespace zelt {
+
+// A settings file that cannot be used; the message names the file, line and key.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// settings.ini: [ports] entry = device, [usb] the two vendor ids, [radio] password.
+// Nothing is required; a missing file means defaults.
+struct Settings {
+  std::string sourcePath;                          // the file read; empty when none was
+  std::map<std::string, std::string> portDevices;  // upper-case entry ("COM1") -> device
+  UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
+  std::string radioPassword;                       // empty: the built-in default
+};
+
+// The file named by ZELT_CONFIG, else the user's configuration folder's settings.ini.
+std::string SettingsFilePath();
+
+Settings ParseSettings(const std::string& text, const std::string& sourcePath);
+Settings LoadSettingsFile(const std::string& path);
+Settings LoadSettings();
+
+}  // namespace zelt

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "os_port.h"
+#include "settings.h"
+
+namespace zelt {
+
+// The OS layer of this platform (POSIX or Win32, chosen at build time).
+std::unique_ptr<OsPort> MakeSystemOsPort(const Settings& settings);
+
+}  // namespace zelt

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "link_context.h"
+#include "port_code.h"
+
+namespace zelt {
+
+// Thrown when a serial port refuses its line settings.
+class PortStateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The write-only printer link. A job builds one, opens it by PortCode, writes and
+// closes; destruction closes it on every other path.
+class TCom {
+ public:
+  explicit TCom(const LinkContext& context);
+  ~TCom();
+  TCom(const TCom&) = delete;
+  TCom& operator=(const TCom&) = delete;
+
+  bool Open(PortCode code, int timeoutHint);
+  bool OpenDevice(const std::string& deviceName, int timeoutHint);
+  void Close();
+
+  // Both return false when a byte could not be handed to the system (the reason is in
+  // LastErrorText) or when the operator's front end gave up waiting for clear-to-send.
+  bool Write(const void* data, std::size_t count);
+  bool WriteByte(std::uint8_t value);
+
+  void SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBits, int stopBits);
+  void SetBaudRate(int baudRate);
+  bool WaitClearToSend();
+
+  static std::uint8_t ParityCode(char parity);
+  static std::uint8_t StopBitsCode(int stopBits);
+
+  // Why the last Open or write failed, worded by the system where it has a word for it.
+  std::string LastErrorText() const;
+
+  bool IsOpen() const;
+  const std::string& DeviceName() const { return deviceName_; }
+  PortCode Code() const { return portCode_; }
+
+ private:
+  enum class WaitResult { Clear, Declined, GaveUp };
+  WaitResult WaitForClearToSend();
+  bool WriteWhenClear(const std::uint8_t* data, std::size_t count);
+
+  std::unique_ptr<OsPort> os_;
+  PortPrompts& prompts_;
+  Clock& clock_;
+  std::string deviceName_;
+  PortCode portCode_ = 0;
+  std::string ownError_;  // a failure the link itself found; takes precedence
+};
+
+}  // namespace zelt

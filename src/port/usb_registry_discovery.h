@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "registry.h"
+#include "usb_vendor_ids.h"
+
+namespace zelt {
+
+// The device path of the first linked USB printer interface whose key names one of the
+// vendor ids, as Windows lists them under the printer device-interface class; empty
+// when there is none.
+std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVendorIds& vendorIds);
+
+// "SYSTEM\\ControlSet001" for control set 1, "SYSTEM\\ControlSet012" for 12.
+std::string ControlSetKey(long long controlSet);
+
+}  // namespace zelt

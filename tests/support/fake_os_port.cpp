@@ -1,0 +1,85 @@
+#include "fake_os_port.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zelt::test {
+
+std::vector<std::uint8_t> FakeDevice::AllBytes() const {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& write : writes) bytes.insert(bytes.end(), write.begin(), write.end());
+  return bytes;
+}
+
+std::vector<std::size_t> FakeDevice::WriteSizes() const {
+  std::vector<std::size_t> sizes;
+  for (const auto& write : writes) sizes.push_back(write.size());
+  return sizes;
+}
+
+bool FakeOsPort::Open(const std::string& deviceName) {
+  device_.opened.push_back(deviceName);
+  if (!device_.opens || deviceName.empty()) return false;
+  device_.isOpen = true;
+  return true;
+}
+
+void FakeOsPort::Close() {
+  if (!device_.isOpen) return;
+  device_.isOpen = false;
+  ++device_.closes;
+}
+
+DeviceTraits FakeOsPort::Traits(const std::string& deviceName, PortCode) const {
+  std::string upper = deviceName;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  DeviceTraits traits;
+  traits.usb = upper.size() >= 7 && upper.compare(4, 3, "USB") == 0;
+  traits.parallel = upper.rfind("LPT", 0) == 0;
+  traits.waitsForClearToSend = !deviceName.empty() && deviceName[0] == 'C';
+  return traits;
+}
+
+bool FakeOsPort::GetLineSettings(LineSettings& settings) {
+  settings = LineSettings{9600, 2, 7, 2};
+  return true;
+}
+
+bool FakeOsPort::SetLineSettings(const LineSettings& settings) {
+  device_.lineSettingsSet.push_back(settings);
+  return device_.acceptsLineSettings;
+}
+
+std::optional<bool> FakeOsPort::ClearToSend() {
+  ++device_.modemStatusReads;
+  if (!device_.ctsScript.empty()) {
+    auto answer = device_.ctsScript.front();
+    device_.ctsScript.pop_front();
+    return answer;
+  }
+  return device_.clearToSend;
+}
+
+bool FakeOsPort::Write(const std::uint8_t* data, std::size_t count) {
+  if (!device_.isOpen) return false;
+  if (static_cast<int>(device_.writes.size()) == device_.failWriteNumber) return false;
+  device_.writes.emplace_back(data, data + count);
+  return true;
+}
+
+RetryAnswer ScriptedPrompts::AskRetry() {
+  ++retryQuestions;
+  if (answers.empty()) return fallback;
+  RetryAnswer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+FakeLink::FakeLink() {
+  context.makeOsPort = [this] { return std::make_unique<FakeOsPort>(device); };
+  context.prompts = &prompts;
+  context.clock = &clock;
+}
+
+}  // namespace zelt::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelt::test {
+
+// A pseudo-terminal standing in for a printer on a serial line: the program under test
+// opens SlavePath(); the test reads what arrived from the master side.
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+
+  // Reads until `count` bytes have arrived or `timeout` passes.
+  std::vector<std::uint8_t> Read(std::size_t count,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Reads whatever arrives until the line has been quiet for `quiet`.
+  std::vector<std::uint8_t> ReadUntilQuiet(
+      std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+
+  // The slave side's line settings (a master sees its slave's settings).
+  termios SlaveSettings() const;
+  // Puts the slave side in a known non-raw state: 9600 baud, 7E2, output processing on.
+  void SetSlaveSettingsForTest();
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+}  // namespace zelt::test
