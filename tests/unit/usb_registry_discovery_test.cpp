@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_registry.h"
+#include "usb_registry_discovery.h"
+
+namespace zelt {
+namespace {
+
+const char* const kClass = "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+const UsbVendorIds kIds{"2D84", "2D85"};
+
+// Adds one printer interface under the given control set.
+void AddInterface(test::MemoryRegistry& registry, const std::string& controlSet,
+                  const std::string& name, std::int64_t linked, const std::string& link) {
+  const std::string base = "SYSTEM\\" + controlSet + kClass + "\\" + name;
+  registry.SetInteger(base + "\\#\\Control", "Linked", linked);
+  registry.SetString(base + "\\#", "SymbolicLink", link);
+}
+
+TEST(UsbRegistryDiscovery, FirstLinkedMatchInRegistryOrderWins) {
+  test::MemoryRegistry registry;
+  AddInterface(registry, "ControlSet001", "##?#USB#VID_1111&PID_0001#A#{28d}", 1, "\\??\\USB#VID_1111");
+  AddInterface(registry, "ControlSet001", "##?#usb#vid_2d85&pid_0007#b#{28d}", 0, "\\??\\USB#VID_2D85#off");
+  AddInterface(registry, "ControlSet001", "##?#usb#vid_2d85&pid_0007#c#{28d}", 1, "\\??\\USB#VID_2D85&PID_0007#c");
+  AddInterface(registry, "ControlSet001", "##?#USB#VID_2D84&PID_0001#d#{28d}", 1, "\\??\\USB#VID_2D84#d");
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(registry, kIds), "\\\\?\\USB#VID_2D85&PID_0007#c");
+}
+
+TEST(UsbRegistryDiscovery, ControlSetComesFromSelectCurrentPaddedToThreeDigits) {
+  EXPECT_EQ(ControlSetKey(1), "SYSTEM\\ControlSet001");
+  EXPECT_EQ(ControlSetKey(12), "SYSTEM\\ControlSet012");
+
+  test::MemoryRegistry registry;
+  registry.SetInteger("SYSTEM\\Select", "Current", 12);
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84#one", 1, "\\??\\USB#one");
+  AddInterface(registry, "ControlSet012", "USB#VID_2D84#twelve", 1, "\\??\\USB#twelve");
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(registry, kIds), "\\\\?\\USB#twelve");
+}
+
+TEST(UsbRegistryDiscovery, NothingFound) {
+  test::MemoryRegistry empty;
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(empty, kIds), "");
+
+  test::MemoryRegistry otherVendor;
+  AddInterface(otherVendor, "ControlSet001", "USB#VID_9999#x", 1, "\\??\\USB#x");
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(otherVendor, kIds), "");
+
+  test::MemoryRegistry withoutControlKey;
+  withoutControlKey.AddKey(std::string("SYSTEM\\ControlSet001") + kClass + "\\USB#VID_2D84#x\\#");
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(withoutControlKey, kIds), "");
+}
+
+TEST(UsbRegistryDiscovery, AMissingSymbolicLinkStillMatchesWithAnEmptyPath) {
+  test::MemoryRegistry registry;
+  const std::string base = std::string("SYSTEM\\ControlSet001") + kClass + "\\USB#VID_2D84#x";
+  registry.SetInteger(base + "\\#\\Control", "Linked", 1);
+  registry.AddKey(base + "\\#");
+  EXPECT_EQ(FindUsbPrinterPathInRegistry(registry, kIds), "\\\\?\\");
+}
+
+TEST(UsbRegistryDiscovery, ALongDevicePathIsCarriedWhole) {
+  test::MemoryRegistry registry;
+  const std::string link = "\\??\\USB#VID_2D84&PID_0001#" + std::string(150, '7') +
+                           "#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84#long", 1, link);
+  const std::string path = FindUsbPrinterPathInRegistry(registry, kIds);
+  EXPECT_EQ(path, "\\\\?\\" + link.substr(4));
+  EXPECT_GT(path.size(), 99u);
+}
+
+TEST(UsbRegistryDiscovery, ValuesOfTheWrongTypeThrowTheRegistryError) {
+  test::MemoryRegistry badCurrent;
+  badCurrent.SetString("SYSTEM\\Select", "Current", "1");
+  EXPECT_THROW(FindUsbPrinterPathInRegistry(badCurrent, kIds), RegistryError);
+
+  test::MemoryRegistry missingCurrent;
+  missingCurrent.AddKey("SYSTEM\\Select");
+  EXPECT_THROW(FindUsbPrinterPathInRegistry(missingCurrent, kIds), RegistryError);
+
+  test::MemoryRegistry badLinked;
+  const std::string base = std::string("SYSTEM\\ControlSet001") + kClass + "\\USB#VID_2D84#x";
+  badLinked.SetBinary(base + "\\#\\Control", "Linked");
+  try {
+    FindUsbPrinterPathInRegistry(badLinked, kIds);
+    FAIL() << "expected RegistryError";
+  } catch (const RegistryError& error) {
+    EXPECT_STREQ(error.what(), "Invalid data type for 'Linked'");
+  }
+}
+
+}  // namespace
+}  // namespace zelt
