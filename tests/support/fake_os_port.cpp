@@ -19,7 +19,8 @@ std::vector<std::size_t> FakeDevice::WriteSizes() const {
 
 bool FakeOsPort::Open(const std::string& deviceName) {
   device_.opened.push_back(deviceName);
-  if (!device_.opens || deviceName.empty()) return false;
+  if (!device_.opens || deviceName.empty() || device_.opensLeft == 0) return false;
+  if (device_.opensLeft > 0) --device_.opensLeft;
   device_.isOpen = true;
   return true;
 }

@@ -19,6 +19,7 @@ namespace zelt::test {
 struct FakeDevice {
   // Answers
   bool opens = true;
+  int opensLeft = -1;                           // opens that succeed before all fail; -1: no limit
   std::string usbPath = "\\\\?\\usb#vid_2d84&pid_0001#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   bool acceptsLineSettings = true;
   std::optional<bool> clearToSend = true;       // nullopt: cannot report modem lines

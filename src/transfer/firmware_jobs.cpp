@@ -1,0 +1,215 @@
+#include "firmware_jobs.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "crc16.h"
+#include "file_loading.h"
+#include "messages.h"
+#include "send_file_body.h"
+#include "status_text.h"
+#include "tcom.h"
+
+namespace zelt {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::array<std::uint8_t, 128> Trailer() {
+  std::array<std::uint8_t, 128> trailer{};
+  for (int i = 0; i < 128; ++i) trailer[i] = static_cast<std::uint8_t>(i);
+  return trailer;
+}
+
+// Writes of one job: each step is cut as the job cuts it, and the first failure
+// stops the job.
+class JobWriter {
+ public:
+  explicit JobWriter(TCom& com) : com_(com) {}
+
+  bool Block(const void* data, std::size_t count) { return ok_ = ok_ && com_.Write(data, count); }
+  bool Block(const std::string& text) { return Block(text.data(), text.size()); }
+  bool EachByte(const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < count && ok_; ++i) ok_ = com_.WriteByte(bytes[i]);
+    return ok_;
+  }
+  bool EachByte(const std::string& text) { return EachByte(text.data(), text.size()); }
+
+ private:
+  TCom& com_;
+  bool ok_ = true;
+};
+
+JobResult WriteFailed(TransferHost& host, TCom& com, std::int64_t bodyBytesSent, std::int64_t bodySize) {
+  std::string reason = com.LastErrorText();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  reason += " (" + std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
+            " bytes of the file went out)";
+  com.Close();
+  host.HideProgress();
+  host.ReportFailure(kWriteToPortFailed, reason);
+  return JobResult::WriteFailed;
+}
+
+void ShowNewProgress(TransferHost& host, std::int64_t size) {
+  host.ShowProgress();
+  host.SetProgressColor(GaugeColor::Blue);
+  host.SetProgressMax(size);
+  host.SetProgress(0);
+}
+
+const SendFileBodySettings kContinueSettings{64, true, false, true, true};
+const SendFileBodySettings kDlSettings{512, true, false, true, true};
+
+// Header, body, CRC and trailer of "Download Firmware" and of each "Continue" pass,
+// every byte outside the body in a write of its own.
+JobResult SendFirmwareStream(TransferHost& host, TCom& com, const std::vector<std::uint8_t>& body,
+                             const SendFileBodySettings& settings, bool showCrc) {
+  const auto size = static_cast<std::int64_t>(body.size());
+  JobWriter writer(com);
+  if (!writer.EachByte(std::string(20, '\r')) || !writer.EachByte(FirmwareHeader(size)) ||
+      !writer.EachByte(std::string(2, '\r'))) {
+    return WriteFailed(host, com, 0, size);
+  }
+  ShowNewProgress(host, size);
+  const SendFileBodyResult sent = SendFileBody(com, host, body, settings, kCrc16Start);
+  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+
+  const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
+                                    static_cast<std::uint8_t>(sent.crc & 0xFF)};
+  if (!writer.EachByte(crcBytes, 2)) return WriteFailed(host, com, size, size);
+  if (showCrc) host.SetStatusLine(StatusText() + "  CRC=" + CrcText(sent.crc));
+  const auto trailer = Trailer();
+  if (!writer.EachByte(trailer.data(), trailer.size())) return WriteFailed(host, com, size, size);
+  return JobResult::Done;
+}
+
+}  // namespace
+
+std::string FirmwareHeader(std::int64_t size) {
+  return "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(size) + "\r\n";
+}
+
+std::string DlFirmwareHeader(std::int64_t size) {
+  return "\r\n~~INTERNALCOMMANDU,UPDATADLMODE," + std::to_string(size) + "\r";
+}
+
+std::uint16_t FirmwareCrc(std::span<const std::uint8_t> body) {
+  return Crc16Update(kCrc16Start, body);
+}
+
+std::string CrcText(std::uint16_t crc) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(crc));
+  return text;
+}
+
+int ParseChunkSize(const std::string& text) {
+  std::size_t used = 0;
+  int value = 0;
+  try {
+    value = std::stoi(text, &used, 10);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size()) {
+    throw std::invalid_argument("'" + text + "' is not a valid integer value");
+  }
+  return value;
+}
+
+JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
+  if (chunkSize < 1 || chunkSize > kMaxChunkSize) {
+    host.ReportFailure("The chunk size must be 1 to " + std::to_string(kMaxChunkSize) + " bytes, not " +
+                           std::to_string(chunkSize),
+                       {});
+    return JobResult::Refused;
+  }
+  const auto path = host.ChooseFile(kFirmwareFilter);
+  if (!path) return JobResult::Cancelled;
+
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 100)) {
+    host.ReportFailure(kOpenPortFailed, com.LastErrorText());
+    return JobResult::OpenFailed;
+  }
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+  const SendFileBodySettings settings{chunkSize, true, true, false, false};
+  const JobResult result = SendFirmwareStream(host, com, body, settings, true);
+  if (result != JobResult::Done) return result;
+  com.Close();
+  host.HideProgress();
+  return JobResult::Done;
+}
+
+JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<void(int pass)>& onPass,
+                                     int* passesDone) {
+  if (passesDone) *passesDone = 0;
+  const auto path = host.ChooseFile(kFirmwareFilter);
+  if (!path) return JobResult::Cancelled;
+
+  TCom com(host.Link());
+  int completed = 0;
+  for (int pass = 1;; ++pass) {
+    if (onPass) onPass(pass);
+    if (!com.Open(host.SelectedPortCode(), 100)) break;
+    const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+    host.Pause(50ms);
+    const JobResult result = SendFirmwareStream(host, com, body, kContinueSettings, false);
+    if (result != JobResult::Done) return result;
+    com.Close();
+    host.HideProgress();
+    if (passesDone) *passesDone = ++completed;
+    host.Pause(3000ms);
+  }
+  host.ReportFailure(kOpenPortFailed, com.LastErrorText());
+  return completed > 0 ? JobResult::Done : JobResult::OpenFailed;
+}
+
+JobResult DownloadDlFirmware(TransferHost& host) {
+  const auto path = host.ChooseFile(kDlFirmwareFilter);
+  if (!path) return JobResult::Cancelled;
+
+  // A file far over the limit is refused without reading it into memory first.
+  std::error_code error;
+  const auto sizeOnDisk = std::filesystem::file_size(*path, error);
+  if (!error && sizeOnDisk > static_cast<std::uintmax_t>(kDlFirmwareLimit)) {
+    host.ReportFailure(kDlTooLarge, {});
+    return JobResult::Refused;
+  }
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+  const auto size = static_cast<std::int64_t>(body.size());
+  if (size > kDlFirmwareLimit) {
+    host.ReportFailure(kDlTooLarge, {});
+    return JobResult::Refused;
+  }
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 100)) {
+    host.ReportFailure(kCantOpenPort, com.LastErrorText());
+    return JobResult::OpenFailed;
+  }
+  JobWriter writer(com);
+  if (!writer.Block(std::string(5, '\r'))) return WriteFailed(host, com, 0, size);
+  ShowNewProgress(host, size);
+  host.Pause(50ms);
+  if (!writer.Block(std::string(20, '\r')) || !writer.Block(DlFirmwareHeader(size))) {
+    return WriteFailed(host, com, 0, size);
+  }
+  const SendFileBodyResult sent = SendFileBody(com, host, body, kDlSettings, kCrc16Start);
+  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+  const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
+                                    static_cast<std::uint8_t>(sent.crc & 0xFF)};
+  const auto trailer = Trailer();
+  if (!writer.Block(crcBytes, 2) || !writer.Block(trailer.data(), trailer.size())) {
+    return WriteFailed(host, com, size, size);
+  }
+  host.StartCountdown();
+  com.Close();
+  return JobResult::Done;
+}
+
+}  // namespace zelt

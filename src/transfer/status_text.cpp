@@ -1,0 +1,10 @@
+#include "status_text.h"
+
+namespace zelt {
+
+std::string& StatusText() {
+  static std::string text;
+  return text;
+}
+
+}  // namespace zelt

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace zelt {
+
+// The status line of the transfers: the byte count of the last step ("1300 Bytes").
+// It keeps its value between jobs; only the transfer loop writes it.
+std::string& StatusText();
+
+}  // namespace zelt

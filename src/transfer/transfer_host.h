@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "job_host.h"
+
+namespace zelt {
+
+enum class GaugeColor { Blue, Red };
+
+// What the file jobs need beyond a plain job: the file choice, the progress window,
+// the status line and the countdown.
+class TransferHost : public JobHost {
+ public:
+  // The open dialog, starting in the program's folder; nullopt when cancelled.
+  // `filter` is in the "description|pattern|description|pattern" form.
+  virtual std::optional<std::string> ChooseFile(const std::string& filter) = 0;
+
+  virtual void ShowProgress() = 0;
+  virtual void HideProgress() = 0;
+  virtual void SetProgressColor(GaugeColor color) = 0;
+  // The gauge's range rules apply (GaugeRange): a maximum of 0 is ignored and the
+  // progress is kept within the range.
+  virtual void SetProgressMax(std::int64_t value) = 0;
+  virtual void SetProgress(std::int64_t value) = 0;
+  virtual std::int64_t Progress() = 0;
+
+  // The text of the main window's status bar.
+  virtual void SetStatusLine(const std::string& text) = 0;
+
+  // The five-second red countdown on the progress window; returns at once.
+  virtual void StartCountdown() = 0;
+};
+
+}  // namespace zelt
