@@ -1,6 +1,7 @@
 #include "gauge_range.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zelt {
 
@@ -20,10 +21,14 @@ void GaugeRange::SetProgress(std::int64_t value) { progress_ = std::clamp(value,
 
 int GaugeRange::Percent() const {
   if (max_ == min_) return 0;
-  // Divide first where the product could overflow: bodies can be many gigabytes.
-  const auto done = static_cast<long double>(progress_ - min_);
-  const auto span = static_cast<long double>(max_ - min_);
-  return static_cast<int>(100.0L * done / span);
+  // As unsigned differences these fit even for a range across most 64-bit values.
+  const auto done = static_cast<std::uint64_t>(progress_) - static_cast<std::uint64_t>(min_);
+  const auto span = static_cast<std::uint64_t>(max_) - static_cast<std::uint64_t>(min_);
+  if (done <= std::numeric_limits<std::uint64_t>::max() / 100) {
+    return static_cast<int>(done * 100 / span);
+  }
+  // Only ranges beyond any real file get here; a long double is close enough.
+  return static_cast<int>(100.0L * static_cast<long double>(done) / static_cast<long double>(span));
 }
 
 }  // namespace zelt

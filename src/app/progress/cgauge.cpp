@@ -11,18 +11,23 @@ TCGauge::TCGauge(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+template <typename Change>
+void TCGauge::Store(Change change) {
+  const int before = PercentDone();
+  change(range_);
+  if (PercentDone() != before) RequestRepaint();
+}
+
 void TCGauge::SetMinValue(std::int64_t value) {
-  if (value > max_value_) return;
-  Store(value, max_value_, std::max(progress_, value));
+  Store([value](GaugeRange& range) { range.SetMinValue(value); });
 }
 
 void TCGauge::SetMaxValue(std::int64_t value) {
-  if (value == 0 || value < min_value_) return;
-  Store(min_value_, value, std::min(progress_, value));
+  Store([value](GaugeRange& range) { range.SetMaxValue(value); });
 }
 
 void TCGauge::SetProgress(std::int64_t value) {
-  Store(min_value_, max_value_, std::clamp(value, min_value_, max_value_));
+  Store([value](GaugeRange& range) { range.SetProgress(value); });
 }
 
 void TCGauge::SetForeColor(const QColor& color) {
@@ -31,27 +36,9 @@ void TCGauge::SetForeColor(const QColor& color) {
   RequestRepaint();
 }
 
-int TCGauge::PercentDone() const {
-  if (max_value_ == min_value_) return 0;
-  // Differences as unsigned: with MinValue <= Progress <= MaxValue they fit even
-  // when the range spans most of the 64-bit values; the product needs 128 bits.
-  const auto done = static_cast<std::uint64_t>(progress_) - static_cast<std::uint64_t>(min_value_);
-  const auto range = static_cast<std::uint64_t>(max_value_) - static_cast<std::uint64_t>(min_value_);
-  __extension__ using Wide = unsigned __int128;
-  return static_cast<int>(Wide{done} * 100u / range);
-}
-
 QString TCGauge::PercentText() const { return QString::number(PercentDone()) + QLatin1Char('%'); }
 
 QSize TCGauge::sizeHint() const { return {200, fontMetrics().height() + 8}; }
-
-void TCGauge::Store(std::int64_t min_value, std::int64_t max_value, std::int64_t progress) {
-  const int before = PercentDone();
-  min_value_ = min_value;
-  max_value_ = max_value;
-  progress_ = progress;
-  if (PercentDone() != before) RequestRepaint();
-}
 
 void TCGauge::RequestRepaint() {
   ++repaint_requests_;

@@ -4,18 +4,15 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "gauge_range.h"
+
 namespace zelt {
 
 // Horizontal percentage gauge: a bar in ForeColor on white with the percentage
 // centred on it, drawn inverted so it reads over both parts.
 //
-// Values are 64-bit so a body larger than 2 GiB does not wrap. Range rules:
-// - SetMaxValue(0) is ignored (a job may pass the size of an empty file);
-// - SetMaxValue below MinValue and SetMinValue above MaxValue are ignored, so
-//   the range never turns upside down;
-// - otherwise MinValue raises Progress, MaxValue lowers it, and SetProgress
-//   stores its value clamped into the range.
-// The gauge asks for a repaint only when the shown percentage or the colour
+// The range rules are GaugeRange's: 64-bit values, a MaxValue of 0 ignored, and
+// Progress kept within the range. The gauge asks for a repaint only when the shown percentage or the colour
 // changes, so a job may set Progress after every chunk.
 class TCGauge : public QWidget {
   Q_OBJECT
@@ -23,9 +20,9 @@ class TCGauge : public QWidget {
  public:
   explicit TCGauge(QWidget* parent = nullptr);
 
-  std::int64_t MinValue() const { return min_value_; }
-  std::int64_t MaxValue() const { return max_value_; }
-  std::int64_t Progress() const { return progress_; }
+  std::int64_t MinValue() const { return range_.MinValue(); }
+  std::int64_t MaxValue() const { return range_.MaxValue(); }
+  std::int64_t Progress() const { return range_.Progress(); }
   QColor ForeColor() const { return fore_color_; }
 
   void SetMinValue(std::int64_t value);
@@ -35,7 +32,7 @@ class TCGauge : public QWidget {
 
   // Integer part of 100 * (Progress - MinValue) / (MaxValue - MinValue); 0 for
   // an empty range.
-  int PercentDone() const;
+  int PercentDone() const { return range_.Percent(); }
   // The text drawn on the bar, "n%".
   QString PercentText() const;
 
@@ -48,13 +45,12 @@ class TCGauge : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Applies a new range and progress, repainting if the percentage changed.
-  void Store(std::int64_t min_value, std::int64_t max_value, std::int64_t progress);
+  // Applies a change to the range, repainting if the percentage changed.
+  template <typename Change>
+  void Store(Change change);
   void RequestRepaint();
 
-  std::int64_t min_value_ = 0;
-  std::int64_t max_value_ = 100;
-  std::int64_t progress_ = 0;
+  GaugeRange range_;
   QColor fore_color_ = Qt::blue;
   int repaint_requests_ = 0;
 };
