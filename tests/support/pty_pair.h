@@ -29,7 +29,8 @@ class PtyPair {
 
   // The slave side's line settings (a master sees its slave's settings).
   termios SlaveSettings() const;
-  // Puts the slave side in a known non-raw state: 9600 baud, 7E2, output processing on.
+  // Puts the slave side in a known non-raw state: 9600 baud, two stop bits, output
+  // processing on (a pseudo-terminal always reports 8 data bits without parity).
   void SetSlaveSettingsForTest();
 
  private:

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "port_code.h"
+#include "settings.h"
+
+namespace zelt {
+
+// Where the device of a port entry comes from.
+enum class PortDeviceSource {
+  Environment,  // ZELT_PORT_<ENTRY>
+  Settings,     // [ports] of the settings file
+  Default,      // the system's usual device for the entry
+  Discovered,   // the USB printer found on the system
+  NotFound,     // no device (no USB printer found)
+};
+
+// One entry of the port list with the device it opens now.
+struct ListedPortEntry {
+  std::string entry;            // "USB", "LPT1", "COM1" ...
+  PortCode code = -1;
+  std::string device;           // empty when none was found
+  PortDeviceSource source = PortDeviceSource::NotFound;
+  std::string sourceDetail;     // the variable, the settings file or where the search looked
+  bool exists = false;          // the device is present on the system now
+  std::string note;             // why there is no device, when there is none
+};
+
+// A USB printer the system knows, matching the vendor ids or not.
+struct ListedUsbPrinter {
+  std::string node;       // the device to open ("/dev/usb/lp0")
+  std::string vendorId;   // four upper-case hexadecimal digits
+  std::string productId;  // four upper-case hexadecimal digits
+  bool vendorMatches = false;
+};
+
+// A serial device present on the system; target is set for a link (by-id name).
+struct ListedSerialDevice {
+  std::string path;
+  std::string target;
+};
+
+struct PortListing {
+  std::vector<ListedPortEntry> entries;  // in the window's order
+  std::vector<ListedUsbPrinter> usbPrinters;
+  std::vector<ListedSerialDevice> serialDevices;
+};
+
+// What the port list means on this system right now.
+PortListing ListPorts(const Settings& settings);
+
+}  // namespace zelt

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace zelt {
+
+// "COM1 (/dev/ttyS0)": how failure texts name a port entry and its device.
+std::string PortLabel(const std::string& entry, const std::string& device);
+
+// One line saying why the entry's device did not open (errno `error`) and what to do.
+// settingsPath is the settings file a device can be set in.
+std::string OpenFailureText(const std::string& entry, const std::string& device, int error,
+                            const std::string& settingsPath);
+
+// The device is held by another program (its lock is taken, or it is opened exclusively).
+std::string InUseText(const std::string& entry, const std::string& device);
+
+}  // namespace zelt

@@ -1,0 +1,191 @@
+#include "posix_os_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "open_failure_text.h"
+#include "termios_line_settings.h"
+#include "usb_sysfs_discovery.h"
+
+namespace zelt {
+namespace {
+
+// Linux numbers the slave sides of pseudo-terminals with majors 136 to 143.
+bool IsPseudoTerminalSlave(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned int number = major(info.st_rdev);
+  return number >= 136 && number <= 143;
+}
+
+}  // namespace
+
+PosixOsPort::PosixOsPort(Settings settings, SystemRoots roots)
+    : settings_(std::move(settings)), roots_(std::move(roots)) {}
+
+PosixOsPort::~PosixOsPort() { Close(); }
+
+bool PosixOsPort::Fail(std::string text) {
+  lastError_ = std::move(text);
+  return false;
+}
+
+bool PosixOsPort::FailWithErrno(int error) {
+  return Fail(PortLabel(device_.entry, device_.device) + ": " + std::strerror(error));
+}
+
+std::string PosixOsPort::SettingsPathForHints() const {
+  return settings_.sourcePath.empty() ? SettingsFilePath() : settings_.sourcePath;
+}
+
+bool PosixOsPort::Open(const std::string& deviceName) {
+  Close();
+  lastError_.clear();
+  const std::string usbSearchFailure = std::exchange(usbSearchFailure_, {});
+  if (deviceName.empty()) {
+    return Fail(usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure);
+  }
+
+  device_ = MapPortDevice(deviceName, settings_, roots_.dev);
+  // Write-only: the link never reads. No controlling terminal, and no wait for a
+  // carrier while opening; writes block again once the device is ours.
+  const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return Fail(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints()));
+  }
+
+  // The advisory lock keeps two programs from interleaving bytes on any kind of device;
+  // it is taken before the tty's exclusive mode so a refused open leaves that mode alone.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    return Fail(InUseText(device_.entry, device_.device));
+  }
+  isTty_ = isatty(fd) == 1;
+  // Exclusive mode refuses further opens of the tty by anyone but root. A pseudo-terminal
+  // (the virtual printer) keeps that mode after a killed process while its master stays
+  // open, which would lock out every later run; the lock above is released on any exit.
+  exclusive_ = isTty_ && !IsPseudoTerminalSlave(fd) && ioctl(fd, TIOCEXCL) == 0;
+
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    if (exclusive_) ioctl(fd, TIOCNXCL);
+    close(fd);
+    exclusive_ = false;
+    return FailWithErrno(error);
+  }
+  fd_ = fd;
+  return true;
+}
+
+void PosixOsPort::Close() {
+  if (fd_ < 0) return;
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
+  close(fd_);  // also releases the lock
+  fd_ = -1;
+  isTty_ = false;
+  exclusive_ = false;
+}
+
+// Windows sets an event mask and write time-outs here; a POSIX device has neither, and
+// a blocking write already has no time limit.
+void PosixOsPort::PrepareEvents() {}
+
+DeviceTraits PosixOsPort::Traits(const std::string&, PortCode code) const {
+  // Decided by the port entry: a device set for COM1 may be called anything.
+  DeviceTraits traits;
+  if (code == kPortUsb) {
+    traits.usb = true;
+  } else if (code == kPortLpt1) {
+    traits.parallel = true;
+  } else if (code > 0) {
+    traits.waitsForClearToSend = true;
+  }
+  return traits;
+}
+
+bool PosixOsPort::GetLineSettings(LineSettings& settings) {
+  if (fd_ < 0) return FailWithErrno(EBADF);
+  termios state{};
+  if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
+  settings = LineSettingsOf(state);
+  return true;
+}
+
+bool PosixOsPort::SetLineSettings(const LineSettings& settings) {
+  if (fd_ < 0) return FailWithErrno(EBADF);
+  termios state{};
+  if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
+  if (!ApplyLineSettings(state, settings)) {
+    return Fail(PortLabel(device_.entry, device_.device) + ": " + std::strerror(EINVAL) +
+                " (the serial line cannot take these settings)");
+  }
+  if (tcsetattr(fd_, TCSANOW, &state) != 0) return FailWithErrno(errno);
+
+  // tcsetattr succeeds when any one change was taken; read back to be sure of all.
+  termios taken{};
+  if (tcgetattr(fd_, &taken) != 0) return FailWithErrno(errno);
+  const LineSettings now = LineSettingsOf(taken);
+  const LineSettings wanted = LineSettingsOf(state);
+  if (now.BaudRate != wanted.BaudRate || now.Parity != wanted.Parity ||
+      now.ByteSize != wanted.ByteSize || now.StopBits != wanted.StopBits ||
+      (taken.c_oflag & OPOST) != 0) {
+    return Fail(PortLabel(device_.entry, device_.device) + ": " + std::strerror(EINVAL) +
+                " (the serial line did not take the settings)");
+  }
+  return true;
+}
+
+// A device that cannot report its modem lines (a pseudo-terminal answers TIOCMGET with
+// an error; a file, FIFO or printer node is no tty at all) has no clear-to-send line:
+// nullopt, and the link treats it as clear.
+std::optional<bool> PosixOsPort::ClearToSend() {
+  if (fd_ < 0 || !isTty_) return std::nullopt;
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) != 0) return std::nullopt;
+  return (lines & TIOCM_CTS) != 0;
+}
+
+bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
+  if (fd_ < 0) return FailWithErrno(EBADF);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = write(fd_, data + done, count - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    int error = written == 0 ? EIO : errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      // Only if the device went back to non-blocking mode: wait until it takes more.
+      pollfd ready{fd_, POLLOUT, 0};
+      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      error = errno;
+    }
+    return Fail(PortLabel(device_.entry, device_.device) + ": write failed after " +
+                std::to_string(done) + " of " + std::to_string(count) +
+                " bytes: " + std::strerror(error));
+  }
+  return true;
+}
+
+std::string PosixOsPort::FindUsbPrinterPath() {
+  usbSearchFailure_.clear();
+  if (auto chosen = PortDeviceOverride("USB", settings_)) return chosen->device;
+  std::string path = FindUsblpPrinterPath(roots_.sys, roots_.dev, settings_.usbVendorIds);
+  if (path.empty()) usbSearchFailure_ = NoUsbPrinterText(roots_.sys, roots_.dev, settings_.usbVendorIds);
+  return path;
+}
+
+}  // namespace zelt

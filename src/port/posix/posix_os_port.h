@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device_map.h"
+#include "os_port.h"
+#include "settings.h"
+#include "system_roots.h"
+
+namespace zelt {
+
+// The link's device on Linux and other POSIX systems: a character device (a serial
+// line, the parallel port, a usblp printer) or any file or FIFO a port entry is set to.
+class PosixOsPort final : public OsPort {
+ public:
+  explicit PosixOsPort(Settings settings, SystemRoots roots = {});
+  ~PosixOsPort() override;
+  PosixOsPort(const PosixOsPort&) = delete;
+  PosixOsPort& operator=(const PosixOsPort&) = delete;
+
+  bool Open(const std::string& deviceName) override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  void Close() override;
+  void PrepareEvents() override;
+  DeviceTraits Traits(const std::string& deviceName, PortCode code) const override;
+  bool GetLineSettings(LineSettings& settings) override;
+  bool SetLineSettings(const LineSettings& settings) override;
+  std::optional<bool> ClearToSend() override;
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  std::string FindUsbPrinterPath() override;
+  std::string LastErrorText() const override { return lastError_; }
+
+  // The device the last Open chose, with its entry ("COM1" -> "/dev/ttyS0").
+  const MappedDevice& Device() const { return device_; }
+
+ private:
+  bool Fail(std::string text);
+  bool FailWithErrno(int error);
+  std::string SettingsPathForHints() const;
+
+  Settings settings_;
+  SystemRoots roots_;
+  int fd_ = -1;
+  bool isTty_ = false;
+  bool exclusive_ = false;
+  MappedDevice device_;
+  std::string lastError_;
+  std::string usbSearchFailure_;  // why the last FindUsbPrinterPath found nothing
+};
+
+}  // namespace zelt

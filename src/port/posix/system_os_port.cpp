@@ -1,0 +1,11 @@
+#include "system_os_port.h"
+
+#include "posix_os_port.h"
+
+namespace zelt {
+
+std::unique_ptr<OsPort> MakeSystemOsPort(const Settings& settings) {
+  return std::make_unique<PosixOsPort>(settings);
+}
+
+}  // namespace zelt

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "settings.h"
+
+namespace zelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or unsets an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zelt-settings-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+    return (path_ / name).string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+constexpr const char* kFile = "/home/x/.config/zelt-download-tool/settings.ini";
+
+TEST(SettingsTest, ReadsEverySectionWithCommentsBlankLinesAndAnyCase) {
+  const Settings settings = ParseSettings(
+      "\xEF\xBB\xBF; printer bench\n"
+      "\n"
+      "  [Ports]  \n"
+      "usb = /dev/usb/lp3\n"
+      "  com1\t=  /dev/ttyUSB0   ; the adapter\n"
+      "Lpt1=/tmp/lp\n"
+      "COM8 = /dev/serial/by-id/usb-FTDI_a#b\n"
+      "# radio module\n"
+      "[usb]\n"
+      "vendor_id_1 = 04b8\n"
+      "VENDOR_ID_2 = aBcD\n"
+      "[radio]\n"
+      "password = 0042\n",
+      kFile);
+
+  EXPECT_EQ(settings.sourcePath, kFile);
+  EXPECT_EQ(settings.portDevices,
+            (std::map<std::string, std::string>{{"USB", "/dev/usb/lp3"},
+                                                {"COM1", "/dev/ttyUSB0"},
+                                                {"LPT1", "/tmp/lp"},
+                                                {"COM8", "/dev/serial/by-id/usb-FTDI_a#b"}}));
+  EXPECT_EQ(settings.usbVendorIds.first, "04B8");
+  EXPECT_EQ(settings.usbVendorIds.second, "ABCD");
+  EXPECT_EQ(settings.radioPassword, "0042");
+}
+
+TEST(SettingsTest, EmptyTextGivesDefaults) {
+  const Settings settings = ParseSettings("", kFile);
+  EXPECT_TRUE(settings.portDevices.empty());
+  EXPECT_EQ(settings.usbVendorIds.first, DefaultUsbVendorIds().first);
+  EXPECT_EQ(settings.usbVendorIds.second, DefaultUsbVendorIds().second);
+  EXPECT_EQ(settings.radioPassword, "");
+}
+
+struct MalformedCase {
+  const char* text;
+  std::string message;  // the whole message after "<file>:"
+};
+
+TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
+  const MalformedCase cases[] = {
+      {"[usb]\n\n; ids\nvendor_id_1 = XYZ\n",
+       "4: [usb] vendor_id_1: expected four hexadecimal digits, got 'XYZ'"},
+      {"[usb]\nvendor_id_2 = 12345\n",
+       "2: [usb] vendor_id_2: expected four hexadecimal digits, got '12345'"},
+      {"[usb]\nvendor = 1234\n", "2: [usb] vendor: unknown key (known: vendor_id_1, vendor_id_2)"},
+      {"[ports]\nCOM9 = /dev/ttyS8\n",
+       "2: [ports] COM9: unknown port entry (known: USB, LPT1, COM1, COM2, COM3, COM4, COM5, "
+       "COM6, COM7, COM8)"},
+      {"[ports]\nCOM1 =\n", "2: [ports] COM1: expected a device path, got nothing"},
+      {"[ports]\n/dev/ttyS0\n", "2: expected 'key = value', got '/dev/ttyS0'"},
+      {"[ports]\n= /dev/ttyS0\n", "2: expected a key before '=', got '= /dev/ttyS0'"},
+      {"[radio]\npassword = 12a4\n", "2: [radio] password: expected four decimal digits, got '12a4'"},
+      {"[radio]\npassword = 12345\n", "2: [radio] password: expected four decimal digits, got '12345'"},
+      {"[radio]\nchannel = 25\n", "2: [radio] channel: unknown key (known: password)"},
+      {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio])"},
+      {"[ports\n", "1: expected '[section]', got '[ports'"},
+      {"COM1 = /dev/ttyS0\n",
+       "1: COM1: a setting outside any section (start with [ports], [usb] or [radio])"},
+  };
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseSettings(c.text, kFile);
+      ADD_FAILURE() << "no SettingsError";
+    } catch (const SettingsError& error) {
+      EXPECT_EQ(error.what(), std::string(kFile) + ":" + c.message);
+    }
+  }
+}
+
+TEST(SettingsTest, MissingFileMeansDefaultsAndUnreadableFileIsAnError) {
+  TempFolder folder;
+  const Settings missing = LoadSettingsFile((folder.path() / "none.ini").string());
+  EXPECT_EQ(missing.sourcePath, "");
+  EXPECT_TRUE(missing.portDevices.empty());
+
+  const std::string path = folder.Write("settings.ini", "[ports]\nCOM2 = /dev/ttyACM0\n");
+  const Settings loaded = LoadSettingsFile(path);
+  EXPECT_EQ(loaded.sourcePath, path);
+  EXPECT_EQ(loaded.portDevices.at("COM2"), "/dev/ttyACM0");
+
+  // Root reads any file, so a folder stands in for a file that exists but cannot be read.
+  const std::string unreadable = folder.path().string();
+  EXPECT_THROW(
+      {
+        try {
+          LoadSettingsFile(unreadable);
+        } catch (const SettingsError& error) {
+          EXPECT_EQ(std::string(error.what()).rfind(unreadable + ": cannot read", 0), 0u)
+              << error.what();
+          throw;
+        }
+      },
+      SettingsError);
+}
+
+TEST(SettingsTest, FilePathFollowsZeltConfigThenXdgConfigHomeThenHome) {
+  ScopedEnv home("HOME", "/home/tester");
+  {
+    ScopedEnv config("ZELT_CONFIG", "/etc/zelt/bench.ini");
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+    EXPECT_EQ(SettingsFilePath(), "/etc/zelt/bench.ini");
+  }
+  ScopedEnv config("ZELT_CONFIG", nullptr);
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
+    EXPECT_EQ(SettingsFilePath(), "/xdg/zelt-download-tool/settings.ini");
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(SettingsFilePath(), "/home/tester/.config/zelt-download-tool/settings.ini");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(SettingsFilePath(), "/home/tester/.config/zelt-download-tool/settings.ini");
+}
+
+TEST(SettingsTest, LoadSettingsReadsTheFileZeltConfigNames) {
+  TempFolder folder;
+  const std::string path = folder.Write("bench.ini", "[radio]\npassword = 9876\n[usb]\nvendor_id_1 = G000\n");
+  ScopedEnv config("ZELT_CONFIG", path.c_str());
+  try {
+    LoadSettings();
+    ADD_FAILURE() << "no SettingsError";
+  } catch (const SettingsError& error) {
+    EXPECT_EQ(error.what(),
+              path + ":4: [usb] vendor_id_1: expected four hexadecimal digits, got 'G000'");
+  }
+  folder.Write("bench.ini", "[radio]\npassword = 9876\n");
+  EXPECT_EQ(LoadSettings().radioPassword, "9876");
+}
+
+}  // namespace
+}  // namespace zelt
