@@ -10,6 +10,7 @@ namespace zelt {
 
 // Where the device of a port entry comes from.
 enum class PortDeviceSource {
+  CommandLine,  // given for this run (--device)
   Environment,  // ZELT_PORT_<ENTRY>
   Settings,     // [ports] of the settings file
   Default,      // the system's usual device for the entry

@@ -19,6 +19,9 @@ class SettingsError : public std::runtime_error {
 struct Settings {
   std::string sourcePath;                          // the file read; empty when none was
   std::map<std::string, std::string> portDevices;  // upper-case entry ("COM1") -> device
+  // Devices for this run only (the command line's --device); they come before the
+  // environment and the file.
+  std::map<std::string, std::string> runDevices;
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
   std::string radioPassword;                       // empty: the built-in default
 };

@@ -54,17 +54,21 @@ std::vector<std::uint8_t> PtyPair::Read(std::size_t count, std::chrono::millisec
 
 std::vector<std::uint8_t> PtyPair::ReadUntilQuiet(std::chrono::milliseconds quiet) {
   std::vector<std::uint8_t> bytes;
+  auto lastData = std::chrono::steady_clock::now();
   for (;;) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(quiet.count())) <= 0) break;
     std::uint8_t buffer[4096];
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got < 0 && errno == EIO) {
+      // Nobody holds the slave side open: that counts as quiet too.
+      if (std::chrono::steady_clock::now() - lastData >= quiet) break;
       usleep(1000);
       continue;
     }
     if (got <= 0) break;
     bytes.insert(bytes.end(), buffer, buffer + got);
+    lastData = std::chrono::steady_clock::now();
   }
   return bytes;
 }

@@ -34,14 +34,16 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(PosixDeviceMapTest, EnvironmentThenSettingsThenTheSystemDefault) {
+TEST(PosixDeviceMapTest, CommandLineThenEnvironmentThenSettingsThenTheSystemDefault) {
   ScopedEnv lpt1("ZELT_PORT_LPT1", nullptr);
   ScopedEnv com2("ZELT_PORT_COM2", "/dev/ttyACM0");
   ScopedEnv com12("ZELT_PORT_COM12", nullptr);
   ScopedEnv com1("ZELT_PORT_COM1", "");  // empty counts as unset
   Settings settings;
   settings.sourcePath = "/s.ini";
-  settings.portDevices = {{"COM1", "/dev/ttyUSB0"}, {"COM2", "/dev/ttyUSB1"}};
+  settings.portDevices = {{"COM1", "/dev/ttyUSB0"}, {"COM2", "/dev/ttyUSB1"}, {"COM4", "/dev/ttyUSB4"}};
+  ScopedEnv com4("ZELT_PORT_COM4", "/dev/ttyACM4");
+  settings.runDevices = {{"COM4", "/dev/pts/9"}};
 
   struct Case {
     std::string name, entry, device;
@@ -52,6 +54,7 @@ TEST(PosixDeviceMapTest, EnvironmentThenSettingsThenTheSystemDefault) {
       {"COM1", "COM1", "/dev/ttyUSB0", PortDeviceSource::Settings},
       {"COM2", "COM2", "/dev/ttyACM0", PortDeviceSource::Environment},
       {"COM3", "COM3", "/dev/ttyS2", PortDeviceSource::Default},
+      {"COM4", "COM4", "/dev/pts/9", PortDeviceSource::CommandLine},
       {"COM12", "COM12", "/dev/ttyS11", PortDeviceSource::Default},
       {"/dev/usb/lp0", "USB", "/dev/usb/lp0", PortDeviceSource::Discovered},
       {"COM0", "USB", "COM0", PortDeviceSource::Discovered},  // no such entry: a path

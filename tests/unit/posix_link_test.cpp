@@ -133,9 +133,10 @@ TEST_F(PosixLink, Com7KeepsTheLineSettingsItHas) {
   // A pseudo-terminal always reports 8 data bits without parity; speed and stop bits stay.
   EXPECT_EQ(cfgetospeed(&line), B9600);
   EXPECT_NE(line.c_cflag & CSTOPB, 0u);
-  // Output processing stays on too, so the line still turns LF into CR LF.
+  // Output processing is no line setting: bytes still go out as they are.
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
   EXPECT_TRUE(link.Write("A\n", 2));
-  EXPECT_EQ(pty.Read(3), (std::vector<std::uint8_t>{'A', '\r', '\n'}));
+  EXPECT_EQ(pty.Read(3, std::chrono::milliseconds(300)), (std::vector<std::uint8_t>{'A', '\n'}));
   EXPECT_EQ(prompts.retryQuestions, 0);
 }
 
@@ -193,7 +194,8 @@ TEST_F(PosixLink, ParallelPortGetsNoLineSettings) {
   ASSERT_TRUE(link.Open(kPortLpt1, 100)) << link.LastErrorText();
   const termios line = pty.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&line), B9600);
-  EXPECT_NE(line.c_oflag & OPOST, 0u);
+  EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u) << "bytes still go out as they are";
   EXPECT_EQ(prompts.retryQuestions, 0);
 }
 

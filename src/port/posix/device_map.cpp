@@ -36,6 +36,9 @@ std::string PortEntryOfName(const std::string& name) {
 }
 
 std::optional<MappedDevice> PortDeviceOverride(const std::string& entry, const Settings& settings) {
+  if (auto given = settings.runDevices.find(entry); given != settings.runDevices.end()) {
+    return MappedDevice{entry, given->second, PortDeviceSource::CommandLine, "--device"};
+  }
   const std::string variable = PortEnvironmentVariable(entry);
   if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
     return MappedDevice{entry, value, PortDeviceSource::Environment, variable};

@@ -85,7 +85,18 @@ bool PosixOsPort::Open(const std::string& deviceName) {
     return FailWithErrno(error);
   }
   fd_ = fd;
+  if (isTty_) MakeOutputTransparent();
   return true;
+}
+
+// Every byte goes out as it is on any tty, COM7 and a tty under USB or LPT1 included:
+// output processing (LF to CR LF and the like) has no place on a printer link, and the
+// Windows ports have none. Speed and framing stay until the link sets them.
+void PosixOsPort::MakeOutputTransparent() {
+  termios state{};
+  if (tcgetattr(fd_, &state) != 0 || (state.c_oflag & OPOST) == 0) return;
+  state.c_oflag &= ~OPOST;
+  tcsetattr(fd_, TCSANOW, &state);
 }
 
 void PosixOsPort::Close() {

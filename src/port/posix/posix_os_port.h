@@ -37,6 +37,7 @@ class PosixOsPort final : public OsPort {
   const MappedDevice& Device() const { return device_; }
 
  private:
+  void MakeOutputTransparent();
   bool Fail(std::string text);
   bool FailWithErrno(int error);
   std::string SettingsPathForHints() const;

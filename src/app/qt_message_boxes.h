@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "message_boxes.h"
+
+namespace zelt::app {
+
+// Modal QMessageBox boxes over the given parent (none: centred on the screen).
+class QtMessageBoxes final : public MessageBoxes {
+ public:
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  void Plain(const std::string& caption, const std::string& text) override;
+  void Error(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+}  // namespace zelt::app

@@ -1,0 +1,16 @@
+#include "start_settings.h"
+
+#include "app_title.h"
+
+namespace zelt::app {
+
+Settings LoadSettingsOrDefaults(MessageBoxes& boxes) {
+  try {
+    return LoadSettings();
+  } catch (const SettingsError& error) {
+    boxes.Error(kAppTitle, error.what());
+    return Settings{};
+  }
+}
+
+}  // namespace zelt::app

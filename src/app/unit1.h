@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "message_boxes.h"
+#include "port_code.h"
+#include "settings.h"
+#include "window_job_host.h"
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+namespace zelt::app {
+
+// The OS layer of this platform with the devices the settings name.
+WindowJobHost::OsPortFactory SystemOsPorts(const Settings& settings);
+
+// The main window: the port list, the job buttons, the hidden keywords and the status
+// line. Controls sit at fixed places from the top-left corner; the status bar follows
+// the bottom edge.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kOuterWidth = 400;
+  static constexpr int kOuterHeight = 260;
+  static constexpr int kKeywordClientHeight = 240;
+  static constexpr int kKeyBufferLimit = 20;
+
+  TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort,
+         QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, in the order the window declares them. Qt owns them through the window.
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QFileDialog* dlOpenBin = nullptr;  // the file jobs set its filter and start folder
+  QTimer* Timer1 = nullptr;
+  QComboBox* cbDownloadTTFont = nullptr;
+  QComboBox* cbDownloadTable = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  // dlFont has no member: nothing ever opens it, and QFontDialog cannot be limited to
+  // the face-only, scalable-fonts-only choice it stood for.
+  QStatusBar* StatusBar1 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QComboBox* Combo_delay01 = nullptr;
+  QComboBox* Combo_delay02 = nullptr;
+  QComboBox* Combo_size = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QComboBox* Combo_delay03 = nullptr;
+  QLabel* Label7 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QPushButton* Button9 = nullptr;
+  QPushButton* Button10 = nullptr;
+  QPushButton* Button11 = nullptr;
+  QPushButton* Button12 = nullptr;
+  QPushButton* Button13 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QPushButton* SendButton = nullptr;
+  QLabel* Label8 = nullptr;
+  QPushButton* Button14 = nullptr;
+
+  // The PortCode of the port list's selected entry: 300 for USB, 0 for LPT1, n for
+  // COMn; any other index as it is, and -1 when typed text selects no entry.
+  PortCode SelectedPortCode() const;
+
+  // One character typed on Button1: collects the keywords that reveal hidden buttons.
+  void Button1KeyPress(char key);
+  const std::string& KeyBuffer() const { return keyBuffer_; }
+
+  // The status line (one text across the whole bar).
+  void SetStatusText(const std::string& text);
+  const std::string& StatusText() const { return statusText_; }
+
+  // Moves the bottom edge; the top-left corner stays where it is.
+  void setClientHeight(int height);
+
+  // 400 x 260 outer pixels, centred on the desktop.
+  void ApplyStartGeometry();
+
+  JobHost& Host() { return host_; }
+  MessageBoxes& Boxes() { return boxes_; }
+
+ public slots:
+  void Button1Click();
+  void Timer1Timer();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void Button9Click();
+  void Button10Click();
+  void Button11Click();
+  void Button12Click();
+  void Button13Click();
+  void SendButtonClick();
+  void Button14Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void ConnectHandlers();
+  void FormCreate();
+  void PlaceStatusBar();
+
+  MessageBoxes& boxes_;
+  WindowJobHost host_;
+  std::string keyBuffer_;
+  std::string statusText_;
+  bool shownBefore_ = false;
+};
+
+}  // namespace zelt::app

@@ -1,0 +1,131 @@
+#include "cli_app.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli_job_host.h"
+#include "commands/command_set.h"
+#include "exit_codes.h"
+#include "global_options.h"
+#include "port_entries.h"
+
+namespace zelt::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "Sends commands, firmware and fonts to a ZELT label printer over USB, the parallel "
+    "port or a serial port.";
+
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+  app.add_option("--port", options.portEntry,
+                 "The port list entry: USB, LPT1 or COM1 to COM8, any case (default USB)")
+      ->type_name("ENTRY")
+      ->check(CLI::Validator(
+          [](std::string& entry) {
+            return PortCodeForEntry(entry)
+                       ? std::string()
+                       : "unknown port entry '" + entry + "' (USB, LPT1, COM1 ... COM8)";
+          },
+          ""));
+  app.add_option("--device", options.device,
+                 "Open PATH in place of the entry's own device for this run; the entry "
+                 "(--port, default USB) keeps its line settings and clear-to-send wait, "
+                 "so --port COM1 --device /dev/ttyUSB0 is a serial port")
+      ->type_name("PATH");
+  app.add_flag("-q,--quiet", options.quiet, "Print no informational messages (errors still)");
+  app.add_option("--progress", options.progress,
+                 "How file downloads show their progress (default bar)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"bar", "json", "none"}));
+  app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
+                 "Without a terminal: seconds to keep waiting for the printer's clear-to-send "
+                 "after the first time-out before giving up (default 30)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+}
+
+// The name settings use for the entry ("COM1"), however it was written.
+std::string EntryName(PortCode code) {
+  for (const PortEntry& entry : PortEntries()) {
+    if (entry.code == code) return entry.name;
+  }
+  return {};
+}
+
+// The first word left over when no command matched: a misspelt or missing command.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  for (const std::string& word : app.remaining()) {
+    if (!word.empty() && word.front() != '-') return word;
+  }
+  return {};
+}
+
+int RunCommand(const CommandAction& action, const GlobalOptions& options,
+               const CliSystem& system) {
+  const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
+  Settings settings = system.loadSettings();
+  if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
+
+  CliJobHost host(
+      port, [&system, &settings] { return system.makeOsPort(settings); }, system.console,
+      system.clock,
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(options.ctsTimeoutSeconds)),
+      options.quiet);
+  CommandEnv env{options, settings, system.console, host};
+  return action(env);
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, const CliSystem& system) {
+  std::ostream& err = system.console.err;
+  CLI::App app(kDescription, "zelt-dl");
+  app.set_version_flag("--version", "zelt-dl " ZELT_VERSION);
+  app.require_subcommand(1);
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.get_formatter()->label("Subcommands", "Commands");
+  app.footer("Exit status: 0 done, 1 the job failed, 2 wrong usage.");
+  app.fallthrough();  // global options may also follow the command
+
+  GlobalOptions options;
+  AddGlobalOptions(app, options);
+  CommandSet commands(app);
+  AddAllCommands(commands);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
+      err << "Unknown command '" << unknown << "'" << std::endl
+          << "Run with --help for more information." << std::endl;
+      return kExitUsage;
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
+        app.get_subcommands().empty() && app.remaining().empty()) {
+      err << "No command given" << std::endl
+          << "Run with --help for more information." << std::endl;
+      return kExitUsage;
+    }
+    const int status = app.exit(error, system.console.out, err);
+    return status == 0 ? kExitDone : kExitUsage;
+  }
+
+  const CommandAction* action = commands.Chosen();
+  if (action == nullptr) return kExitUsage;  // require_subcommand(1) rules this out
+  try {
+    return RunCommand(*action, options, system);
+  } catch (const std::exception& error) {
+    // A serial port that refuses its settings, an unusable settings file, ...
+    err << error.what() << std::endl;
+    return kExitFailed;
+  }
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "clock.h"
+#include "console.h"
+#include "os_port.h"
+#include "settings.h"
+
+namespace zelt::cli {
+
+// Where a run of zelt-dl meets the system; tests put fakes in.
+struct CliSystem {
+  Console console;
+  Clock& clock;
+  std::function<std::unique_ptr<OsPort>(const Settings&)> makeOsPort;
+  std::function<Settings()> loadSettings;
+};
+
+// Parses the command line, runs the command and returns the exit status:
+// 0 done, 1 the job failed, 2 wrong usage.
+int RunCli(int argc, const char* const* argv, const CliSystem& system);
+
+}  // namespace zelt::cli

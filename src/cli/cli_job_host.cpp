@@ -1,0 +1,81 @@
+#include "cli_job_host.h"
+
+#include <algorithm>
+#include <cctype>
+#include <istream>
+#include <ostream>
+
+namespace zelt::cli {
+namespace {
+
+std::string WithoutTrailingLineBreaks(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = std::find_if_not(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isspace(c); });
+  const auto last = std::find_if_not(text.rbegin(), text.rend(),
+                                     [](unsigned char c) { return std::isspace(c); }).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+CliJobHost::CliJobHost(PortCode port, OsPortFactory makeOsPort, Console console, Clock& clock,
+                       std::chrono::milliseconds ctsTimeout, bool quiet)
+    : port_(port), console_(console), clock_(clock), ctsTimeout_(ctsTimeout), quiet_(quiet) {
+  link_.makeOsPort = std::move(makeOsPort);
+  link_.prompts = this;
+  link_.clock = &clock_;
+}
+
+// The window's message boxes tell, they do not fail a job: --quiet drops them.
+void CliJobHost::ShowMessage(const std::string& text) { Inform(text); }
+
+void CliJobHost::ReportFailure(const std::string& text, const std::string& reason) {
+  const std::string why = WithoutTrailingLineBreaks(reason);
+  console_.err << text;
+  if (!why.empty()) console_.err << ": " << why;
+  console_.err << std::endl;
+}
+
+void CliJobHost::Inform(const std::string& text) {
+  if (!quiet_) console_.err << text << std::endl;
+}
+
+RetryAnswer CliJobHost::AskRetry() {
+  return console_.interactive ? AskPerson() : AnswerScript();
+}
+
+RetryAnswer CliJobHost::AskPerson() {
+  console_.err << kRetryCaption << ": " << kRetryText << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(console_.in, answer)) {
+    // Nobody can answer any more: asking again every 2 seconds would only spin.
+    console_.err << std::endl;
+    return RetryAnswer::GiveUp;
+  }
+  answer = LowerCase(Trimmed(answer));
+  return answer == "y" || answer == "yes" ? RetryAnswer::Yes : RetryAnswer::No;
+}
+
+RetryAnswer CliJobHost::AnswerScript() {
+  const Clock::TimePoint now = clock_.Now();
+  if (!firstQuestion_) firstQuestion_ = now;
+  if (now - *firstQuestion_ < ctsTimeout_) return RetryAnswer::Yes;
+
+  const double seconds = std::chrono::duration<double>(ctsTimeout_).count();
+  console_.err << "The printer is not ready: clear-to-send stayed off for more than "
+               << seconds << " s" << std::endl;
+  return RetryAnswer::GiveUp;
+}
+
+}  // namespace zelt::cli

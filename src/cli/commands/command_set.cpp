@@ -1,0 +1,29 @@
+#include "command_set.h"
+
+#include <CLI/CLI.hpp>
+
+namespace zelt::cli {
+
+CLI::App* CommandSet::Add(const std::string& name, const std::string& description,
+                          CommandAction action) {
+  CLI::App* subcommand = app_.add_subcommand(name, description);
+  entries_.push_back({subcommand, std::move(action)});
+  return subcommand;
+}
+
+const CommandAction* CommandSet::Chosen() const {
+  for (const Entry& entry : entries_) {
+    if (entry.subcommand->parsed()) return &entry.action;
+  }
+  return nullptr;
+}
+
+void AddAllCommands(CommandSet& commands) {
+  AddPortsCommand(commands);
+  AddInitCommand(commands);
+  AddChangeModeCommand(commands);
+  AddSendCommand(commands);
+  AddReadCommand(commands);
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli_job_host.h"
+#include "console.h"
+#include "global_options.h"
+#include "settings.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zelt::cli {
+
+// What a command may use once the whole command line has been parsed.
+struct CommandEnv {
+  const GlobalOptions& options;
+  const Settings& settings;
+  Console console;
+  CliJobHost& host;
+};
+
+// Runs a parsed command; returns the exit status.
+using CommandAction = std::function<int(CommandEnv&)>;
+
+// The commands of zelt-dl. Each command adds its subcommand (with its own arguments)
+// here and says what it does; arguments live in the action's captures.
+class CommandSet {
+ public:
+  explicit CommandSet(CLI::App& app) : app_(app) {}
+
+  CLI::App* Add(const std::string& name, const std::string& description, CommandAction action);
+
+  // The action of the subcommand the command line chose; null when none.
+  const CommandAction* Chosen() const;
+
+ private:
+  struct Entry {
+    CLI::App* subcommand;
+    CommandAction action;
+  };
+  CLI::App& app_;
+  std::vector<Entry> entries_;
+};
+
+// One function per command, each in its own file; AddAllCommands calls them in the
+// order `zelt-dl --help` lists them.
+void AddPortsCommand(CommandSet& commands);
+void AddInitCommand(CommandSet& commands);
+void AddChangeModeCommand(CommandSet& commands);
+void AddSendCommand(CommandSet& commands);
+void AddReadCommand(CommandSet& commands);
+
+void AddAllCommands(CommandSet& commands);
+
+}  // namespace zelt::cli

@@ -1,0 +1,31 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "direct_commands.h"
+#include "exit_codes.h"
+#include "line_input.h"
+
+namespace zelt::cli {
+
+void AddSendCommand(CommandSet& commands) {
+  auto lines = std::make_shared<std::vector<std::string>>();
+  CLI::App* send = commands.Add(
+      "send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
+        if (lines->empty()) {
+          if (env.console.interactive) {
+            env.host.Inform("Type the lines to send; end with Ctrl-D.");
+          }
+          *lines = ReadLines(env.console.in);
+        }
+        return ExitCodeFor(SendLines(env.host, *lines));
+      });
+  send->add_option("LINE", *lines,
+                   "The lines to send (an empty argument sends CR LF alone); without any, "
+                   "the lines of standard input. Put -- before a line that begins with -");
+}
+
+}  // namespace zelt::cli

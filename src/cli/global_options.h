@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace zelt::cli {
+
+// The options that come before the command and hold for every command.
+struct GlobalOptions {
+  std::string portEntry = "USB";  // a port list entry name, any case
+  std::string device;             // replaces the entry's device for this run; empty: keep it
+  bool quiet = false;
+  std::string progress = "bar";   // bar, json or none: how file jobs show their progress
+  double ctsTimeoutSeconds = 30;  // without a terminal: how long to keep waiting for CTS
+};
+
+}  // namespace zelt::cli

@@ -1,0 +1,15 @@
+#include <iostream>
+
+#include "cli_app.h"
+#include "system_os_port.h"
+
+int main(int argc, char** argv) {
+  zelt::SystemClock clock;
+  const zelt::cli::CliSystem system{
+      {std::cin, std::cout, std::cerr, zelt::cli::StandardStreamsAreTerminal()},
+      clock,
+      [](const zelt::Settings& settings) { return zelt::MakeSystemOsPort(settings); },
+      [] { return zelt::LoadSettings(); },
+  };
+  return zelt::cli::RunCli(argc, argv, system);
+}

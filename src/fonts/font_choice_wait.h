@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+#include "font_entry.h"
+#include "unit2.h"
+
+namespace zelt::fonts {
+
+// The first part of "Download True Type Font": shows the dialog modelessly, fills it
+// and runs the message pump (with a 1 ms sleep a turn) while the choice is incomplete
+// and the dialog is the active window. The wait ends on OK, Cancel, the close box, or
+// another window of the program becoming active (the dialog then stays on screen).
+// Returns the complete choice; otherwise empties the shared strings and returns
+// nullopt. Errors of FillFontList are thrown before the wait.
+std::optional<FontChoice> WaitForFontChoice(TForm2& form);
+
+}  // namespace zelt::fonts

@@ -1,0 +1,132 @@
+#include "fontconfig_catalog.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "font_file_size.h"
+
+namespace zelt {
+namespace {
+
+std::string Text(const FcChar8* text) { return reinterpret_cast<const char*>(text); }
+
+// The English full name where the font carries several, else the first.
+std::string FullName(FcPattern* pattern) {
+  FcChar8* name = nullptr;
+  FcChar8* lang = nullptr;
+  std::string first;
+  for (int i = 0; FcPatternGetString(pattern, FC_FULLNAME, i, &name) == FcResultMatch; ++i) {
+    if (first.empty()) first = Text(name);
+    if (FcPatternGetString(pattern, FC_FULLNAMELANG, i, &lang) == FcResultMatch &&
+        Text(lang).rfind("en", 0) == 0) {
+      return Text(name);
+    }
+  }
+  if (!first.empty()) return first;
+  // Without a full name: the family, and the style unless it is the regular one.
+  std::string fallback;
+  if (FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch) fallback = Text(name);
+  if (FcPatternGetString(pattern, FC_STYLE, 0, &name) == FcResultMatch && Text(name) != "Regular") {
+    fallback += (fallback.empty() ? "" : " ") + Text(name);
+  }
+  return fallback;
+}
+
+// A named instance of a variable font shares the file of its font; the file is listed
+// once, under the font's own name.
+bool IsNamedInstance(FcPattern* pattern) {
+  int index = 0;
+  return FcPatternGetInteger(pattern, FC_INDEX, 0, &index) == FcResultMatch && (index >> 16) != 0;
+}
+
+FontEntry MakeEntry(const std::string& fullName, const std::string& path) {
+  return FontEntry{fullName + kTrueTypeSuffix, std::filesystem::path(path).filename().string(), path,
+                   FontFileSize(path)};
+}
+
+}  // namespace
+
+bool HasTrueTypeExtension(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return extension == ".ttf";
+}
+
+struct FontconfigCatalog::Config {
+  FcConfig* config = nullptr;  // nullptr: the library's current configuration
+  ~Config() {
+    if (config) FcConfigDestroy(config);
+  }
+};
+
+FontconfigCatalog::FontconfigCatalog(std::locale locale)
+    : FontconfigCatalog(std::make_unique<Config>(), std::move(locale)) {}
+
+FontconfigCatalog::FontconfigCatalog(std::unique_ptr<Config> config, std::locale locale)
+    : config_(std::move(config)), locale_(std::move(locale)) {}
+
+FontconfigCatalog::~FontconfigCatalog() = default;
+
+std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::string& configFile,
+                                                                     std::locale locale) {
+  auto config = std::make_unique<Config>();
+  config->config = FcConfigCreate();
+  if (!config->config ||
+      !FcConfigParseAndLoad(config->config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue) ||
+      !FcConfigBuildFonts(config->config)) {
+    throw FontFileError("fontconfig cannot load the configuration '" + configFile + "'");
+  }
+  return std::unique_ptr<FontconfigCatalog>(new FontconfigCatalog(std::move(config), std::move(locale)));
+}
+
+std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
+  if (!config_->config && !FcInit()) return std::nullopt;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY,
+                                          FC_STYLE, nullptr);
+  FcFontSet* fonts = FcFontList(config_->config, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  if (!fonts) return std::nullopt;
+
+  std::vector<FontEntry> entries;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (!HasTrueTypeExtension(Text(file)) || IsNamedInstance(fonts->fonts[i])) continue;
+    const std::string fullName = FullName(fonts->fonts[i]);
+    if (fullName.empty()) continue;
+    entries.push_back(MakeEntry(fullName, Text(file)));
+  }
+  FcFontSetDestroy(fonts);
+
+  // fontconfig lists in no set order; the path breaks ties so equal names keep one order.
+  const LocaleCaseInsensitiveLess less(locale_);
+  std::sort(entries.begin(), entries.end(), [&](const FontEntry& a, const FontEntry& b) {
+    const int order = less.Compare(a.name, b.name);
+    return order != 0 ? order < 0 : a.path < b.path;
+  });
+  return entries;
+}
+
+FontEntry TrueTypeFileEntry(const std::string& path) {
+  if (!HasTrueTypeExtension(path)) throw FontFileError("'" + path + "' is not a TrueType font file (.ttf)");
+  FcFontSet* faces = FcFontSetCreate();
+  FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), static_cast<unsigned>(-1), nullptr,
+                     nullptr, faces);
+  std::string fullName;
+  for (int i = 0; i < faces->nfont && fullName.empty(); ++i) {
+    if (!IsNamedInstance(faces->fonts[i])) fullName = FullName(faces->fonts[i]);
+  }
+  FcFontSetDestroy(faces);
+  if (fullName.empty()) throw FontFileError("'" + path + "' holds no font that can be read");
+  return MakeEntry(fullName, path);
+}
+
+std::unique_ptr<FontCatalog> SystemFontCatalog() { return std::make_unique<FontconfigCatalog>(); }
+
+}  // namespace zelt

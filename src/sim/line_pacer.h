@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace zelt::sim {
+
+// Holds reading back to the speed of a serial line (10 bits a byte), so a sender
+// writing faster is stopped by the full pseudo-terminal buffer as by a real printer.
+class LinePacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // baud 0: no pacing.
+  explicit LinePacer(long baud);
+
+  // How many bytes to read at once: a few milliseconds of the line.
+  std::size_t SliceSize() const;
+  // The moment `count` bytes read at `now` have finished crossing the line.
+  Clock::time_point DoneAt(std::size_t count, Clock::time_point now);
+  // Reads `count` bytes' worth of line time, sleeping as needed.
+  void Pace(std::size_t count);
+
+ private:
+  double bytesPerSecond_ = 0;
+  Clock::time_point lineFree_{};
+  bool lineUsed_ = false;
+};
+
+}  // namespace zelt::sim

@@ -1,0 +1,43 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "checksum_check.h"
+#include "posix/printer_loop.h"
+#include "sim_options.h"
+
+int main(int argc, char** argv) {
+  zelt::sim::SimOptions options;
+  CLI::App app{
+      "zelt-printer-sim: a virtual printer on a pseudo-terminal that decodes and verifies "
+      "every job it receives, one report line per job"};
+  app.add_option("--link", options.linkPath, "Path of the link to the printer's device")
+      ->option_text("PATH")
+      ->required();
+  app.add_option("--baud", options.baud, "Read at the speed of a serial line (10 bits a byte)")
+      ->option_text("N")
+      ->check(CLI::Range(1L, 100000000L));
+  app.add_option("--save", options.saveFolder, "Keep each received body as a file in this folder")
+      ->option_text("DIR");
+  app.add_flag("--json", options.json, "One JSON object per report line");
+  app.add_option("--idle-ms", options.idleMs, "A silence this long ends a job")
+      ->option_text("N (default 500)")
+      ->check(CLI::Range(1, 3600000));
+  app.add_option("--jobs", options.jobs, "Exit after this many jobs")->option_text("N");
+  app.footer(
+      "Each job is reported on standard output as one line (one JSON object with --json). "
+      "SIGINT or SIGTERM removes the link and exits 0; exit 1 when the link cannot be made, "
+      "2 on wrong usage.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help and version exit 0; wrong usage exits 2, as zelt-dl does.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
+
+  if (!zelt::sim::SharedCrcPassesReferenceValues()) {
+    std::fprintf(stderr, "zelt-printer-sim: the CRC-16 routine fails its reference values\n");
+    return 1;
+  }
+  return zelt::sim::RunPrinter(options);
+}

@@ -1,0 +1,127 @@
+#include "printer_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "body_saver.h"
+#include "line_pacer.h"
+#include "pty_link.h"
+#include "report_format.h"
+#include "stop_signals.h"
+#include "stream_decoder.h"
+
+namespace zelt::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop) {
+  std::unique_ptr<BodySaver> saver;
+  if (!options.saveFolder.empty()) saver = std::make_unique<BodySaver>(options.saveFolder);
+
+  // A job's time runs from the read that brought its first byte to its report.
+  // A job that a silence ends was over when its last byte had been read.
+  Clock::time_point jobStart = Clock::now();
+  Clock::time_point lastRead = jobStart;
+  bool silence = false;
+  auto endOfInput = [&](StreamDecoder& decoder) {
+    silence = true;
+    decoder.EndOfInput();
+    silence = false;
+  };
+  std::uint64_t printed = 0;
+  auto onReport = [&](const JobReport& report) {
+    if (options.jobs > 0 && printed >= options.jobs) return;  // --jobs: the rest go unseen
+    ++printed;
+    ReportExtras extras;
+    if (saver) extras.savedPath = saver->Finish(report).string();
+    const Clock::time_point now = silence ? lastRead : Clock::now();
+    extras.seconds = std::chrono::duration<double>(now - jobStart).count();
+    jobStart = now;
+    PrintLine(options.json ? FormatJson(report, extras) : FormatHuman(report, extras));
+  };
+  StreamDecoder::BodySink onBody;
+  if (saver) {
+    onBody = [&](std::uint64_t number, JobKind kind, std::span<const std::uint8_t> bytes) {
+      saver->Write(number, kind, bytes);
+    };
+  }
+  StreamDecoder decoder(onReport, onBody);
+  LinePacer pacer(options.baud);
+  std::vector<std::uint8_t> buffer(pacer.SliceSize());
+  const auto idle = std::chrono::milliseconds(options.idleMs);
+  Clock::time_point lastByte = Clock::now();
+  auto enoughJobs = [&] { return options.jobs > 0 && decoder.JobsReported() >= options.jobs; };
+
+  std::fprintf(stderr, "zelt-printer-sim: listening on %s\n", link.LinkPath().c_str());
+  std::fflush(stderr);
+
+  while (!enoughJobs()) {
+    int timeout = -1;
+    if (!decoder.BetweenJobs()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          lastByte + idle - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    pollfd fds[2] = {{link.MasterFd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "zelt-printer-sim: poll failed: %s\n", std::strerror(errno));
+      return 1;
+    }
+    if (stop.Raised() || fds[1].revents != 0) break;
+    if (ready == 0) {
+      endOfInput(decoder);
+      continue;
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    const ssize_t got = read(link.MasterFd(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      std::fprintf(stderr, "zelt-printer-sim: reading the line failed: %s\n", std::strerror(errno));
+      return 1;
+    }
+    if (got == 0) continue;
+    lastByte = Clock::now();
+    if (decoder.BetweenJobs()) jobStart = lastByte;
+    decoder.Feed({buffer.data(), static_cast<std::size_t>(got)});
+    pacer.Pace(static_cast<std::size_t>(got));
+    lastRead = Clock::now();
+  }
+  // Stopped or done: a job still arriving is reported with what came.
+  if (!enoughJobs()) endOfInput(decoder);
+  return 0;
+}
+
+}  // namespace
+
+int RunPrinter(const SimOptions& options) {
+  try {
+    StopSignals stop;
+    PtyLink link(options.linkPath);
+    return Loop(options, link, stop);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zelt-printer-sim: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace zelt::sim {
+
+// A pseudo-terminal whose slave device is linked at a path of the user's choice, so a
+// sender can open that path as its serial port. The slave stays open here too: the
+// pseudo-terminal outlives the sender's close, and the sender can open it again.
+class PtyLink {
+ public:
+  // Throws std::runtime_error with a message for the user.
+  explicit PtyLink(std::string linkPath);
+  ~PtyLink();
+  PtyLink(const PtyLink&) = delete;
+  PtyLink& operator=(const PtyLink&) = delete;
+
+  int MasterFd() const { return master_; }
+  const std::string& SlavePath() const { return slavePath_; }
+  const std::string& LinkPath() const { return linkPath_; }
+
+  // Removes the link if it still points at this pseudo-terminal.
+  void RemoveLink();
+
+ private:
+  void CreateLink();
+
+  std::string linkPath_;
+  std::string slavePath_;
+  int master_ = -1;
+  int slave_ = -1;
+  bool linked_ = false;
+};
+
+}  // namespace zelt::sim

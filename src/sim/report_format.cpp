@@ -1,0 +1,249 @@
+#include "report_format.h"
+
+#include <cstdio>
+#include <string>
+
+namespace zelt::sim {
+namespace {
+
+// Length of the valid UTF-8 sequence of two or more bytes at `at`, or 0.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  std::size_t length = 0;
+  unsigned minimum = 0;
+  unsigned value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0x80, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, value = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(bytes[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Printable text for a human line: control bytes and invalid UTF-8 as \xNN.
+std::string HumanText(std::string_view bytes) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    if (const std::size_t length = Utf8SequenceLength(bytes, i)) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    out += (byte == '"' || byte == '\\') ? std::string{'\\', static_cast<char>(byte)} : escaped;
+    ++i;
+  }
+  return out + "\"";
+}
+
+bool IsFirmware(JobKind kind) { return kind == JobKind::Firmware || kind == JobKind::DlFirmware; }
+bool IsSlotJob(JobKind kind) { return kind == JobKind::TrueTypeFont || kind == JobKind::FontTable; }
+bool IsLine(JobKind kind) {
+  return kind == JobKind::TextLine || kind == JobKind::Initialise || kind == JobKind::ChangeMode;
+}
+
+std::string SizeText(const JobReport& report) {
+  std::string text = std::to_string(report.received) + "/";
+  text += report.declaredSize ? std::to_string(*report.declaredSize) : "?";
+  return text + " bytes";
+}
+
+std::string RadioText(const RadioSettings& radio) {
+  std::string text = "channel ";
+  text += radio.channel ? std::to_string(*radio.channel) : "?";
+  if (radio.passwordSeen) text += ", password ****";
+  if (radio.hop) text += ", hop " + std::to_string(*radio.hop);
+  if (!radio.txp.empty()) {
+    text += ", txp";
+    for (const long value : radio.txp) text += " " + std::to_string(value);
+  }
+  return text;
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
+class JsonObject {
+ public:
+  void Raw(std::string_view key, std::string_view value) {
+    text_ += text_.empty() ? "{" : ",";
+    text_ += JsonString(key);
+    text_ += ":";
+    text_ += value;
+  }
+  void Str(std::string_view key, std::string_view value) { Raw(key, JsonString(value)); }
+  void Num(std::string_view key, long long value) { Raw(key, std::to_string(value)); }
+  void Bool(std::string_view key, bool value) { Raw(key, value ? "true" : "false"); }
+  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+const char* StatusWord(const JobReport& report) {
+  if (report.Ok()) return "ok";
+  return report.complete ? "failed" : "incomplete";
+}
+
+std::string CrcText(std::uint16_t crc) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(crc));
+  return text;
+}
+
+std::string JsonString(std::string_view bytes) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+      ++i;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+      ++i;
+    } else if (const std::size_t length = Utf8SequenceLength(bytes, i)) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+      out += escaped;
+      ++i;
+    }
+  }
+  return out + "\"";
+}
+
+std::string FormatHuman(const JobReport& report, const ReportExtras& extras) {
+  std::string line = "job " + std::to_string(report.number) + ": " + KindTitle(report.kind);
+  const JobKind kind = report.kind;
+  if (IsFirmware(kind)) {
+    if (report.headerField) line += " D" + std::to_string(*report.headerField);
+    line += " " + SizeText(report);
+    if (report.crcComputed && report.crcReceived) {
+      line += ", CRC=" + CrcText(*report.crcComputed);
+      line += report.CrcOk() ? " matches" : " but received " + CrcText(*report.crcReceived);
+    } else {
+      line += ", no CRC";
+    }
+    if (report.trailerReceived == 0) {
+      line += ", no trailer";
+    } else if (report.trailerFirstBad) {
+      line += ", trailer wrong at byte " + std::to_string(*report.trailerFirstBad);
+    } else {
+      line += ", trailer " + std::to_string(report.trailerReceived) + "/128";
+      if (report.TrailerOk()) line += " ok";
+    }
+  } else if (IsSlotJob(kind)) {
+    if (!report.slot.empty()) line += " slot " + HumanText(report.slot);
+    if (!report.name.empty() || !report.slot.empty()) line += " " + HumanText(report.name);
+    line += " " + SizeText(report);
+  } else if (IsLine(kind)) {
+    line += " " + HumanText(report.text);
+  } else if (kind == JobKind::RadioPreset) {
+    line += " " + RadioText(report.radio);
+  } else if (kind == JobKind::ReadToggle) {
+    line += " " + report.toggle;
+  } else {
+    line += ", " + std::to_string(report.received) + " bytes";
+  }
+  std::string status = StatusWord(report);
+  for (char& c : status) c = static_cast<char>(c - 'a' + 'A');
+  line += " -> " + status;
+  if (!report.problems.empty()) {
+    line += " (";
+    for (std::size_t i = 0; i < report.problems.size(); ++i) {
+      if (i > 0) line += "; ";
+      line += report.problems[i];
+    }
+    line += ")";
+  }
+  if (extras.seconds) line += ", " + SecondsText(*extras.seconds) + " s";
+  if (!extras.savedPath.empty()) line += ", saved as " + extras.savedPath;
+  return line;
+}
+
+std::string FormatJson(const JobReport& report, const ReportExtras& extras) {
+  JsonObject json;
+  const JobKind kind = report.kind;
+  json.Num("job", static_cast<long long>(report.number));
+  json.Str("kind", KindName(kind));
+  json.Str("status", StatusWord(report));
+  json.Bool("ok", report.Ok());
+  json.Bool("complete", report.complete);
+  json.Num("padding", static_cast<long long>(report.padding));
+  if (IsFirmware(kind) || IsSlotJob(kind)) {
+    if (report.declaredSize) {
+      json.Num("declared", *report.declaredSize);
+    } else {
+      json.Raw("declared", "null");
+    }
+  }
+  json.Num("received", static_cast<long long>(report.received));
+  if (kind == JobKind::Firmware) {
+    json.Str("mark", report.mark);
+    if (report.headerField) json.Num("d", *report.headerField);
+  }
+  if (IsFirmware(kind)) {
+    if (report.crcComputed) json.Str("crc", CrcText(*report.crcComputed));
+    if (report.crcReceived) json.Str("crc_received", CrcText(*report.crcReceived));
+    json.Bool("crc_ok", report.CrcOk());
+    json.Num("trailer", report.trailerReceived);
+    json.Bool("trailer_ok", report.TrailerOk());
+    if (report.trailerFirstBad) json.Num("trailer_first_bad", *report.trailerFirstBad);
+  }
+  if (IsSlotJob(kind)) {
+    json.Str("slot", report.slot);
+    json.Str("name", report.name);
+  }
+  if (IsLine(kind)) json.Str("text", report.text);
+  if (kind == JobKind::ReadToggle) json.Str("toggle", report.toggle);
+  if (kind == JobKind::RadioPreset) {
+    JsonObject radio;
+    if (report.radio.channel) radio.Num("channel", *report.radio.channel);
+    if (report.radio.passwordSeen) radio.Str("password", "****");
+    if (report.radio.hop) radio.Num("hop", *report.radio.hop);
+    std::string txp = "[";
+    for (std::size_t i = 0; i < report.radio.txp.size(); ++i) {
+      if (i > 0) txp += ",";
+      txp += std::to_string(report.radio.txp[i]);
+    }
+    radio.Raw("txp", txp + "]");
+    json.Raw("radio", radio.Close());
+  }
+  std::string problems = "[";
+  for (std::size_t i = 0; i < report.problems.size(); ++i) {
+    if (i > 0) problems += ",";
+    problems += JsonString(report.problems[i]);
+  }
+  json.Raw("problems", problems + "]");
+  if (extras.seconds) json.Raw("seconds", SecondsText(*extras.seconds));
+  if (!extras.savedPath.empty()) json.Str("saved", extras.savedPath);
+  return json.Close();
+}
+
+}  // namespace zelt::sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "job_report.h"
+
+namespace zelt::sim {
+
+// "ok", "incomplete" or "failed".
+const char* StatusWord(const JobReport& report);
+
+// The register as the sender shows it: upper-case hexadecimal without leading zeros.
+std::string CrcText(std::uint16_t crc);
+
+// What the running printer knows about a job beyond the decoded bytes.
+struct ReportExtras {
+  std::string savedPath;          // where --save kept the body
+  std::optional<double> seconds;  // from the job's first read to its report
+};
+
+// One line for a person, without a line break.
+std::string FormatHuman(const JobReport& report, const ReportExtras& extras = {});
+
+// One JSON object, without a line break. The password of a radio preset never appears.
+std::string FormatJson(const JobReport& report, const ReportExtras& extras = {});
+
+// Text from the line as a JSON string literal (quotes included); bytes that are not
+// valid UTF-8 are taken as Latin-1, so any input gives valid JSON.
+std::string JsonString(std::string_view bytes);
+
+}  // namespace zelt::sim

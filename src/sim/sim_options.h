@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelt::sim {
+
+struct SimOptions {
+  std::string linkPath;
+  long baud = 0;            // 0: read as fast as the bytes come
+  std::string saveFolder;   // empty: bodies are not kept
+  bool json = false;
+  int idleMs = 500;         // a silence this long ends the job in progress
+  std::uint64_t jobs = 0;   // 0: run until stopped
+};
+
+}  // namespace zelt::sim

@@ -1,0 +1,194 @@
+#include "font_jobs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "file_loading.h"
+#include "messages.h"
+#include "send_file_body.h"
+#include "tcom.h"
+
+namespace zelt {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kHeaderPause = 50ms;
+constexpr std::int64_t kGaugeMaxAfterFont = 128;
+
+const SendFileBodySettings kFontSettings{512, false, false, true, true};
+const SendFileBodySettings kTableSettings{1024, false, false, true, false};
+const SendFileBodySettings kRawSettings{1024, false, false, true, false};
+
+JobResult Refuse(TransferHost& host, const std::string& text) {
+  host.ReportFailure(text, {});
+  return JobResult::Refused;
+}
+
+// A CR or LF in a header field would end the printer command early and let the rest of
+// the field run as commands of its own.
+std::optional<std::string> ControlCharacterProblem(const std::string& what, const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      return "The " + what + " contains a control character (" + code +
+             ") and cannot be sent in a printer command";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SlotProblem(int slotIndex) {
+  if (slotIndex >= kNoSlot && slotIndex < kSlotCount) return std::nullopt;
+  return "The slot must be TA to TZ, not index " + std::to_string(slotIndex);
+}
+
+std::string FontHeaderTooLong(std::size_t length) {
+  return "The font entry name is too long for the printer: its font header would take " +
+         std::to_string(length) + " characters, and the printer takes at most " +
+         std::to_string(kMaxFontHeaderLength);
+}
+
+JobResult OpenFailed(TransferHost& host, const TCom& com) {
+  host.ReportFailure(kOpenPortFailed, com.LastErrorText());
+  return JobResult::OpenFailed;
+}
+
+JobResult WriteFailed(TransferHost& host, TCom& com, std::int64_t bodyBytesSent, std::int64_t bodySize) {
+  std::string reason = com.LastErrorText();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  reason += " (" + std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
+            " bytes of the file went out)";
+  com.Close();
+  host.HideProgress();
+  host.ReportFailure(kWriteToPortFailed, reason);
+  return JobResult::WriteFailed;
+}
+
+bool WriteEachByte(TCom& com, const std::string& text) {
+  for (const char c : text) {
+    if (!com.WriteByte(static_cast<std::uint8_t>(c))) return false;
+  }
+  return true;
+}
+
+// After the header (if any): the second open, the progress window and the body.
+// `beforeBody` runs once the port is open again and before the progress window shows.
+JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<std::uint8_t>& body,
+                              const SendFileBodySettings& settings, std::optional<std::int64_t> gaugeMaxAfter,
+                              const char* beforeBodyMessage = nullptr) {
+  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  if (beforeBodyMessage) host.ShowMessage(beforeBodyMessage);
+
+  const auto size = static_cast<std::int64_t>(body.size());
+  host.ShowProgress();
+  host.SetProgressMax(size);
+  const SendFileBodyResult sent = SendFileBody(com, host, body, settings, 0);
+  if (gaugeMaxAfter) host.SetProgressMax(*gaugeMaxAfter);
+  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+  com.Close();
+  host.HideProgress();
+  return JobResult::Done;
+}
+
+std::optional<std::int64_t> SizeOnDisk(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+char SlotLetter(int slotIndex) { return static_cast<char>(static_cast<unsigned char>(65 + slotIndex)); }
+
+std::optional<int> ParseSlot(const std::string& text) {
+  std::string letter = text;
+  if (letter.size() == 2 && (letter[0] == 'T' || letter[0] == 't')) letter.erase(0, 1);
+  if (letter.size() != 1) return std::nullopt;
+  const char c = letter[0];
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return std::nullopt;
+}
+
+std::string FontHeader(char slotLetter, const std::string& entryName, std::int64_t size) {
+  return std::string("\r\n~H,TTF,") + slotLetter + entryName + "," + std::to_string(size) + "\r";
+}
+
+std::string FontTableHeader(char slotLetter, const std::string& tableName, std::int64_t size) {
+  return std::string("\r\n~H,TTF_TABLE,") + slotLetter + tableName + "," + std::to_string(size) + "\r";
+}
+
+std::string TableName(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int slotIndex) {
+  if (choice.name.empty() || choice.path.empty()) return JobResult::Cancelled;
+  if (const auto problem = SlotProblem(slotIndex)) return Refuse(host, *problem);
+  if (const auto problem = ControlCharacterProblem("font entry name", choice.name)) return Refuse(host, *problem);
+  const char letter = SlotLetter(slotIndex);
+  // The size is known before the port opens, so a name that does not fit is refused
+  // with nothing opened; an unreadable file is left for the load to report.
+  if (const auto size = SizeOnDisk(choice.path)) {
+    const std::size_t length = FontHeader(letter, choice.name, *size).size();
+    if (length > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(length));
+  }
+
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  const std::vector<std::uint8_t> body = LoadWholeFile(choice.path);
+  const auto size = static_cast<std::int64_t>(body.size());
+  const std::string header = FontHeader(letter, choice.name, size);
+  if (header.size() > kMaxFontHeaderLength) {  // the file grew after it was measured
+    com.Close();
+    return Refuse(host, FontHeaderTooLong(header.size()));
+  }
+  host.Pause(kHeaderPause);
+  if (!WriteEachByte(com, header)) return WriteFailed(host, com, 0, size);
+  return SendBodyAfterReopen(host, com, body, kFontSettings, kGaugeMaxAfterFont);
+}
+
+JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
+  if (const auto problem = SlotProblem(slotIndex)) return Refuse(host, *problem);
+  const auto path = host.ChooseFile(kFontTableFilter);
+  if (!path) return JobResult::Cancelled;
+  const std::string name = TableName(*path);
+  if (const auto problem = ControlCharacterProblem("table name (the file's name)", name)) {
+    return Refuse(host, *problem);
+  }
+  if (name.size() > kMaxTableNameLength) {
+    return Refuse(host, "The table name '" + name + "' is too long for the printer: " +
+                            std::to_string(name.size()) + " characters, and the printer takes at most " +
+                            std::to_string(kMaxTableNameLength));
+  }
+
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+  const auto size = static_cast<std::int64_t>(body.size());
+  const std::string header = FontTableHeader(SlotLetter(slotIndex), name, size);
+  host.Pause(kHeaderPause);
+  if (!WriteEachByte(com, header)) return WriteFailed(host, com, 0, size);
+  return SendBodyAfterReopen(host, com, body, kTableSettings, std::nullopt);
+}
+
+JobResult DownloadRawFile(TransferHost& host) {
+  const auto path = host.ChooseFile(kRawFileFilter);
+  if (!path) return JobResult::Cancelled;
+
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+  return SendBodyAfterReopen(host, com, body, kRawSettings, std::nullopt, kRawFileReady);
+}
+
+}  // namespace zelt

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The byte stream of a firmware download of `body`, with the register bytes given.
+std::string FirmwareStream(const std::string& body, const std::string& crcBytes) {
+  std::string stream(20, '\r');
+  stream += "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) + "\r\n\r\r";
+  stream += body + crcBytes;
+  for (int i = 0; i < 128; ++i) stream += static_cast<char>(i);
+  return stream;
+}
+
+// zelt-printer-sim as a child process whose output the test reads while it runs.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    std::vector<std::string> store = {ZELT_PRINTER_SIM_PATH};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : store) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+  }
+  ~SimProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+  }
+
+  // Reads one stream until it holds a line containing `text` or the time runs out.
+  bool WaitFor(bool fromStderr, const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const int fd = fromStderr ? err_ : out_;
+    std::string& sink = fromStderr ? err : out;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (sink.find(text) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) return sink.find(text) != std::string::npos;
+      sink.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // The exit status, or -1 when it does not exit in time (it is then killed).
+  int Wait(std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      usleep(10000);
+    }
+    exited_ = true;
+    // Collect whatever is left on standard output.
+    WaitFor(false, "\x01", 200ms);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  pid_t Pid() const { return pid_; }
+  std::string out, err;
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  bool exited_ = false;
+};
+
+class PrinterSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelt-sim-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    link_ = folder_ / "COM1";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Writes to the link as a sender does: open, write everything, close.
+  static void Send(const fs::path& link, const std::string& bytes) {
+    const int fd = open(link.c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0) << "cannot open " << link;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+  }
+
+  fs::path folder_;
+  fs::path link_;
+};
+
+TEST_F(PrinterSimTest, VerifiesAFirmwareDownloadThroughItsLinkAndRemovesTheLink) {
+  std::string body;
+  for (int i = 0; i < 5000; ++i) body += static_cast<char>((i * 7) & 0xFF);
+  body.replace(0, 9, "123456789");
+  // The register the sender appends, computed here bit by bit (CRC-16/MODBUS, sent low
+  // byte first) rather than with the routine the printer itself uses.
+  std::uint16_t modbus = 0xFFFF;
+  for (const char c : body) {
+    modbus ^= static_cast<std::uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) modbus = (modbus & 1) ? (modbus >> 1) ^ 0xA001 : modbus >> 1;
+  }
+  const std::string crcBytes = {static_cast<char>(modbus & 0xFF), static_cast<char>(modbus >> 8)};
+  const fs::path saved = folder_ / "bodies";
+
+  SimProcess sim({"--link", link_.string(), "--json", "--jobs", "1", "--save", saved.string()});
+  ASSERT_TRUE(sim.WaitFor(true, "listening on " + link_.string())) << sim.err;
+  ASSERT_TRUE(fs::is_symlink(link_));
+
+  Send(link_, FirmwareStream(body, crcBytes));
+  ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
+  EXPECT_EQ(sim.Wait(), 0) << sim.err;
+
+  EXPECT_NE(sim.out.find(R"("kind":"firmware","status":"ok")"), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find(R"("declared":5000,"received":5000)"), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find(R"("crc_ok":true,"trailer":128,"trailer_ok":true)"), std::string::npos)
+      << sim.out;
+  EXPECT_EQ(std::count(sim.out.begin(), sim.out.end(), '\n'), 1) << sim.out;
+  std::ifstream file(saved / "job-0001-firmware.bin", std::ios::binary);
+  std::stringstream kept;
+  kept << file.rdbuf();
+  EXPECT_EQ(kept.str(), body);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(PrinterSimTest, ATerminatedPrinterReportsThePartialJobAndLeavesNoLink) {
+  // A stale link of an earlier run is replaced.
+  fs::create_symlink("/dev/pts/does-not-exist", link_);
+  SimProcess sim({"--link", link_.string(), "--idle-ms", "60000"});
+  ASSERT_TRUE(sim.WaitFor(true, "listening on")) << sim.err;
+
+  std::string stream = FirmwareStream("123456789", "\x37\x4B");
+  Send(link_, stream.substr(0, 60));  // the header and part of the body
+  usleep(300000);
+  kill(sim.Pid(), SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0) << sim.err;
+  EXPECT_NE(sim.out.find("job 1: firmware D0 "), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find("INCOMPLETE"), std::string::npos) << sim.out;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(PrinterSimTest, RefusesToReplaceAFileThatIsNotALink) {
+  std::ofstream(link_) << "keep me";
+  SimProcess sim({"--link", link_.string()});
+  EXPECT_EQ(sim.Wait(), 1);
+  sim.WaitFor(true, "\n", 500ms);
+  EXPECT_NE(sim.err.find("not a symbolic link"), std::string::npos) << sim.err;
+  std::ifstream file(link_);
+  std::string text;
+  std::getline(file, text);
+  EXPECT_EQ(text, "keep me");
+}
+
+}  // namespace
+}  // namespace zelt::test

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_os_port.h"
+#include "file_loading.h"
+#include "font_jobs.h"
+#include "recording_transfer_host.h"
+#include "status_text.h"
+#include "temp_file.h"
+
+namespace zelt {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+// Write sizes in order, as runs {size, count}.
+Runs WriteRuns(const test::FakeDevice& device) {
+  Runs runs;
+  for (std::size_t size : device.WriteSizes()) {
+    if (!runs.empty() && runs.back().first == size) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(size, 1);
+    }
+  }
+  return runs;
+}
+
+// A folder for files whose names matter; removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() : path_(fs::temp_directory_path() / ("zelt-font-jobs-" + std::to_string(std::random_device{}()))) {
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    const fs::path file = path_ / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Records how many writes had gone out when the job showed a message.
+class WatchingHost : public test::RecordingTransferHost {
+ public:
+  WatchingHost(const LinkContext& link, PortCode port, const test::FakeDevice& device)
+      : RecordingTransferHost(link, port), device_(device) {}
+  void ShowMessage(const std::string& text) override {
+    RecordingTransferHost::ShowMessage(text);
+    writesAtMessage.push_back(device_.writes.size());
+    progressShownAtMessage = progressShown;
+  }
+  std::vector<std::size_t> writesAtMessage;
+  bool progressShownAtMessage = true;
+
+ private:
+  const test::FakeDevice& device_;
+};
+
+class FontJobs : public ::testing::Test {
+ protected:
+  test::FakeLink link;
+  WatchingHost host{link.context, 3, link.device};
+  TempFolder folder;
+};
+
+const std::string kName = "DejaVu Sans (TrueType)";
+
+TEST(FontHeaders, SlotLettersAndHeaderText) {
+  EXPECT_EQ(SlotLetter(0), 'A');
+  EXPECT_EQ(SlotLetter(1), 'B');
+  EXPECT_EQ(SlotLetter(25), 'Z');
+  EXPECT_EQ(SlotLetter(kNoSlot), '@');
+  EXPECT_EQ(FontHeader('B', "N", 1300), "\r\n~H,TTF,BN,1300\r");
+  EXPECT_EQ(FontHeader('B', "N", 1300).size(), 12u + 1 + 4);
+  EXPECT_EQ(FontTableHeader('A', "table.old", 1300), "\r\n~H,TTF_TABLE,Atable.old,1300\r");
+  EXPECT_EQ(FontTableHeader('A', "", 7).size(), 18u + 0 + 1);
+
+  const std::pair<const char*, std::optional<int>> slots[] = {
+      {"TA", 0}, {"tb", 1}, {"TZ", 25}, {"A", 0}, {"z", 25}, {"T", 19},
+      {"", std::nullopt}, {"TAA", std::nullopt}, {"T1", std::nullopt}, {"XA", std::nullopt}};
+  for (const auto& [text, index] : slots) EXPECT_EQ(ParseSlot(text), index) << text;
+}
+
+TEST(FontHeaders, TableNameIsTheFileNameWithoutItsLastExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/table.old.bin", "table.old"},
+      {"/data/table", "table"},
+      {"/data/.bin", ""},
+      {"/data.d/plain", "plain"},  // a dot in a folder does not count
+      {"table.bin", "table"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(TableName(path), name) << path;
+}
+
+TEST_F(FontJobs, FontGoesOutAsHeaderThenTwoChunksAndTailBytes) {
+  const Bytes body = test::PatternBytes(1300);
+  const std::string path = folder.Write("DejaVuSans.ttf", body);
+  host.SetProgressMax(5000);
+
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 1), JobResult::Done);
+
+  const std::string header = "\r\n~H,TTF,B" + kName + ",1300\r";
+  EXPECT_EQ(link.device.AllBytes(), Concat(B(header), body));
+  EXPECT_EQ(WriteRuns(link.device), (Runs{{1, header.size()}, {512, 2}, {1, 276}}));
+  EXPECT_EQ(link.device.opened, (std::vector<std::string>{"COM3", "COM3"}));
+  EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
+  EXPECT_EQ(host.gauge.MaxValue(), 128);
+  EXPECT_EQ(StatusText(), "1300 Bytes");
+  EXPECT_EQ(host.color, GaugeColor::Red) << "the font job leaves the gauge colour alone";
+  EXPECT_FALSE(link.device.isOpen);
+}
+
+TEST_F(FontJobs, SlotLetterOfTheHeader) {
+  const std::string path = folder.Write("f.ttf", B("xyz"));
+  const std::pair<int, char> cases[] = {{0, 'A'}, {25, 'Z'}, {kNoSlot, '@'}};
+  for (const auto& [slot, letter] : cases) {
+    link.device.writes.clear();
+    ASSERT_EQ(DownloadTrueTypeFont(host, {kName, path}, slot), JobResult::Done);
+    EXPECT_EQ(link.device.AllBytes(), B(std::string("\r\n~H,TTF,") + letter + kName + ",3\r" + "xyz"));
+  }
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 26), JobResult::Refused);
+}
+
+TEST_F(FontJobs, EmptyFontFileSendsSizeZeroAndLeaves128) {
+  const std::string path = folder.Write("empty.ttf", {});
+  host.SetProgressMax(777);
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 0), JobResult::Done);
+  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF,A" + kName + ",0\r"));
+  EXPECT_EQ(host.gauge.MaxValue(), 128);
+}
+
+TEST_F(FontJobs, TableGoesOutWithItsNameThenAChunkAndTailBytes) {
+  const Bytes body = test::PatternBytes(1300);
+  host.chosenFile = folder.Write("table.old.bin", body);
+
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Done);
+
+  const std::string header = "\r\n~H,TTF_TABLE,Atable.old,1300\r";
+  EXPECT_EQ(link.device.AllBytes(), Concat(B(header), body));
+  EXPECT_EQ(WriteRuns(link.device), (Runs{{1, header.size()}, {1024, 1}, {1, 276}}));
+  EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (Font Code Table)|*.bin|*.* |*.*"});
+  EXPECT_EQ(link.device.opened.size(), 2u);
+  EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
+  EXPECT_EQ(host.gauge.MaxValue(), 1300);
+}
+
+TEST_F(FontJobs, TablePathLengthDoesNotMatterOnlyTheName) {
+  const std::string deep = std::string(150, 'd') + "/" + std::string(71, 'n') + ".bin";
+  host.chosenFile = folder.Write(deep, B("t"));
+  EXPECT_EQ(DownloadFontTable(host, 25), JobResult::Done);
+  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF_TABLE,Z" + std::string(71, 'n') + ",1\rt"));
+}
+
+TEST_F(FontJobs, RawFileShowsOkAfterBothOpensThenSendsTheFileUnchanged) {
+  const Bytes body = test::PatternBytes(1300);
+  host.chosenFile = folder.Write("any.dat", body);
+  host.SetProgressMax(9);
+
+  EXPECT_EQ(DownloadRawFile(host), JobResult::Done);
+
+  EXPECT_EQ(link.device.AllBytes(), body);
+  EXPECT_EQ(WriteRuns(link.device), (Runs{{1024, 1}, {1, 276}}));
+  EXPECT_EQ(host.filters, std::vector<std::string>{"*.* |*.*"});
+  EXPECT_EQ(host.plain.events, (std::vector<std::string>{"message: ok", "show progress", "hide progress"}));
+  EXPECT_EQ(host.writesAtMessage, std::vector<std::size_t>{0});
+  EXPECT_FALSE(host.progressShownAtMessage);
+  EXPECT_EQ(link.device.opened.size(), 2u);
+  EXPECT_EQ(host.gauge.MaxValue(), 1300);
+}
+
+TEST_F(FontJobs, RefusedNamesSendNothingAndOpenNothing) {
+  const std::string small = folder.Write("small.ttf", B("12345"));  // 1 digit of size
+  // 12 + name + 1 digit: a 58-character name makes a 71-character header.
+  EXPECT_EQ(DownloadTrueTypeFont(host, {std::string(58, 'n'), small}, 0), JobResult::Done);
+  link.device.opened.clear();
+  link.device.writes.clear();
+
+  const std::string refused[] = {std::string(59, 'n'), "Evil\r\n^default (TrueType)", "Tab\t(TrueType)",
+                                 std::string("A\x01 (TrueType)")};
+  for (const std::string& name : refused) {
+    EXPECT_EQ(DownloadTrueTypeFont(host, {name, small}, 0), JobResult::Refused);
+  }
+  EXPECT_NE(host.plain.events[host.plain.events.size() - 4].find("too long for the printer"), std::string::npos);
+  EXPECT_NE(host.plain.events.back().find("control character (0x01)"), std::string::npos);
+
+  host.chosenFile = folder.Write(std::string(72, 'n') + ".bin", B("t"));
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Refused);
+  EXPECT_NE(host.plain.events.back().find("too long for the printer"), std::string::npos);
+  host.chosenFile = folder.Write("bad\rname.bin", B("t"));
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Refused);
+  EXPECT_NE(host.plain.events.back().find("control character (0x0D)"), std::string::npos);
+
+  EXPECT_TRUE(link.device.opened.empty());
+  EXPECT_TRUE(link.device.writes.empty());
+}
+
+TEST_F(FontJobs, NoChoiceOrCancelledDialogEndsQuietly) {
+  EXPECT_EQ(DownloadTrueTypeFont(host, {"", "/x.ttf"}, 0), JobResult::Cancelled);
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, ""}, 0), JobResult::Cancelled);
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Cancelled);
+  EXPECT_EQ(DownloadRawFile(host), JobResult::Cancelled);
+  EXPECT_TRUE(link.device.opened.empty());
+  EXPECT_TRUE(host.plain.events.empty());
+}
+
+TEST_F(FontJobs, FirstOpenFailureSendsNothing) {
+  const std::string font = folder.Write("f.ttf", B("abc"));
+  host.chosenFile = font;
+  link.device.opens = false;
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, font}, 0), JobResult::OpenFailed);
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::OpenFailed);
+  EXPECT_EQ(DownloadRawFile(host), JobResult::OpenFailed);
+  EXPECT_EQ(host.plain.events, std::vector<std::string>(3, "failure: Open port failed"));
+  EXPECT_TRUE(link.device.writes.empty());
+}
+
+TEST_F(FontJobs, SecondOpenFailureLeavesTheHeaderSentAndNoProgress) {
+  const std::string font = folder.Write("f.ttf", B("abc"));
+  link.device.opensLeft = 1;
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, font}, 0), JobResult::OpenFailed);
+  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF,A" + kName + ",3\r"));
+  EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "failure: Open port failed"}));
+
+  link.device.writes.clear();
+  link.device.opensLeft = 1;
+  host.chosenFile = font;
+  EXPECT_EQ(DownloadRawFile(host), JobResult::OpenFailed);
+  EXPECT_TRUE(link.device.writes.empty());
+  EXPECT_FALSE(host.progressShown);
+}
+
+TEST_F(FontJobs, UnreadableFileThrowsWithTheLinkClosed) {
+  EXPECT_THROW(DownloadTrueTypeFont(host, {kName, "/nonexistent/zelt/f.ttf"}, 0), FileReadError);
+  EXPECT_FALSE(link.device.isOpen);
+  EXPECT_TRUE(link.device.writes.empty());
+}
+
+TEST_F(FontJobs, AFailedBodyWriteStopsClosedAndHidden) {
+  const std::string font = folder.Write("f.ttf", test::PatternBytes(1300));
+  link.device.failWriteNumber = 39;  // 38 header bytes, the first chunk, then the second fails
+  link.device.errorText = "Input/output error\n";
+  EXPECT_EQ(DownloadTrueTypeFont(host, {kName, font}, 0), JobResult::WriteFailed);
+  EXPECT_EQ(host.plain.events.back(), "failure: Write to port failed");
+  EXPECT_EQ(host.plain.reasons.back(), "Input/output error (512 of 1300 bytes of the file went out)");
+  EXPECT_FALSE(link.device.isOpen);
+  EXPECT_FALSE(host.progressShown);
+  EXPECT_EQ(host.gauge.MaxValue(), 128);
+}
+
+}  // namespace
+}  // namespace zelt
