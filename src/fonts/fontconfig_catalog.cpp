@@ -56,15 +56,19 @@ bool HasTrueTypeExtension(const std::string& path) {
   return extension == ".ttf";
 }
 
+// A configuration of the catalog's own, never the library's global one, so nothing
+// is left behind when the catalog goes.
 struct FontconfigCatalog::Config {
-  FcConfig* config = nullptr;  // nullptr: the library's current configuration
+  FcConfig* config = nullptr;
   ~Config() {
     if (config) FcConfigDestroy(config);
   }
 };
 
 FontconfigCatalog::FontconfigCatalog(std::locale locale)
-    : FontconfigCatalog(std::make_unique<Config>(), std::move(locale)) {}
+    : FontconfigCatalog(std::make_unique<Config>(), std::move(locale)) {
+  config_->config = FcInitLoadConfigAndFonts();
+}
 
 FontconfigCatalog::FontconfigCatalog(std::unique_ptr<Config> config, std::locale locale)
     : config_(std::move(config)), locale_(std::move(locale)) {}
@@ -84,7 +88,7 @@ std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::
 }
 
 std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
-  if (!config_->config && !FcInit()) return std::nullopt;
+  if (!config_->config) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY,
                                           FC_STYLE, nullptr);

@@ -101,6 +101,8 @@ void PosixOsPort::MakeOutputTransparent() {
 
 void PosixOsPort::Close() {
   if (fd_ < 0) return;
+  // A job is done when its bytes have left the computer, not when the driver took them.
+  if (isTty_) tcdrain(fd_);
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // also releases the lock
   fd_ = -1;

@@ -1,0 +1,145 @@
+#include "port_listing.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "device_names.h"
+#include "port_entries.h"
+#include "usb_registry_discovery.h"
+#include "win32_registry.h"
+
+namespace zelt {
+namespace {
+
+constexpr const char* kUsbPrinterClass =
+    "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
+std::string UpperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// Whether the object manager knows the device: "COM3" and "\\.\COM12" through their
+// DOS device name, "\\?\USB#..." through the symbolic link its interface registered.
+bool DeviceExists(const std::string& name) {
+  if (name.empty()) return false;
+  std::string dosName = name;
+  if (dosName.rfind("\\\\.\\", 0) == 0 || dosName.rfind("\\\\?\\", 0) == 0) dosName.erase(0, 4);
+  char target[1024];
+  return QueryDosDeviceA(dosName.c_str(), target, sizeof target) != 0;
+}
+
+// "VID_2D84&PID_0001" in an interface key name: the four digits after each tag.
+std::string IdAfter(const std::string& upperName, const std::string& tag) {
+  const auto at = upperName.find(tag);
+  if (at == std::string::npos || upperName.size() < at + tag.size() + 4) return {};
+  return upperName.substr(at + tag.size(), 4);
+}
+
+std::string CurrentPrinterClassKey(const Registry& registry) {
+  long long controlSet = 1;
+  if (registry.KeyExists("SYSTEM\\Select")) {
+    controlSet = ReadRegistryInteger(registry, "SYSTEM\\Select", "Current");
+  }
+  return ControlSetKey(controlSet) + kUsbPrinterClass;
+}
+
+ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
+                             const Registry& registry) {
+  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}};
+  if (auto chosen = Win32PortOverride(entry.name, settings)) {
+    listed.device = *chosen;
+    listed.source = std::getenv(("ZELT_PORT_" + entry.name).c_str()) != nullptr
+                        ? PortDeviceSource::Environment
+                        : PortDeviceSource::Settings;
+    listed.sourceDetail = listed.source == PortDeviceSource::Environment
+                              ? "ZELT_PORT_" + entry.name
+                              : settings.sourcePath;
+  } else {
+    try {
+      listed.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentPrinterClassKey(registry);
+      listed.device = FindUsbPrinterPathInRegistry(registry, settings.usbVendorIds);
+      if (listed.device.empty()) {
+        listed.note = "no linked USB printer with vendor id " + settings.usbVendorIds.first +
+                      " or " + settings.usbVendorIds.second;
+      } else {
+        listed.source = PortDeviceSource::Discovered;
+      }
+    } catch (const RegistryError& error) {
+      listed.note = error.what();
+    }
+  }
+  listed.exists = DeviceExists(listed.device);
+  return listed;
+}
+
+ListedPortEntry ListNamedEntry(const PortEntry& entry, const Settings& settings) {
+  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::Default, {}, false, {}};
+  if (const char* value = std::getenv(("ZELT_PORT_" + entry.name).c_str());
+      value != nullptr && *value != '\0') {
+    listed.source = PortDeviceSource::Environment;
+    listed.sourceDetail = "ZELT_PORT_" + entry.name;
+  } else if (settings.portDevices.count(entry.name) != 0) {
+    listed.source = PortDeviceSource::Settings;
+    listed.sourceDetail = settings.sourcePath;
+  }
+  listed.device = Win32CreateFileName(entry.name, settings);
+  listed.exists = DeviceExists(listed.device);
+  return listed;
+}
+
+// Every USB printer interface of the class, matching the vendor ids or not.
+std::vector<ListedUsbPrinter> ListUsbPrinters(const Settings& settings, const Registry& registry) {
+  std::vector<ListedUsbPrinter> printers;
+  try {
+    const std::string base = CurrentPrinterClassKey(registry);
+    const std::string first = "VID_" + UpperCase(settings.usbVendorIds.first);
+    const std::string second = "VID_" + UpperCase(settings.usbVendorIds.second);
+    for (const std::string& name : registry.SubKeyNames(base)) {
+      const std::string upper = UpperCase(name);
+      ListedUsbPrinter printer;
+      const std::string link = ReadRegistryString(registry, base + "\\" + name + "\\#", "SymbolicLink");
+      printer.node = "\\\\?\\" + (link.size() > 4 ? link.substr(4) : std::string());
+      printer.vendorId = IdAfter(upper, "VID_");
+      printer.productId = IdAfter(upper, "PID_");
+      printer.vendorMatches =
+          upper.find(first) != std::string::npos || upper.find(second) != std::string::npos;
+      printers.push_back(printer);
+    }
+  } catch (const RegistryError&) {
+    // The USB entry's note already says what is wrong with the registry.
+  }
+  return printers;
+}
+
+// The serial ports the drivers announce: value data "COM3", value name the kernel device.
+std::vector<ListedSerialDevice> ListSerialDevices(const Registry& registry) {
+  constexpr const char* kSerialMap = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+  std::vector<ListedSerialDevice> devices;
+  for (const std::string& name : registry.ValueNames(kSerialMap)) {
+    const auto value = registry.Value(kSerialMap, name);
+    if (!value || value->type != RegistryValue::Type::String) continue;
+    devices.push_back({value->text, name});
+  }
+  return devices;
+}
+
+}  // namespace
+
+PortListing ListPorts(const Settings& settings) {
+  const Win32Registry registry;
+  PortListing listing;
+  for (const PortEntry& entry : PortEntries()) {
+    listing.entries.push_back(entry.code == kPortUsb ? ListUsbEntry(entry, settings, registry)
+                                                     : ListNamedEntry(entry, settings));
+  }
+  listing.usbPrinters = ListUsbPrinters(settings, registry);
+  listing.serialDevices = ListSerialDevices(registry);
+  return listing;
+}
+
+}  // namespace zelt

@@ -1,0 +1,167 @@
+#include "win32_os_port.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "device_names.h"
+#include "last_error_text.h"
+#include "usb_registry_discovery.h"
+#include "win32_registry.h"
+
+namespace zelt {
+namespace {
+
+// EV_RXFLAG | EV_TXEMPTY | EV_CTS | EV_DSR | EV_BREAK | EV_ERR
+constexpr DWORD kCommEvents = 0xDE;
+static_assert((EV_RXFLAG | EV_TXEMPTY | EV_CTS | EV_DSR | EV_BREAK | EV_ERR) == kCommEvents);
+
+HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+}  // namespace
+
+Win32OsPort::Win32OsPort(Settings settings, std::unique_ptr<Registry> registry)
+    : settings_(std::move(settings)),
+      registry_(registry ? std::move(registry) : std::make_unique<Win32Registry>()) {}
+
+Win32OsPort::~Win32OsPort() { Close(); }
+
+bool Win32OsPort::FailWithLastError() {
+  lastErrorCode_ = GetLastError();
+  ownError_.clear();
+  return false;
+}
+
+bool Win32OsPort::Fail(std::string text) {
+  ownError_ = std::move(text);
+  return false;
+}
+
+bool Win32OsPort::Open(const std::string& deviceName) {
+  Close();
+  ownError_.clear();
+  lastErrorCode_ = 0;
+  readState_.reset();
+  const std::string usbSearchFailure = std::exchange(usbSearchFailure_, {});
+  if (deviceName.empty()) {
+    return Fail(usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure);
+  }
+
+  openedName_ = Win32CreateFileName(deviceName, settings_);
+  // No overlapped mode: every write is synchronous.
+  HANDLE handle = CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  handle_ = handle;
+  return true;
+}
+
+void Win32OsPort::Close() {
+  if (handle_ == nullptr) return;
+  // A job is done when its bytes have left the computer, not when the driver took them.
+  FlushFileBuffers(AsHandle(handle_));
+  CloseHandle(AsHandle(handle_));
+  handle_ = nullptr;
+}
+
+// Made on every device; on parallel and USB devices these calls fail, which is fine.
+void Win32OsPort::PrepareEvents() {
+  if (handle_ == nullptr) return;
+  SetCommMask(AsHandle(handle_), kCommEvents);
+  COMMTIMEOUTS timeouts{};
+  GetCommTimeouts(AsHandle(handle_), &timeouts);
+  // Both write terms at 0: a write has no time limit. The read terms stay as read.
+  timeouts.ReadIntervalTimeout = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = 0;
+  SetCommTimeouts(AsHandle(handle_), &timeouts);
+}
+
+// By the letters of the name TCom formed ("COM1", "LPT1", the USB path), not of a
+// device the settings put behind an entry: COM1 set to another port still waits for
+// clear-to-send.
+DeviceTraits Win32OsPort::Traits(const std::string& deviceName, PortCode) const {
+  return Win32TraitsOfName(deviceName);
+}
+
+bool Win32OsPort::GetLineSettings(LineSettings& settings) {
+  readState_ = std::make_unique<DCB>();
+  readState_->DCBlength = sizeof(DCB);
+  if (handle_ == nullptr || !GetCommState(AsHandle(handle_), readState_.get())) {
+    return FailWithLastError();
+  }
+  settings.BaudRate = readState_->BaudRate;
+  settings.Parity = readState_->Parity;
+  settings.ByteSize = readState_->ByteSize;
+  settings.StopBits = readState_->StopBits;
+  return true;
+}
+
+bool Win32OsPort::SetLineSettings(const LineSettings& settings) {
+  DCB state{};
+  state.DCBlength = sizeof(DCB);
+  if (readState_) state = *readState_;
+  state.BaudRate = settings.BaudRate;
+  state.Parity = settings.Parity;
+  state.ByteSize = settings.ByteSize;
+  state.StopBits = settings.StopBits;
+  if (handle_ == nullptr || !SetCommState(AsHandle(handle_), &state)) return FailWithLastError();
+  return true;
+}
+
+// A failed modem-status read means the device has no modem lines to report (the link
+// only asks serial ports, but a COM name may stand for a device without them, such as
+// a pseudo-terminal under Wine): nullopt, which the link counts as clear. Waiting for a
+// line that cannot be read would prompt "Retry again?" forever.
+std::optional<bool> Win32OsPort::ClearToSend() {
+  if (handle_ == nullptr) return std::nullopt;
+  DWORD status = 0;
+  if (!GetCommModemStatus(AsHandle(handle_), &status)) return std::nullopt;
+  return (status & MS_CTS_ON) != 0;
+}
+
+// One synchronous WriteFile; when the system takes fewer bytes than asked (a write
+// time-out the driver kept), the rest follows, so no byte is dropped silently.
+bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
+  if (handle_ == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FailWithLastError();
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(
+        std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_), data + done, chunk, &written, nullptr)) {
+      return FailWithLastError();
+    }
+    if (written == 0) {
+      return Fail("the device took no bytes (write time-out) after " + std::to_string(done) +
+                  " of " + std::to_string(count) + " bytes\r\n");
+    }
+    done += written;
+  }
+  return true;
+}
+
+std::string Win32OsPort::FindUsbPrinterPath() {
+  usbSearchFailure_.clear();
+  if (auto chosen = Win32PortOverride("USB", settings_)) return *chosen;
+  std::string path = FindUsbPrinterPathInRegistry(*registry_, settings_.usbVendorIds);
+  if (path.empty()) {
+    usbSearchFailure_ = "no USB printer with vendor id " + settings_.usbVendorIds.first + " or " +
+                        settings_.usbVendorIds.second +
+                        " is linked in the registry (device class "
+                        "{28d78fad-5a12-11d1-ae5b-0000f803a8c2})";
+  }
+  return path;
+}
+
+std::string Win32OsPort::LastErrorText() const {
+  return ownError_.empty() ? SystemErrorText(lastErrorCode_) : ownError_;
+}
+
+}  // namespace zelt

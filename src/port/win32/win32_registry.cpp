@@ -1,0 +1,124 @@
+#include "win32_registry.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace zelt {
+namespace {
+
+// An open key of HKEY_LOCAL_MACHINE, closed on every path.
+class OpenKey {
+ public:
+  explicit OpenKey(const std::string& keyPath) {
+    const std::string path = !keyPath.empty() && keyPath[0] == '\\' ? keyPath.substr(1) : keyPath;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  ~OpenKey() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+
+  explicit operator bool() const { return key_ != nullptr; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// Key names are at most 255 characters, value names at most 16383.
+constexpr DWORD kMaxKeyName = 256;
+constexpr DWORD kMaxValueName = 16384;
+
+}  // namespace
+
+bool Win32Registry::KeyExists(const std::string& keyPath) const {
+  return static_cast<bool>(OpenKey(keyPath));
+}
+
+std::vector<std::string> Win32Registry::SubKeyNames(const std::string& keyPath) const {
+  std::vector<std::string> names;
+  OpenKey key(keyPath);
+  if (!key) return names;
+  char name[kMaxKeyName];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxKeyName;
+    const LSTATUS status =
+        RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) break;
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
+std::vector<std::string> Win32Registry::ValueNames(const std::string& keyPath) const {
+  std::vector<std::string> names;
+  OpenKey key(keyPath);
+  if (!key) return names;
+  std::string name(kMaxValueName, '\0');
+  for (DWORD index = 0;; ++index) {
+    DWORD length = kMaxValueName;
+    const LSTATUS status =
+        RegEnumValueA(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS) break;
+    names.emplace_back(name.data(), length);
+  }
+  return names;
+}
+
+std::optional<RegistryValue> Win32Registry::Value(const std::string& keyPath,
+                                                  const std::string& valueName) const {
+  OpenKey key(keyPath);
+  if (!key) return std::nullopt;
+
+  DWORD type = 0;
+  DWORD size = 0;
+  std::string data;
+  for (;;) {
+    LSTATUS status = RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    data.assign(size, '\0');
+    status = RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(data.data()), &size);
+    if (status == ERROR_MORE_DATA) continue;  // the value grew in between
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    break;
+  }
+
+  RegistryValue value;
+  switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+      value.type = RegistryValue::Type::String;
+      // Stored strings may or may not carry their terminating zero.
+      value.text = data.substr(0, data.find('\0'));
+      break;
+    case REG_DWORD:
+      if (data.size() < sizeof(DWORD)) break;
+      {
+        DWORD number = 0;
+        std::memcpy(&number, data.data(), sizeof number);
+        value.type = RegistryValue::Type::Integer;
+        value.number = number;
+      }
+      break;
+    case REG_QWORD:
+      if (data.size() < sizeof(ULONGLONG)) break;
+      {
+        ULONGLONG number = 0;
+        std::memcpy(&number, data.data(), sizeof number);
+        value.type = RegistryValue::Type::Integer;
+        value.number = static_cast<std::int64_t>(number);
+      }
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+}  // namespace zelt

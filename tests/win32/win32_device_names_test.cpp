@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device_names.h"
+
+namespace zelt {
+namespace {
+
+struct TraitsCase {
+  std::string name;
+  bool usb;
+  bool parallel;
+  bool waits;
+};
+
+TEST(Win32Traits, DecidedByTheLettersOfTheName) {
+  const TraitsCase cases[] = {
+      {"\\\\?\\USB#VID_2D84&PID_0001#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", true, false, false},
+      {"\\\\?\\usb#vid_2d84&pid_0001#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", true, false, false},
+      {"\\\\?\\hid#vid_2d84", false, false, false},
+      {"COM1", false, false, true},
+      {"\\\\.\\COM12", false, false, false},  // only a leading capital C waits
+      {"com1", false, false, false},
+      {"C:\\capture.bin", false, false, true},
+      {"LPT1", false, true, false},
+      {"lpt2", false, true, false},
+      {"", false, false, false},
+      {"\\\\?\\", false, false, false},
+  };
+  for (const TraitsCase& c : cases) {
+    const DeviceTraits traits = Win32TraitsOfName(c.name);
+    EXPECT_EQ(traits.usb, c.usb) << c.name;
+    EXPECT_EQ(traits.parallel, c.parallel) << c.name;
+    EXPECT_EQ(traits.waitsForClearToSend, c.waits) << c.name;
+  }
+}
+
+TEST(Win32CreateFileName, HighSerialPortsTakeTheDeviceNamespaceForm) {
+  const Settings none;
+  EXPECT_EQ(Win32CreateFileName("COM1", none), "COM1");
+  EXPECT_EQ(Win32CreateFileName("COM9", none), "COM9");
+  EXPECT_EQ(Win32CreateFileName("COM10", none), "\\\\.\\COM10");
+  EXPECT_EQ(Win32CreateFileName("com300", none), "\\\\.\\com300");
+  EXPECT_EQ(Win32CreateFileName("LPT1", none), "LPT1");
+  const std::string usb = "\\\\?\\usb#vid_2d84&pid_0001#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  EXPECT_EQ(Win32CreateFileName(usb, none), usb);
+}
+
+TEST(Win32CreateFileName, SettingsPutAnotherDeviceBehindAnEntry) {
+  Settings settings;
+  settings.portDevices["COM2"] = "COM15";
+  settings.portDevices["LPT1"] = "\\\\.\\LPT3";
+  settings.portDevices["COM3"] = "C:\\capture.bin";
+  EXPECT_EQ(Win32CreateFileName("COM2", settings), "\\\\.\\COM15");
+  EXPECT_EQ(Win32CreateFileName("com2", settings), "\\\\.\\COM15");
+  EXPECT_EQ(Win32CreateFileName("LPT1", settings), "\\\\.\\LPT3");
+  EXPECT_EQ(Win32CreateFileName("COM3", settings), "C:\\capture.bin");
+  EXPECT_EQ(Win32CreateFileName("COM4", settings), "COM4");
+}
+
+}  // namespace
+}  // namespace zelt

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "registry_font_catalog.h"
+#include "win32_registry.h"
+
+namespace zelt {
+namespace {
+
+constexpr const char* kFontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
+std::string WindowsDirectory() {
+  char buffer[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
+  return std::string(buffer, length);
+}
+
+// Values the test adds to the system's font key next to the fonts already there, and
+// removes again.
+class FontKeyValues {
+ public:
+  FontKeyValues() {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  ~FontKeyValues() {
+    if (key_ == nullptr) return;
+    for (const std::string& name : names_) RegDeleteValueA(key_, name.c_str());
+    RegCloseKey(key_);
+  }
+  FontKeyValues(const FontKeyValues&) = delete;
+  FontKeyValues& operator=(const FontKeyValues&) = delete;
+
+  bool ok() const { return key_ != nullptr; }
+  void Set(const std::string& name, const std::string& file) {
+    names_.push_back(name);
+    RegSetValueExA(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                   static_cast<DWORD>(file.size() + 1));
+  }
+  void SetBinary(const std::string& name) {
+    names_.push_back(name);
+    const BYTE bytes[] = {1, 2};
+    RegSetValueExA(key_, name.c_str(), 0, REG_BINARY, bytes, sizeof bytes);
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  std::vector<std::string> names_;
+};
+
+const FontEntry* Find(const std::vector<FontEntry>& entries, const std::string& name) {
+  const auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const FontEntry& entry) { return entry.name == name; });
+  return found == entries.end() ? nullptr : &*found;
+}
+
+TEST(FontListOnTheRegistry, ListsQualifyingEntriesInCaseInsensitiveOrderWithSizes) {
+  FontKeyValues values;
+  ASSERT_TRUE(values.ok());
+  const std::string folder = WindowsDirectory() + "\\Fonts\\";
+  const std::string fontFile = folder + "zeltwinetest.ttf";
+  std::filesystem::create_directories(folder);
+  { std::ofstream(fontFile, std::ios::binary) << std::string(1234, 'x'); }
+
+  values.Set("Zelt Wine Sans (TrueType)", "zeltwinetest.ttf");
+  values.Set("zelt wine lower (TrueType)", "ZELTWINEMISSING.TTF");
+  values.Set("Zelt Wine Open (OpenType)", "zeltwinetest.ttf");
+  values.Set("Zelt Wine Path (TrueType)", "C:\\fonts\\zeltwinetest.ttf");
+  values.Set("Zelt Wine Collection (TrueType)", "zeltwine.ttc");
+
+  const Win32Registry registry;
+  RegistryFontCatalog catalog(registry, WindowsDirectory(), std::locale::classic());
+  const auto entries = catalog.List();
+  std::filesystem::remove(fontFile);
+  ASSERT_TRUE(entries.has_value());
+
+  const FontEntry* sans = Find(*entries, "Zelt Wine Sans (TrueType)");
+  const FontEntry* lower = Find(*entries, "zelt wine lower (TrueType)");
+  ASSERT_NE(sans, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(sans->fileName, "zeltwinetest.ttf");
+  EXPECT_EQ(sans->size, 1234);
+  EXPECT_EQ(lower->size, -1);
+  EXPECT_LT(lower, sans) << "\"zelt wine lower\" sorts before \"Zelt Wine Sans\"";
+  EXPECT_EQ(Find(*entries, "Zelt Wine Open (OpenType)"), nullptr);
+  EXPECT_EQ(Find(*entries, "Zelt Wine Path (TrueType)"), nullptr);
+  EXPECT_EQ(Find(*entries, "Zelt Wine Collection (TrueType)"), nullptr);
+}
+
+TEST(FontListOnTheRegistry, AValueThatIsNoStringStopsTheListWithTheRegistryError) {
+  FontKeyValues values;
+  ASSERT_TRUE(values.ok());
+  values.SetBinary("Zelt Wine Binary (TrueType)");
+  const Win32Registry registry;
+  RegistryFontCatalog catalog(registry, WindowsDirectory(), std::locale::classic());
+  try {
+    catalog.List();
+    FAIL() << "expected a registry error";
+  } catch (const RegistryError& error) {
+    EXPECT_STREQ(error.what(), "Invalid data type for 'Zelt Wine Binary (TrueType)'");
+  }
+}
+
+}  // namespace
+}  // namespace zelt

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_os_port.h"
+#include "last_error_text.h"
+#include "memory_registry.h"
+#include "tcom.h"
+#include "temp_file.h"
+#include "win32_os_port.h"
+
+namespace zelt {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file stands in for a device: CreateFileA opens it like one, and every comm call on
+// it fails as it does on a parallel port or a USB printer.
+class Win32OsPortOnAFile : public ::testing::Test {
+ protected:
+  test::TempFile file{std::vector<std::uint8_t>{}};
+};
+
+TEST_F(Win32OsPortOnAFile, WritesEveryByteAndHasNoModemLines) {
+  Win32OsPort port(Settings{});
+  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
+  EXPECT_EQ(port.OpenedName(), file.Path());
+  port.PrepareEvents();  // fails inside, silently
+
+  // No modem status on this device: counts as clear instead of waiting for ever.
+  EXPECT_EQ(port.ClearToSend(), std::nullopt);
+  LineSettings settings;
+  EXPECT_FALSE(port.GetLineSettings(settings));
+  EXPECT_FALSE(port.LastErrorText().empty());
+
+  const std::vector<std::uint8_t> bytes = test::PatternBytes(300000);
+  EXPECT_TRUE(port.Write(bytes.data(), bytes.size()));
+  EXPECT_TRUE(port.Write(bytes.data(), 1));
+  port.Close();
+  EXPECT_FALSE(port.IsOpen());
+
+  std::vector<std::uint8_t> expected = bytes;
+  expected.push_back(bytes[0]);
+  EXPECT_EQ(ReadAll(file.Path()), expected);
+}
+
+TEST(Win32OsPort, AFailedOpenGivesTheSystemsMessageForItsCode) {
+  Win32OsPort port(Settings{});
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / "zelt-no-such-folder" / "device").string();
+  EXPECT_FALSE(port.Open(missing));
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.LastErrorText(), SystemErrorText(ERROR_PATH_NOT_FOUND));
+  EXPECT_NE(port.LastErrorText().find("\r\n"), std::string::npos) << port.LastErrorText();
+
+  const std::uint8_t byte = 0x41;
+  EXPECT_FALSE(port.Write(&byte, 1));
+  EXPECT_EQ(port.LastErrorText(), SystemErrorText(ERROR_INVALID_HANDLE));
+}
+
+TEST(Win32OsPort, NoPrinterInTheRegistryExplainsTheFailedOpen) {
+  Settings settings;
+  settings.usbVendorIds = {"2D84", "2D85"};
+  Win32OsPort port(settings, std::make_unique<test::MemoryRegistry>());
+  EXPECT_EQ(port.FindUsbPrinterPath(), "");
+  EXPECT_FALSE(port.Open(""));
+  EXPECT_NE(port.LastErrorText().find("no USB printer with vendor id 2D84 or 2D85"),
+            std::string::npos)
+      << port.LastErrorText();
+}
+
+// The link's own logic on the real Win32 layer, each port entry set to a file.
+class TComOnWin32 : public ::testing::Test {
+ protected:
+  TComOnWin32() {
+    context.makeOsPort = [this] { return std::make_unique<Win32OsPort>(settings); };
+    context.prompts = &prompts;
+    context.clock = &clock;
+  }
+
+  test::TempFile file{std::vector<std::uint8_t>{}};
+  Settings settings;
+  test::ScriptedClock clock;
+  test::ScriptedPrompts prompts;
+  LinkContext context;
+};
+
+TEST_F(TComOnWin32, ASerialEntryOnADeviceWithoutLineSettingsThrowsTheCodes) {
+  settings.portDevices["COM3"] = file.Path();
+  TCom link(context);
+  try {
+    link.Open(3, 100);
+    FAIL() << "expected the line settings to be refused";
+  } catch (const PortStateError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("Set port state fault because ", 0), 0u) << message;
+    const std::string last = "\nBaudrate=115200;Parity=0;Data length=8;Stop bits=0";
+    ASSERT_GE(message.size(), last.size());
+    EXPECT_EQ(message.substr(message.size() - last.size()), last) << message;
+  }
+}
+
+TEST_F(TComOnWin32, ParallelEntrySendsWithoutLineSettingsOrPrompts) {
+  settings.portDevices["LPT1"] = file.Path();
+  {
+    TCom link(context);
+    ASSERT_TRUE(link.Open(kPortLpt1, 100)) << link.LastErrorText();
+    EXPECT_TRUE(link.Write("\x1B@\r\n", 4));
+    EXPECT_TRUE(link.WriteByte(0x00));
+  }
+  EXPECT_EQ(ReadAll(file.Path()), (std::vector<std::uint8_t>{0x1B, '@', '\r', '\n', 0x00}));
+  EXPECT_EQ(prompts.retryQuestions, 0);
+  EXPECT_TRUE(prompts.messages.empty());
+}
+
+// A USB device set in the settings to a path without the "USB" letters gets the
+// "USB not ready" message, and the open still succeeds.
+TEST_F(TComOnWin32, AUsbPathWithoutUsbLettersSaysNotReadyAndOpens) {
+  settings.portDevices["USB"] = file.Path();
+  TCom link(context);
+  ASSERT_TRUE(link.Open(kPortUsb, 0)) << link.LastErrorText();
+  EXPECT_EQ(link.DeviceName(), file.Path());
+  EXPECT_EQ(prompts.messages, std::vector<std::string>{kUsbNotReadyText});
+}
+
+}  // namespace
+}  // namespace zelt

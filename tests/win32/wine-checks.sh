@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Runs the cross-built Windows programs under Wine: the unit tests, the Win32 layer's
+# tests, and zelt-dl.exe on COM1 (a pseudo-terminal), LPT1 (a FIFO) and a USB printer
+# found through the registry (a FIFO behind its device path).
+# Usage: wine-checks.sh BUILD_DIR   (scripts/test-windows.sh builds and calls it)
+set -uo pipefail
+
+build="$(cd "${1:?usage: wine-checks.sh BUILD_DIR}" && pwd)"
+work="$build/wine-run"
+rm -rf "$work"
+mkdir -p "$work"
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+unset DISPLAY WAYLAND_DISPLAY               # headless: nothing may wait for a window
+
+dl="$build/src/cli/zelt-dl.exe"
+started=$SECONDS
+passed=0
+failed=0
+background=()
+
+pass() { passed=$((passed + 1)); echo "PASS  $1"; }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL  $1"
+  shift
+  for log in "$@"; do [[ -s $log ]] && sed 's/^/      | /' "$log" | tail -n 25; done
+}
+
+cleanup() {
+  for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
+  wineserver -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+run_wine() {  # run_wine LOG PROGRAM ARGS... : the Windows program's exit status
+  local log=$1
+  shift
+  timeout 120 wine "$@" >"$log.out" 2>"$log.err" </dev/null
+}
+
+# Waits until FILE holds SIZE bytes or 5 seconds have passed.
+wait_for_size() {
+  local file=$1 size=$2
+  for _ in $(seq 50); do
+    [[ -f $file && $(stat -c %s "$file") -ge $size ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A pseudo-terminal whose slave is linked at PATH; what is written to it lands in OUT.
+start_pty() {
+  local path=$1 out=$2
+  rm -f "$path" "$out"
+  socat -u "PTY,link=$path,raw,echo=0" "CREATE:$out" 2>/dev/null &
+  background+=($!)
+  for _ in $(seq 50); do [[ -e $path ]] && return 0; sleep 0.1; done
+  return 1
+}
+stop_background() { for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done; background=(); }
+
+# A FIFO at PATH whose reader copies one writer's bytes into OUT.
+start_fifo() {
+  local path=$1 out=$2
+  rm -f "$path" "$out"
+  mkfifo "$path"
+  timeout 60 cat "$path" >"$out" &
+  background+=($!)
+}
+
+expect_bytes() {  # expect_bytes NAME FILE BYTES(printf format) LOGS...
+  local name=$1 file=$2 format=$3
+  shift 3
+  printf "$format" >"$file.expected"
+  wait_for_size "$file" "$(stat -c %s "$file.expected")"
+  if cmp -s "$file" "$file.expected"; then
+    pass "$name"
+  else
+    echo "      expected: $(od -An -c "$file.expected" | tr -s ' ')" >"$file.diff"
+    echo "      received: $(od -An -c "$file" 2>/dev/null | tr -s ' ')" >>"$file.diff"
+    fail "$name" "$file.diff" "$@"
+  fi
+}
+
+echo "== Wine prefix ($WINEPREFIX)"
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  if ! timeout 300 wineboot -i >"$work/wineboot.log" 2>&1; then
+    fail "wineboot -i (headless)" "$work/wineboot.log"
+    echo "$passed passed, $failed failed"
+    exit 1
+  fi
+fi
+
+# Wine's mount manager rewrites dosdevices/comN and lptN from these values whenever it
+# starts (by default COM1 is linked to /dev/ttyS0), so the links are set here, not by
+# hand; they take effect at the next start of the Wine server.
+usb_name='USB#VID_2D84&PID_0001#ZELTWINE01#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
+usb_key="HKLM\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\##?#$usb_name"
+{
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$work/com1" /f &&
+    wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /t REG_SZ /d "$work/lpt1" /f &&
+    wine reg add "$usb_key\\#\\Control" /v Linked /t REG_DWORD /d 1 /f &&
+    wine reg add "$usb_key\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$usb_name" /f
+} >"$work/registry.log" 2>&1 || fail "registry set-up" "$work/registry.log"
+wineserver -w
+
+# The USB printer's device path \\?\USB#... is the DOS device name USB#... which Wine
+# looks up in dosdevices, lower-cased.
+usb_link="$WINEPREFIX/dosdevices/$(echo "$usb_name" | tr 'A-Z' 'a-z')"
+ln -sfn "$work/usb" "$usb_link"
+
+echo "== static executables"
+if x86_64-w64-mingw32-objdump -p "$dl" | grep "DLL Name" >"$work/dlls.txt" &&
+  ! grep -Eiq 'libstdc|libgcc|libwinpthread' "$work/dlls.txt"; then
+  pass "zelt-dl.exe needs only system DLLs ($(awk '{print $3}' "$work/dlls.txt" | tr '\n' ' '))"
+else
+  fail "zelt-dl.exe needs only system DLLs" "$work/dlls.txt"
+fi
+
+echo "== unit tests"
+for program in tests/zelt_unit_tests.exe tests/win32/zelt_win32_tests.exe; do
+  log="$work/$(basename "$program" .exe)"
+  if run_wine "$log" "$build/$program" --gtest_brief=1; then
+    pass "$program ($(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$log.out"))"
+  else
+    fail "$program" "$log.out" "$log.err"
+  fi
+done
+
+echo "== COM1 on a pseudo-terminal"
+if start_pty "$work/com1" "$work/com1.bytes"; then
+  run_wine "$work/com1-init" "$dl" --port COM1 init ||
+    fail "zelt-dl --port COM1 init exits 0" "$work/com1-init.err"
+  expect_bytes "COM1 init: the bytes arrive exactly" "$work/com1.bytes" '^default\r\n' "$work/com1-init.err"
+  settings="$(stty -F "$work/com1" -a 2>&1)"
+  if grep -q "speed 115200 baud" <<<"$settings" && grep -qw "cs8" <<<"$settings" &&
+    grep -qw -- "-parenb" <<<"$settings" && grep -qw -- "-cstopb" <<<"$settings"; then
+    pass "COM1 line settings on the pseudo-terminal: 115200 8N1"
+  else
+    echo "$settings" >"$work/com1.stty"
+    fail "COM1 line settings on the pseudo-terminal: 115200 8N1" "$work/com1.stty"
+  fi
+  stop_background
+
+  start_pty "$work/com1" "$work/com1-probe.bytes"
+  if ZELT_TEST_COM1_IS_PTY=1 WINEDEBUG=+comm run_wine "$work/com1-probe" \
+    "$build/tests/win32/zelt_win32_tests.exe" --gtest_filter='Com1OnAPseudoTerminal.*' &&
+    ! grep -q SKIPPED "$work/com1-probe.out"; then
+    pass "COM1 device control block and modem status on the pseudo-terminal"
+  else
+    fail "COM1 device control block and modem status on the pseudo-terminal" \
+      "$work/com1-probe.out" "$work/com1-probe.err"
+  fi
+  grep -m1 "get_modem_status" "$work/com1-probe.err" | sed 's/^/      Wine: /'
+  stop_background
+
+  start_pty "$work/com1" "$work/com1-send.bytes"
+  run_wine "$work/com1-send" "$dl" --port COM1 send "PRINT 1" $'\x01\x0a' ||
+    fail "zelt-dl --port COM1 send exits 0" "$work/com1-send.err"
+  expect_bytes "COM1 send: binary bytes stay as they are" "$work/com1-send.bytes" \
+    'PRINT 1\r\n\001\n\r\n' "$work/com1-send.err"
+  stop_background
+
+  if grep -Eq '^ +firmware( |$)' <(wine "$dl" --help 2>/dev/null); then
+    head -c 70000 /dev/urandom >"$work/firmware.bin"
+    start_pty "$work/com1" "$work/com1-fw.bytes"
+    if run_wine "$work/com1-fw" "$dl" --port COM1 firmware 'Z:'"$(sed 's#/#\\#g' <<<"$work/firmware.bin")" &&
+      run_wine "$work/crc" "$dl" crc 'Z:'"$(sed 's#/#\\#g' <<<"$work/firmware.bin")"; then
+      wait_for_size "$work/com1-fw.bytes" 70000
+      crc="$(tr -d '\r' <"$work/crc.out" | grep -Eo '[0-9A-F]{4}' | tail -n 1)"
+      # The whole image is in the stream (between its header and trailer), in hex.
+      if [[ -n $crc ]] && grep -q "CRC=$crc" "$work/com1-fw.out" &&
+        grep -qF "$(od -An -tx1 -v "$work/firmware.bin" | tr -d ' \n')" \
+          <(od -An -tx1 -v "$work/com1-fw.bytes" | tr -d ' \n'); then
+        pass "COM1 firmware: the image arrives, status line CRC=$crc"
+      else
+        fail "COM1 firmware: the image arrives with its CRC" "$work/com1-fw.out" "$work/com1-fw.err"
+      fi
+    else
+      fail "zelt-dl --port COM1 firmware exits 0" "$work/com1-fw.out" "$work/com1-fw.err"
+    fi
+    stop_background
+  else
+    echo "SKIP  COM1 firmware: this zelt-dl has no firmware command yet"
+  fi
+else
+  fail "a pseudo-terminal for COM1 (socat)"
+fi
+
+echo "== LPT1 on a FIFO"
+start_fifo "$work/lpt1" "$work/lpt1.bytes"
+run_wine "$work/lpt1-init" "$dl" --port LPT1 init ||
+  fail "zelt-dl --port LPT1 init exits 0" "$work/lpt1-init.err"
+expect_bytes "LPT1 init: the bytes arrive" "$work/lpt1.bytes" '^default\r\n' "$work/lpt1-init.err"
+stop_background
+
+echo "== USB printer from the registry, on a FIFO"
+start_fifo "$work/usb" "$work/usb.bytes"
+run_wine "$work/usb-init" "$dl" --port USB init ||
+  fail "zelt-dl --port USB init exits 0" "$work/usb-init.err"
+expect_bytes "USB init: found in the registry, the bytes arrive" "$work/usb.bytes" '^default\r\n' "$work/usb-init.err"
+stop_background
+if run_wine "$work/ports" "$dl" ports && grep -qF "\\\\?\\$usb_name" "$work/ports.out"; then
+  pass "zelt-dl ports lists the USB printer's device path"
+else
+  fail "zelt-dl ports lists the USB printer's device path" "$work/ports.out" "$work/ports.err"
+fi
+
+rm -f "$usb_link"
+echo "$passed passed, $failed failed ($((SECONDS - started)) s under Wine)"
+((failed == 0))
