@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything from a fresh machine: installs what is needed, builds with the
-# sanitizers and runs the whole test suite.
+# sanitizers and runs the whole test suite, then cross-builds for Windows and runs
+# the Windows tests under Wine.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,6 +9,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" test >/dev/null
 
-export QT_QPA_PLATFORM=offscreen
-cd "$root/build/test"
-ctest --output-on-failure --timeout 300 --parallel "$(nproc)"
+status=0
+(
+  export QT_QPA_PLATFORM=offscreen
+  cd "$root/build/test"
+  ctest --output-on-failure --timeout 300 --parallel "$(nproc)"
+) || status=1
+
+echo
+echo "== Windows build under Wine"
+"$root/scripts/test-windows.sh" || status=1
+
+exit "$status"
