@@ -1,0 +1,118 @@
+// Throughput of the checksum and of the transfer loop with each job's settings, to a
+// link that accepts every write at once (so the figures are the loop's own cost).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "crc16.h"
+#include "gauge_range.h"
+#include "link_context.h"
+#include "send_file_body.h"
+#include "tcom.h"
+#include "transfer_host.h"
+
+namespace zelt {
+namespace {
+
+std::vector<std::uint8_t> Body(std::size_t size) {
+  std::vector<std::uint8_t> body(size);
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  return body;
+}
+
+class NullOsPort final : public OsPort {
+ public:
+  bool Open(const std::string&) override { return open_ = true; }
+  bool IsOpen() const override { return open_; }
+  void Close() override { open_ = false; }
+  void PrepareEvents() override {}
+  DeviceTraits Traits(const std::string&, PortCode) const override { return {true, false, false}; }
+  bool GetLineSettings(LineSettings&) override { return true; }
+  bool SetLineSettings(const LineSettings&) override { return true; }
+  std::optional<bool> ClearToSend() override { return true; }
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    benchmark::DoNotOptimize(data);
+    benchmark::DoNotOptimize(count);
+    return true;
+  }
+  std::string FindUsbPrinterPath() override { return "\\\\?\\USB#null"; }
+  std::string LastErrorText() const override { return {}; }
+
+ private:
+  bool open_ = false;
+};
+
+class NullPrompts final : public PortPrompts {
+ public:
+  void ShowMessage(const std::string&) override {}
+  RetryAnswer AskRetry() override { return RetryAnswer::No; }
+};
+
+// A host whose gauge keeps the real range rules and whose pump does nothing.
+class NullHost final : public TransferHost {
+ public:
+  explicit NullHost(const LinkContext& link) : link_(link) {}
+  PortCode SelectedPortCode() override { return kPortUsb; }
+  const LinkContext& Link() override { return link_; }
+  void ShowMessage(const std::string&) override {}
+  void ReportFailure(const std::string&, const std::string&) override {}
+  void Pause(std::chrono::milliseconds) override {}
+  void ProcessMessages() override {}
+  std::optional<std::string> ChooseFile(const std::string&) override { return std::nullopt; }
+  void ShowProgress() override {}
+  void HideProgress() override {}
+  void SetProgressColor(GaugeColor) override {}
+  void SetProgressMax(std::int64_t value) override { gauge_.SetMaxValue(value); }
+  void SetProgress(std::int64_t value) override { gauge_.SetProgress(value); }
+  std::int64_t Progress() override { return gauge_.Progress(); }
+  void SetStatusLine(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
+  void StartCountdown() override {}
+
+ private:
+  const LinkContext& link_;
+  GaugeRange gauge_;
+};
+
+void BM_Crc16Update(benchmark::State& state) {
+  const auto body = Body(1 << 20);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Crc16Update(kCrc16Start, body));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_Crc16Update);
+
+// Arguments: the job's five settings.
+void BM_SendFileBody(benchmark::State& state) {
+  const SendFileBodySettings settings{static_cast<int>(state.range(0)), state.range(1) != 0,
+                                      state.range(2) != 0, state.range(3) != 0, state.range(4) != 0};
+  const auto body = Body(1 << 20);
+  SystemClock clock;
+  NullPrompts prompts;
+  LinkContext link{[] { return std::make_unique<NullOsPort>(); }, &prompts, &clock};
+  NullHost host(link);
+  TCom com(link);
+  com.Open(kPortUsb, 100);
+  for (auto _ : state) {
+    host.SetProgressMax(static_cast<std::int64_t>(body.size()));
+    host.SetProgress(0);
+    benchmark::DoNotOptimize(SendFileBody(com, host, body, settings, kCrc16Start));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_SendFileBody)
+    ->ArgNames({"chunk", "crc", "first_bytewise", "pump_chunk", "pump_tail"})
+    ->Args({512, 1, 1, 0, 0})    // Download Firmware
+    ->Args({64, 1, 0, 1, 1})     // Continue
+    ->Args({512, 1, 0, 1, 1})    // Download DL Firmware
+    ->Args({512, 0, 0, 1, 1})    // Download True Type Font
+    ->Args({1024, 0, 0, 1, 0});  // Download Font Code Table, Download Binary File
+
+}  // namespace
+}  // namespace zelt
+
+BENCHMARK_MAIN();
