@@ -16,4 +16,12 @@ void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {
   }
 }
 
+bool JobLock::RunJob(MessageBoxes& boxes, const std::function<void()>& handler) {
+  if (held_) return false;
+  held_ = true;
+  RunGuarded(boxes, handler);  // catches everything, so the lock is always released
+  held_ = false;
+  return true;
+}
+
 }  // namespace zelt::app

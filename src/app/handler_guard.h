@@ -11,4 +11,20 @@ namespace zelt::app {
 // with its message and the application title; the window goes on.
 void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler);
 
+// One port job at a time. A transfer runs the message pump, so a click on another job
+// button arrives while the first job still holds the port; its bytes would land in the
+// middle of the first job's stream (or, on a locked device, it would fail with an open
+// error box). Such a click is ignored: the job buttons are locked while a job runs.
+// Key presses (the keywords), the timer and the dialogs are not job handlers and go on.
+class JobLock {
+ public:
+  bool Held() const { return held_; }
+
+  // Runs `handler` guarded as above, unless a job already runs; true if it ran.
+  bool RunJob(MessageBoxes& boxes, const std::function<void()>& handler);
+
+ private:
+  bool held_ = false;
+};
+
 }  // namespace zelt::app

@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "app_title.h"
+#include "font_catalog.h"
 #include "qt_message_boxes.h"
 #include "start_settings.h"
 #include "unit1.h"
+#include "unit2.h"
 
 namespace {
 
@@ -26,7 +30,12 @@ int main(int argc, char* argv[]) {
     zelt::app::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
     zelt::app::TForm1 form1(boxes, zelt::app::SystemOsPorts(settings));
+    form1.SetRadioPassword(settings.radioPassword);
     boxes.SetParent(&form1);
+    // The font dialog after the main window, hidden until a font download shows it.
+    const std::unique_ptr<zelt::FontCatalog> fonts = zelt::SystemFontCatalog();
+    zelt::fonts::TForm2 form2(*fonts);
+    form2.SetMessageBox([&boxes](const std::string& text) { boxes.Plain(zelt::app::kAppTitle, text); });
     form1.show();
     QApplication::exec();
   } catch (const std::exception& error) {

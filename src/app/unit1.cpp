@@ -15,11 +15,19 @@
 #include <utility>
 
 #include "app_title.h"
+#include "countdown.h"
+#include "crc_ccitt.h"
 #include "direct_commands.h"
-#include "handler_guard.h"
+#include "firmware_jobs.h"
+#include "font_choice_wait.h"
+#include "font_jobs.h"
 #include "memo_lines.h"
 #include "port_entries.h"
+#include "progress.h"
+#include "radio_jobs.h"
+#include "status_text.h"
 #include "system_os_port.h"
+#include "unit2.h"
 #include "window_fonts.h"
 
 namespace zelt::app {
@@ -58,6 +66,13 @@ QStringList FontSlots() {
   QStringList names;
   for (char letter = 'A'; letter <= 'Z'; ++letter) names << QStringLiteral("T") + QChar(letter);
   return names;
+}
+
+// The selected entry's index; -1 when typed text selects none (the rule of the port list).
+int SelectedIndex(const QComboBox& box) {
+  const int index = box.currentIndex();
+  if (index >= 0 && box.currentText() != box.itemText(index)) return -1;
+  return index;
 }
 
 }  // namespace
@@ -201,6 +216,8 @@ void TForm1::CreateControls() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(2000);
+  // The countdown counts whole seconds; a coarse timer may tick up to 5 % early.
+  Timer1->setTimerType(Qt::PreciseTimer);
 }
 
 void TForm1::SetTabOrder() {
@@ -216,38 +233,43 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::ConnectHandlers() {
+  // Every handler that opens a port goes through the job lock (see JobLock).
+  auto connectJob = [this](QPushButton* control, void (TForm1::*handler)()) {
+    connect(control, &QPushButton::clicked, this,
+            [this, handler] { jobs_.RunJob(boxes_, [this, handler] { (this->*handler)(); }); });
+  };
   auto connectClick = [this](QPushButton* control, void (TForm1::*handler)()) {
     connect(control, &QPushButton::clicked, this,
             [this, handler] { RunGuarded(boxes_, [this, handler] { (this->*handler)(); }); });
   };
-  connectClick(Button1, &TForm1::Button1Click);
-  connectClick(Button2, &TForm1::Button2Click);
-  connectClick(Button3, &TForm1::Button3Click);
-  connectClick(Button4, &TForm1::Button4Click);
-  connectClick(Button5, &TForm1::Button5Click);
+  connectJob(Button1, &TForm1::Button1Click);
+  connectJob(Button2, &TForm1::Button2Click);
+  connectJob(Button3, &TForm1::Button3Click);
+  connectJob(Button4, &TForm1::Button4Click);
+  connectJob(Button5, &TForm1::Button5Click);
   connectClick(Button6, &TForm1::Button6Click);
   connectClick(Button7, &TForm1::Button7Click);
-  connectClick(Button8, &TForm1::Button8Click);
-  connectClick(Button9, &TForm1::Button9Click);
-  connectClick(Button10, &TForm1::Button10Click);
-  connectClick(Button11, &TForm1::Button11Click);
-  connectClick(Button12, &TForm1::Button12Click);
-  connectClick(Button13, &TForm1::Button13Click);
-  connectClick(SendButton, &TForm1::SendButtonClick);
-  connectClick(Button14, &TForm1::Button14Click);
+  connectJob(Button8, &TForm1::Button8Click);
+  connectJob(Button9, &TForm1::Button9Click);
+  connectJob(Button10, &TForm1::Button10Click);
+  connectJob(Button11, &TForm1::Button11Click);
+  connectJob(Button12, &TForm1::Button12Click);
+  connectJob(Button13, &TForm1::Button13Click);
+  connectJob(SendButton, &TForm1::SendButtonClick);
+  connectJob(Button14, &TForm1::Button14Click);
   connect(Timer1, &QTimer::timeout, this,
           [this] { RunGuarded(boxes_, [this] { Timer1Timer(); }); });
   Button1->installEventFilter(this);
 }
 
 void TForm1::FormCreate() {
-  // Arrives with the firmware / font downloads (the progress window).
+  frmProgress = new TfrmProgress(this, 0, 0, 0);
+  host_.Attach({dlOpenBin, StatusBar1, frmProgress, Timer1});
 }
 
 PortCode TForm1::SelectedPortCode() const {
-  int index = ComboBox1->currentIndex();
   // An editable list keeps its last index while the operator types over it.
-  if (index >= 0 && ComboBox1->currentText() != ComboBox1->itemText(index)) index = -1;
+  const int index = SelectedIndex(*ComboBox1);
   const auto& entries = PortEntries();
   if (index >= 0 && index < static_cast<int>(entries.size())) return entries[index].code;
   return index;
@@ -285,10 +307,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);  // the button still gets the key
 }
 
-void TForm1::SetStatusText(const std::string& text) {
-  statusText_ = text;
-  StatusBar1->showMessage(QString::fromLocal8Bit(text));
-}
+void TForm1::SetStatusLine(const std::string& text) { host_.SetStatusLine(text); }
+
+const std::string& TForm1::StatusText() const { return zelt::StatusText(); }
 
 void TForm1::setClientHeight(int height) { resize(width(), height); }
 
@@ -345,50 +366,48 @@ void TForm1::Button13Click() {
 // Button7 has never had anything to do.
 void TForm1::Button7Click() {}
 
-// --- Jobs still to come ------------------------------------------------------------
+// --- File jobs --------------------------------------------------------------------
 
-void TForm1::Button1Click() {
-  // Arrives with the firmware / font downloads.
-}
-
-void TForm1::Button2Click() {
-  // Arrives with the firmware / font downloads.
-}
-
-void TForm1::Button3Click() {
-  // Arrives with the firmware / font downloads.
-}
-
-void TForm1::Button4Click() {
-  // Arrives with the firmware / font downloads.
-}
+void TForm1::Button1Click() { DownloadFirmware(host_, ParseChunkSize(Combo_size->currentText().toStdString())); }
 
 void TForm1::Button5Click() {
-  // Arrives with the firmware / font downloads.
+  DownloadFirmwareRepeatedly(host_, [this](int pass) {
+    Button5->setText(QStringLiteral("Continue ") + QString::number(pass + 1));
+  });
 }
 
-void TForm1::Button6Click() {
-  // Arrives with the firmware / font downloads.
+void TForm1::Button2Click() { DownloadDlFirmware(host_); }
+
+void TForm1::Button3Click() {
+  if (fonts::Form2 == nullptr) return;  // no dialog, no choice
+  const std::optional<FontChoice> choice = fonts::WaitForFontChoice(*fonts::Form2);
+  if (!choice) return;
+  DownloadTrueTypeFont(host_, *choice, SelectedIndex(*cbDownloadTTFont));
+  // The shared choice is used up, whatever became of the download.
+  fonts::SelectedFontName().clear();
+  fonts::SelectedFontFile().clear();
+  fonts::SelectedFontPath().clear();
 }
 
-void TForm1::Button9Click() {
-  // Arrives with the firmware / font downloads.
+void TForm1::Button4Click() { DownloadFontTable(host_, SelectedIndex(*cbDownloadTable)); }
+
+void TForm1::Button9Click() { DownloadRawFile(host_); }
+
+void TForm1::Timer1Timer() { zelt::Timer1Timer(*frmProgress, *Timer1); }
+
+// --- CRC test and radio presets ----------------------------------------------------
+
+void TForm1::Button6Click() { host_.ShowMessage(CrcTestChecksumText()); }
+
+void TForm1::SendRadioPresetOf(QPushButton* button, RadioChannel channel) {
+  SendRadioPreset(host_, channel, radioPassword_,
+                  [button](bool busy) { button->setEnabled(!busy); });
 }
 
-void TForm1::Button10Click() {
-  // Arrives with the firmware / font downloads.
-}
+void TForm1::Button10Click() { SendRadioPresetOf(Button10, RadioChannel::Channel00); }
 
-void TForm1::Button11Click() {
-  // Arrives with the firmware / font downloads.
-}
+void TForm1::Button11Click() { SendRadioPresetOf(Button11, RadioChannel::Channel25); }
 
-void TForm1::Button12Click() {
-  // Arrives with the firmware / font downloads.
-}
-
-void TForm1::Timer1Timer() {
-  // Arrives with the firmware / font downloads.
-}
+void TForm1::Button12Click() { SendRadioPresetOf(Button12, RadioChannel::Channel49); }
 
 }  // namespace zelt::app

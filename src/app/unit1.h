@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "file_dialogs.h"
+#include "handler_guard.h"
 #include "message_boxes.h"
 #include "port_code.h"
+#include "radio_jobs.h"
 #include "settings.h"
 #include "window_job_host.h"
 
@@ -16,6 +19,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+
+namespace zelt {
+class TfrmProgress;
+}
 
 namespace zelt::app {
 
@@ -84,9 +91,11 @@ class TForm1 : public QWidget {
   void Button1KeyPress(char key);
   const std::string& KeyBuffer() const { return keyBuffer_; }
 
-  // The status line (one text across the whole bar).
-  void SetStatusText(const std::string& text);
-  const std::string& StatusText() const { return statusText_; }
+  // The status line (one text across the whole bar). It shows the transfers' StatusText,
+  // and after a firmware download that text with the CRC behind it.
+  void SetStatusLine(const std::string& text);
+  // The transfers' byte count: the core's one process-wide text, never a copy.
+  const std::string& StatusText() const;
 
   // Moves the bottom edge; the top-left corner stays where it is.
   void setClientHeight(int height);
@@ -94,8 +103,19 @@ class TForm1 : public QWidget {
   // 400 x 260 outer pixels, centred on the desktop.
   void ApplyStartGeometry();
 
-  JobHost& Host() { return host_; }
+  // The progress window, created by FormCreate and owned by this window.
+  TfrmProgress* frmProgress = nullptr;
+
+  // The radio module's four-digit password (settings.ini [radio] password); empty:
+  // the presets are refused.
+  void SetRadioPassword(const std::string& password) { radioPassword_ = password; }
+  // Who answers the open dialog; the dialog itself unless set.
+  void SetFileDialogs(FileDialogs& dialogs) { host_.SetFileDialogs(dialogs); }
+
+  TransferHost& Host() { return host_; }
   MessageBoxes& Boxes() { return boxes_; }
+  // Held while a port job runs; the job buttons ignore clicks meanwhile.
+  const JobLock& Jobs() const { return jobs_; }
 
  public slots:
   void Button1Click();
@@ -127,10 +147,13 @@ class TForm1 : public QWidget {
   void FormCreate();
   void PlaceStatusBar();
 
+  void SendRadioPresetOf(QPushButton* button, RadioChannel channel);
+
   MessageBoxes& boxes_;
   WindowJobHost host_;
+  JobLock jobs_;
+  std::string radioPassword_;
   std::string keyBuffer_;
-  std::string statusText_;
   bool shownBefore_ = false;
 };
 

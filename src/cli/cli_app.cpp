@@ -39,7 +39,9 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
       ->type_name("PATH");
   app.add_flag("-q,--quiet", options.quiet, "Print no informational messages (errors still)");
   app.add_option("--progress", options.progress,
-                 "How file downloads show their progress (default bar)")
+                 "How file downloads show their progress on standard error: bar (on a "
+                 "terminal only), json (one object a line: job, sent, total, rate) or none "
+                 "(default bar)")
       ->type_name("MODE")
       ->check(CLI::IsMember({"bar", "json", "none"}));
   app.add_option("--cts-timeout", options.ctsTimeoutSeconds,
@@ -66,6 +68,13 @@ std::string UnknownCommand(const CLI::App& app) {
   return {};
 }
 
+// The bar only where a person watches standard error, and not when told to be quiet.
+ProgressMode ProgressModeFor(const GlobalOptions& options, const Console& console) {
+  if (options.progress == "json") return ProgressMode::Json;
+  if (options.progress == "bar" && console.errorIsTerminal && !options.quiet) return ProgressMode::Bar;
+  return ProgressMode::None;
+}
+
 int RunCommand(const CommandAction& action, const GlobalOptions& options,
                const CliSystem& system) {
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
@@ -78,7 +87,8 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options,
       std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::duration<double>(options.ctsTimeoutSeconds)),
       options.quiet);
-  CommandEnv env{options, settings, system.console, host};
+  host.SetProgressMode(ProgressModeFor(options, system.console));
+  CommandEnv env{options, settings, system.console, host, system.interrupt};
   return action(env);
 }
 
@@ -93,6 +103,9 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   app.get_formatter()->label("Subcommands", "Commands");
   app.footer("Exit status: 0 done, 1 the job failed, 2 wrong usage.");
   app.fallthrough();  // global options may also follow the command
+  // On Windows CLI11 would take "/dev/ttyUSB0" or "/tmp/image.bin" for a "/d" style
+  // option; zelt-dl reads its arguments alike everywhere.
+  app.allow_windows_style_options(false);
 
   GlobalOptions options;
   AddGlobalOptions(app, options);

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "console.h"
+#include "interrupt.h"
 #include "os_port.h"
 #include "settings.h"
 
@@ -16,6 +17,7 @@ struct CliSystem {
   Clock& clock;
   std::function<std::unique_ptr<OsPort>(const Settings&)> makeOsPort;
   std::function<Settings()> loadSettings;
+  InterruptWatch interrupt;  // empty: Ctrl-C is never caught
 };
 
 // Parses the command line, runs the command and returns the exit status:

@@ -1,9 +1,12 @@
 #include "cli_job_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <istream>
 #include <ostream>
+
+#include "interrupt.h"
 
 namespace zelt::cli {
 namespace {
@@ -31,7 +34,12 @@ std::string LowerCase(std::string text) {
 
 CliJobHost::CliJobHost(PortCode port, OsPortFactory makeOsPort, Console console, Clock& clock,
                        std::chrono::milliseconds ctsTimeout, bool quiet)
-    : port_(port), console_(console), clock_(clock), ctsTimeout_(ctsTimeout), quiet_(quiet) {
+    : port_(port),
+      console_(console),
+      clock_(clock),
+      ctsTimeout_(ctsTimeout),
+      quiet_(quiet),
+      display_(ProgressMode::None, console.err, clock) {
   link_.makeOsPort = std::move(makeOsPort);
   link_.prompts = this;
   link_.clock = &clock_;
@@ -42,13 +50,90 @@ void CliJobHost::ShowMessage(const std::string& text) { Inform(text); }
 
 void CliJobHost::ReportFailure(const std::string& text, const std::string& reason) {
   const std::string why = WithoutTrailingLineBreaks(reason);
+  display_.BreakLine();
   console_.err << text;
   if (!why.empty()) console_.err << ": " << why;
   console_.err << std::endl;
 }
 
 void CliJobHost::Inform(const std::string& text) {
-  if (!quiet_) console_.err << text << std::endl;
+  if (quiet_) return;
+  display_.BreakLine();
+  console_.err << text << std::endl;
+}
+
+void CliJobHost::Tell(const std::string& text) {
+  display_.BreakLine();
+  console_.err << text << std::endl;
+}
+
+void CliJobHost::SetProgressMode(ProgressMode mode) {
+  display_.SetMode(mode);
+}
+
+void CliJobHost::ThrowIfInterrupted() {
+  if (interruptRequested_ && interruptRequested_()) {
+    display_.BreakLine();
+    throw Interrupted();
+  }
+}
+
+void CliJobHost::Pause(std::chrono::milliseconds duration) {
+  // In slices, so Ctrl-C during the pause between passes ends a run within a moment.
+  constexpr std::chrono::milliseconds kSlice{50};
+  ThrowIfInterrupted();
+  while (duration > std::chrono::milliseconds::zero()) {
+    const auto step = std::min(duration, kSlice);
+    clock_.Sleep(step);
+    duration -= step;
+    ThrowIfInterrupted();
+  }
+}
+
+void CliJobHost::ProcessMessages() {
+  display_.Refresh();
+  ThrowIfInterrupted();
+}
+
+std::optional<std::string> CliJobHost::ChooseFile(const std::string&) { return file_; }
+
+void CliJobHost::ShowProgress() {
+  progressShown_ = true;
+  progressTotalKnown_ = false;
+}
+
+void CliJobHost::HideProgress() {
+  display_.End();
+  progressShown_ = false;
+}
+
+// The first maximum after the progress window shows is the body's size: that is the
+// download's total, even 0 (which the gauge ignores) and even when a job moves the
+// gauge's range again at its end.
+void CliJobHost::SetProgressMax(std::int64_t value) {
+  gauge_.SetMaxValue(value);
+  if (progressShown_ && !progressTotalKnown_) {
+    progressTotalKnown_ = true;
+    display_.Begin(value);
+  }
+}
+
+void CliJobHost::SetProgress(std::int64_t value) {
+  gauge_.SetProgress(value);
+  display_.Update(value);
+  ThrowIfInterrupted();
+}
+
+void CliJobHost::RunCountdown() {
+  constexpr int kSeconds = 5;
+  countdownStarted_ = false;
+  display_.End();
+  const bool shown = console_.errorIsTerminal && !quiet_;
+  for (int left = kSeconds; left > 0; --left) {
+    if (shown) console_.err << "\rCountdown: " << left << " s " << std::flush;
+    Pause(std::chrono::seconds(1));
+  }
+  if (shown) console_.err << "\rCountdown: done" << std::endl;
 }
 
 RetryAnswer CliJobHost::AskRetry() {

@@ -8,16 +8,20 @@
 
 #include "clock.h"
 #include "console.h"
-#include "job_host.h"
+#include "gauge_range.h"
 #include "link_context.h"
 #include "os_port.h"
 #include "port_prompts.h"
+#include "progress_display.h"
+#include "transfer_host.h"
 
 namespace zelt::cli {
 
 // The command line's side of a job: messages go to standard error, "Retry again?" is
-// asked on a terminal, and a script without one is never left waiting for ever.
-class CliJobHost final : public JobHost, public PortPrompts {
+// asked on a terminal, and a script without one is never left waiting for ever. The
+// file jobs get the command's FILE argument for their file choice, and the progress
+// window becomes the progress output on standard error.
+class CliJobHost final : public TransferHost, public PortPrompts {
  public:
   using OsPortFactory = std::function<std::unique_ptr<OsPort>()>;
 
@@ -29,18 +33,49 @@ class CliJobHost final : public JobHost, public PortPrompts {
   const LinkContext& Link() override { return link_; }
   void ShowMessage(const std::string& text) override;  // also PortPrompts::ShowMessage
   void ReportFailure(const std::string& text, const std::string& reason) override;
-  void Pause(std::chrono::milliseconds duration) override { clock_.Sleep(duration); }
-  void ProcessMessages() override {}
+  // Both throw Interrupted once Ctrl-C was pressed (when WatchInterrupts is on).
+  void Pause(std::chrono::milliseconds duration) override;
+  void ProcessMessages() override;
+
+  // TransferHost
+  std::optional<std::string> ChooseFile(const std::string& filter) override;
+  void ShowProgress() override;
+  void HideProgress() override;
+  void SetProgressColor(GaugeColor) override {}
+  void SetProgressMax(std::int64_t value) override;
+  void SetProgress(std::int64_t value) override;  // throws Interrupted as Pause does
+  std::int64_t Progress() override { return gauge_.Progress(); }
+  void SetStatusLine(const std::string& text) override { statusLine_ = text; }
+  void StartCountdown() override { countdownStarted_ = true; }
 
   // PortPrompts
   RetryAnswer AskRetry() override;
 
   // A line that only tells what is going on; --quiet drops it.
   void Inform(const std::string& text);
+  // A line that tells how a command ended; --quiet keeps it.
+  void Tell(const std::string& text);
+
+  // The file the next file job "chooses"; without one the choice counts as cancelled.
+  void SetFileArgument(std::string path) { file_ = std::move(path); }
+  // How downloads show their progress, and the job name and pass their JSON lines carry.
+  void SetProgressMode(ProgressMode mode);
+  void SetProgressJob(std::string job, int pass = 0) { display_.SetJob(std::move(job), pass); }
+  // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted.
+  void WatchInterrupts(std::function<bool()> requested) { interruptRequested_ = std::move(requested); }
+
+  // The last status line a job left ("9 Bytes  CRC=374B").
+  const std::string& StatusLine() const { return statusLine_; }
+  // Whether a job asked for the countdown since the last RunCountdown.
+  bool CountdownStarted() const { return countdownStarted_; }
+  // The five-second countdown, one tick a second; shown on a terminal unless quiet,
+  // waited out silently otherwise. Throws Interrupted on Ctrl-C.
+  void RunCountdown();
 
  private:
   RetryAnswer AskPerson();
   RetryAnswer AnswerScript();
+  void ThrowIfInterrupted();
 
   PortCode port_;
   Console console_;
@@ -49,6 +84,15 @@ class CliJobHost final : public JobHost, public PortPrompts {
   bool quiet_;
   LinkContext link_;
   std::optional<Clock::TimePoint> firstQuestion_;
+
+  std::optional<std::string> file_;
+  GaugeRange gauge_;
+  ProgressDisplay display_;
+  bool progressShown_ = false;
+  bool progressTotalKnown_ = false;
+  std::string statusLine_;
+  bool countdownStarted_ = false;
+  std::function<bool()> interruptRequested_;
 };
 
 }  // namespace zelt::cli

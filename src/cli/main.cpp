@@ -6,10 +6,12 @@
 int main(int argc, char** argv) {
   zelt::SystemClock clock;
   const zelt::cli::CliSystem system{
-      {std::cin, std::cout, std::cerr, zelt::cli::StandardStreamsAreTerminal()},
+      {std::cin, std::cout, std::cerr, zelt::cli::StandardStreamsAreTerminal(),
+       zelt::cli::StandardErrorIsTerminal()},
       clock,
       [](const zelt::Settings& settings) { return zelt::MakeSystemOsPort(settings); },
       [] { return zelt::LoadSettings(); },
+      zelt::cli::ProcessInterruptWatch(),
   };
   return zelt::cli::RunCli(argc, argv, system);
 }

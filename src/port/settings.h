@@ -23,7 +23,7 @@ struct Settings {
   // environment and the file.
   std::map<std::string, std::string> runDevices;
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
-  std::string radioPassword;                       // empty: the built-in default
+  std::string radioPassword;                       // empty: not set (the radio presets refuse to run)
 };
 
 // The file named by ZELT_CONFIG, else the user's configuration folder's settings.ini.

@@ -77,7 +77,7 @@ bool WriteEachByte(TCom& com, const std::string& text) {
 }
 
 // After the header (if any): the second open, the progress window and the body.
-// `beforeBody` runs once the port is open again and before the progress window shows.
+// `beforeBodyMessage` is shown once the port is open again, before the progress window.
 JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<std::uint8_t>& body,
                               const SendFileBodySettings& settings, std::optional<std::int64_t> gaugeMaxAfter,
                               const char* beforeBodyMessage = nullptr) {

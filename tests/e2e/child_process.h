@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelt::test {
@@ -23,6 +25,9 @@ struct ChildRun {
   std::map<std::string, std::string> env;    // the child's whole environment
   std::optional<std::string> stdinText;      // nullopt: standard input is /dev/null
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
+  // Runs on a thread of its own while the child runs (to read what it sends, or to
+  // signal it); the run is over once both the child and this have finished.
+  std::function<void(pid_t child)> whileRunning;
 };
 
 struct ChildResult {
@@ -68,6 +73,8 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   }
   close(inPipe[1]);
 
+  std::thread watcher;
+  if (run.whileRunning) watcher = std::thread(run.whileRunning, pid);
   ChildResult result;
   const auto deadline = std::chrono::steady_clock::now() + run.timeout;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -100,6 +107,7 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   }
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (watcher.joinable()) watcher.join();
   return result;
 }
 

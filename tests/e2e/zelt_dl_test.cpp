@@ -16,55 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "pty_pair.h"
+#include "zelt_dl_fixture.h"
 
 namespace zelt::test {
 namespace {
-
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Runs zelt-dl with a settings file of its own in a temporary folder and COM1 wired to
-// a pseudo-terminal; nothing of the user's environment reaches it.
-class ZeltDlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelt-dl-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    env_ = {{"ZELT_CONFIG", (folder_ / "settings.ini").string()},
-            {"ZELT_PORT_COM1", printer_.SlavePath()},
-            {"PATH", "/usr/bin:/bin"}};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name)) env_[name] = value;
-    }
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  ChildResult Run(std::vector<std::string> args,
-                  std::optional<std::string> stdinText = std::nullopt) {
-    ChildRun run;
-    run.args = std::move(args);
-    run.env = env_;
-    run.stdinText = std::move(stdinText);
-    ChildResult result = RunChild(ZELT_DL_PATH, run);
-    EXPECT_FALSE(result.timedOut) << "zelt-dl did not finish";
-    return result;
-  }
-
-  // What reached the printer. zelt-dl has exited by now, so everything it sent is
-  // waiting; asking for one byte more shows a surplus.
-  Bytes Arrived(std::size_t expected) {
-    return printer_.Read(expected + 1, std::chrono::milliseconds(200));
-  }
-
-  fs::path folder_;
-  std::map<std::string, std::string> env_;
-  PtyPair printer_;
-};
 
 TEST_F(ZeltDlTest, DirectCommandsSendTheirExactBytes) {
   const struct {

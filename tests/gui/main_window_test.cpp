@@ -249,9 +249,8 @@ class MainWindowTest : public QObject {
     form_->resize(520, 330);
     QCOMPARE(form_->StatusBar1->geometry(), QRect(0, 310, 520, 20));
     QCOMPARE(form_->Button1->geometry(), QRect(0, 11, 177, 33));
-    form_->SetStatusText("9 Bytes  CRC=374B");
+    form_->SetStatusLine("9 Bytes  CRC=374B");
     QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes  CRC=374B"));
-    QCOMPARE(form_->StatusText(), std::string("9 Bytes  CRC=374B"));
   }
 
   void selectedPortCodeOfEachEntry_data() {

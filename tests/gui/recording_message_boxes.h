@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,13 @@ class RecordingMessageBoxes final : public app::MessageBoxes {
   };
 
   void Plain(const std::string& caption, const std::string& text) override {
-    boxes.push_back({Kind::Plain, caption, text});
+    Record({Kind::Plain, caption, text});
   }
   void Error(const std::string& caption, const std::string& text) override {
-    boxes.push_back({Kind::Error, caption, text});
+    Record({Kind::Error, caption, text});
   }
   bool AskYesNo(const std::string& caption, const std::string& text) override {
-    boxes.push_back({Kind::Question, caption, text});
+    Record({Kind::Question, caption, text});
     if (answers.empty()) return false;
     const bool answer = answers.front();
     answers.pop_front();
@@ -34,6 +35,14 @@ class RecordingMessageBoxes final : public app::MessageBoxes {
 
   std::vector<Box> boxes;
   std::deque<bool> answers;  // Yes = true; No once the script runs out
+  // Runs while a box is up, as if the operator looked at the screen before answering.
+  std::function<void(const Box&)> whileShown;
+
+ private:
+  void Record(const Box& box) {
+    boxes.push_back(box);
+    if (whileShown) whileShown(box);
+  }
 };
 
 }  // namespace zelt::test

@@ -22,7 +22,7 @@ struct HostFixture {
                        std::chrono::milliseconds ctsTimeout = 30s, bool quiet = false)
       : in(answers),
         host(1, [this] { return std::make_unique<FakeOsPort>(device); },
-             Console{in, out, err, interactive}, clock, ctsTimeout, quiet) {}
+             Console{in, out, err, interactive, false}, clock, ctsTimeout, quiet) {}
 
   FakeDevice device;
   ScriptedClock clock;

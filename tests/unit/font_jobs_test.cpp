@@ -169,8 +169,10 @@ TEST_F(FontJobs, TableGoesOutWithItsNameThenAChunkAndTailBytes) {
 }
 
 TEST_F(FontJobs, TablePathLengthDoesNotMatterOnlyTheName) {
-  const std::string deep = std::string(150, 'd') + "/" + std::string(71, 'n') + ".bin";
+  // Over 127 characters in all, and within what every system's paths allow.
+  const std::string deep = std::string(100, 'd') + "/" + std::string(71, 'n') + ".bin";
   host.chosenFile = folder.Write(deep, B("t"));
+  ASSERT_GT(host.chosenFile->size(), 127u);
   EXPECT_EQ(DownloadFontTable(host, 25), JobResult::Done);
   EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF_TABLE,Z" + std::string(71, 'n') + ",1\rt"));
 }

@@ -95,10 +95,11 @@ TEST(RegistryFontCatalog, AValueThatIsNotAStringStopsTheListing) {
 }
 
 TEST(RegistryFontCatalog, SizesComeFromTheFontFolderOfTheWindowsDirectory) {
-  // A backslash is an ordinary file name character here, so the font folder of a
-  // made-up Windows directory "<tmp>/win" is the name prefix "win\Fonts\" in <tmp>.
+  // The font folder of the Windows directory "<tmp>/win" is "<tmp>/win\Fonts\": on
+  // Windows the folder win/Fonts, elsewhere a name prefix "win\Fonts\" in <tmp>, where a
+  // backslash is an ordinary file name character.
   const fs::path folder = fs::temp_directory_path() / ("zelt-font-registry-" + std::to_string(std::random_device{}()));
-  fs::create_directories(folder);
+  fs::create_directories(folder / "win" / "Fonts");
   std::ofstream(folder / "win\\Fonts\\present.ttf", std::ios::binary) << std::string(1300, 'x');
   std::ofstream(folder / "win\\Fonts\\empty.ttf", std::ios::binary);
 

@@ -24,6 +24,15 @@ void AddAllCommands(CommandSet& commands) {
   AddChangeModeCommand(commands);
   AddSendCommand(commands);
   AddReadCommand(commands);
+  AddFirmwareCommand(commands);
+  AddDlFirmwareCommand(commands);
+  AddCrcCommand(commands);
+  AddCrcTestCommand(commands);
+  AddFontsCommand(commands);
+  AddFontCommand(commands);
+  AddTableCommand(commands);
+  AddRawCommand(commands);
+  AddRadioCommand(commands);
 }
 
 }  // namespace zelt::cli

@@ -7,6 +7,7 @@
 #include "cli_job_host.h"
 #include "console.h"
 #include "global_options.h"
+#include "interrupt.h"
 #include "settings.h"
 
 namespace CLI {
@@ -21,6 +22,7 @@ struct CommandEnv {
   const Settings& settings;
   Console console;
   CliJobHost& host;
+  const InterruptWatch& interrupt;
 };
 
 // Runs a parsed command; returns the exit status.
@@ -53,6 +55,15 @@ void AddInitCommand(CommandSet& commands);
 void AddChangeModeCommand(CommandSet& commands);
 void AddSendCommand(CommandSet& commands);
 void AddReadCommand(CommandSet& commands);
+void AddFirmwareCommand(CommandSet& commands);
+void AddDlFirmwareCommand(CommandSet& commands);
+void AddCrcCommand(CommandSet& commands);
+void AddCrcTestCommand(CommandSet& commands);
+void AddFontsCommand(CommandSet& commands);
+void AddFontCommand(CommandSet& commands);
+void AddTableCommand(CommandSet& commands);
+void AddRawCommand(CommandSet& commands);
+void AddRadioCommand(CommandSet& commands);
 
 void AddAllCommands(CommandSet& commands);
 

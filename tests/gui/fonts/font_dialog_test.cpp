@@ -105,6 +105,8 @@ class FontDialogTest : public QObject {
     QCOMPARE(form_->Button1->geometry(), QRect(472, 320, 80, 40));
     QCOMPARE(form_->Button2->geometry(), QRect(560, 320, 80, 40));
     QCOMPARE(form_->Label1->text(), QString());  // the first showing previews an empty grid
+    QCOMPARE(QApplication::focusWidget(), form_->StringGrid1);
+    QCOMPARE(form_->GroupBox1->focusPolicy(), Qt::NoFocus);
   }
 
   void fillListsTheCatalogAndCentresTheDialog() {

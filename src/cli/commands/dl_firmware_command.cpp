@@ -1,0 +1,24 @@
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "file_job.h"
+#include "firmware_jobs.h"
+
+namespace zelt::cli {
+
+void AddDlFirmwareCommand(CommandSet& commands) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* dl = commands.Add(
+      "dl-firmware",
+      "\"Download DL Firmware\": a DL-mode image of at most 128 KiB, then the printer's "
+      "five-second countdown",
+      [file](CommandEnv& env) {
+        return RunFileJob(env, "dl-firmware", *file, [&env] { return DownloadDlFirmware(env.host); });
+      });
+  dl->add_option("FILE", *file, "The DL-mode firmware image")->required();
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,52 @@
+#include "file_job.h"
+
+#include <ostream>
+
+#include "exit_codes.h"
+#include "font_jobs.h"
+#include "interrupt.h"
+#include "status_text.h"
+
+namespace zelt::cli {
+
+void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::string& file) {
+  env.host.SetFileArgument(file);
+  env.host.SetProgressJob(jobName);
+  // A fresh run has no status line yet; an empty file's download starts from nothing sent.
+  if (StatusText().empty()) StatusText() = "0 Bytes";
+  if (env.interrupt.arm && env.interrupt.requested) {
+    env.interrupt.arm();
+    env.host.WatchInterrupts(env.interrupt.requested);
+  }
+}
+
+int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& file,
+               const std::function<JobResult()>& job) {
+  PrepareFileJob(env, jobName, file);
+  JobResult result;
+  try {
+    result = job();
+  } catch (const Interrupted&) {
+    env.host.HideProgress();
+    env.host.Tell("Interrupted: the download stopped part-way; the port is closed");
+    return kExitFailed;
+  }
+  if (result != JobResult::Done) return ExitCodeFor(result);
+
+  env.console.out << env.host.StatusLine() << std::endl;
+  if (env.host.CountdownStarted()) {
+    try {
+      env.host.RunCountdown();
+    } catch (const Interrupted&) {
+      // The download itself went out whole; only the wait was cut short.
+      env.host.Tell("Countdown interrupted");
+    }
+  }
+  return kExitDone;
+}
+
+std::string SlotProblem(const std::string& text) {
+  return ParseSlot(text) ? std::string() : "the slot must be TA to TZ (or A to Z), not '" + text + "'";
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "command_set.h"
+#include "job_result.h"
+
+namespace zelt::cli {
+
+// Runs one download of `file`: the host answers the job's file choice with it, Ctrl-C
+// ends the job with the port closed, and a download that went out whole prints the
+// status line it left on standard output (then waits out the countdown it asked for).
+// `jobName` is the job's name on the progress lines. Returns the exit status.
+int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& file,
+               const std::function<JobResult()>& job);
+
+// Points the host at `file` and lets Ctrl-C reach the job as Interrupted.
+void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::string& file);
+
+// The slot option of the font and table commands: "TA".."TZ" or "A".."Z", any case.
+std::string SlotProblem(const std::string& text);
+
+}  // namespace zelt::cli

@@ -1,0 +1,83 @@
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "exit_codes.h"
+#include "file_job.h"
+#include "firmware_jobs.h"
+#include "interrupt.h"
+
+namespace zelt::cli {
+namespace {
+
+struct FirmwareArgs {
+  std::string file;
+  int chunkSize = 512;  // what the window's size box holds
+  bool repeat = false;
+};
+
+std::string Passes(int count) { return std::to_string(count) + (count == 1 ? " pass" : " passes"); }
+
+// "Continue": pass after pass until the port no longer opens or Ctrl-C. Each pass that
+// went out whole prints its status line on standard output.
+int RunRepeatedly(CommandEnv& env, const std::string& file) {
+  PrepareFileJob(env, "firmware", file);
+  int passesDone = 0;
+  int passesPrinted = 0;
+  int currentPass = 0;
+  const auto printCompletedPasses = [&] {
+    for (; passesPrinted < passesDone; ++passesPrinted) env.console.out << env.host.StatusLine() << std::endl;
+  };
+  const auto onPass = [&](int pass) {
+    printCompletedPasses();
+    currentPass = pass;
+    env.host.SetProgressJob("firmware", pass);
+    env.host.Inform("Pass " + std::to_string(pass));
+  };
+
+  JobResult result;
+  try {
+    result = DownloadFirmwareRepeatedly(env.host, onPass, &passesDone);
+  } catch (const Interrupted&) {
+    env.host.HideProgress();
+    printCompletedPasses();
+    const std::string when = passesDone == currentPass
+                                 ? "Interrupted after pass " + std::to_string(currentPass)
+                                 : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
+    env.host.Tell(when + ": " + Passes(passesDone) + " completed; the port is closed");
+    return passesDone > 0 ? kExitDone : kExitFailed;
+  }
+  printCompletedPasses();
+  if (result == JobResult::Done) {
+    env.host.Tell(Passes(passesDone) + " completed; the port no longer opens");
+  }
+  return ExitCodeFor(result);
+}
+
+}  // namespace
+
+void AddFirmwareCommand(CommandSet& commands) {
+  auto args = std::make_shared<FirmwareArgs>();
+  CLI::App* firmware = commands.Add(
+      "firmware",
+      "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
+      "\"N Bytes  CRC=XXXX\" when done",
+      [args](CommandEnv& env) {
+        if (args->repeat) return RunRepeatedly(env, args->file);
+        return RunFileJob(env, "firmware", args->file,
+                          [&env, &args] { return DownloadFirmware(env.host, args->chunkSize); });
+      });
+  firmware->add_option("FILE", args->file, "The firmware image")->required();
+  CLI::Option* chunkSize = firmware->add_option(
+      "--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")->type_name("N");
+  CLI::Option* repeat = firmware->add_flag(
+      "--repeat", args->repeat,
+      "\"Continue\": download again and again, 3 s apart, until the port no longer opens "
+      "or Ctrl-C; one status line per pass");
+  repeat->excludes(chunkSize);
+}
+
+}  // namespace zelt::cli

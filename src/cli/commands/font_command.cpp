@@ -1,0 +1,66 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "exit_codes.h"
+#include "file_job.h"
+#include "font_catalog.h"
+#include "font_file_entry.h"
+#include "font_jobs.h"
+
+namespace zelt::cli {
+namespace {
+
+// The entry as `zelt-dl fonts` lists it (the first of that name), else a font file
+// that need not be installed.
+std::optional<FontChoice> ChooseFont(CommandEnv& env, const std::string& wanted) {
+  const auto entries = SystemFontCatalog()->List();
+  if (entries) {
+    if (const auto entry = FindFontEntry(*entries, wanted)) return FontChoice{entry->name, entry->path};
+  }
+  std::error_code error;
+  if (std::filesystem::is_regular_file(wanted, error)) {
+    const FontEntry entry = UninstalledFontEntry(wanted);
+    return FontChoice{entry.name, entry.path};
+  }
+  if (!entries) {
+    env.host.ReportFailure(kCantOpenFont, {});
+  } else {
+    env.host.ReportFailure("No installed font is listed as '" + wanted +
+                               "' and no such file exists (zelt-dl fonts lists the entry names)",
+                           {});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void AddFontCommand(CommandSet& commands) {
+  struct Args {
+    std::string entry;
+    std::string slot;
+  };
+  auto args = std::make_shared<Args>();
+  CLI::App* font = commands.Add(
+      "font", "\"Download True Type Font\": an installed font (or a .ttf file) into a slot",
+      [args](CommandEnv& env) {
+        const std::optional<FontChoice> choice = ChooseFont(env, args->entry);
+        if (!choice) return kExitFailed;
+        const int slot = ParseSlot(args->slot).value_or(kNoSlot);
+        return RunFileJob(env, "font", choice->path,
+                          [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, *choice, slot); });
+      });
+  font->add_option("ENTRY", args->entry,
+                   "The entry name as zelt-dl fonts lists it, such as \"DejaVu Sans (TrueType)\", "
+                   "or the path of a .ttf file")
+      ->required();
+  font->add_option("--slot", args->slot, "TA to TZ (or A to Z)")
+      ->type_name("SLOT")
+      ->required()
+      ->check(CLI::Validator(SlotProblem, ""));
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,37 @@
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "exit_codes.h"
+#include "radio_jobs.h"
+
+namespace zelt::cli {
+
+void AddRadioCommand(CommandSet& commands) {
+  struct Args {
+    int channel = 0;
+    std::string password;
+    CLI::Option* passwordOption = nullptr;
+  };
+  auto args = std::make_shared<Args>();
+  CLI::App* radio = commands.Add(
+      "radio", "A radio channel preset: the password, the channel and the module's parameters",
+      [args](CommandEnv& env) {
+        const std::string& password =
+            args->passwordOption->count() > 0 ? args->password : env.settings.radioPassword;
+        return ExitCodeFor(SendRadioPreset(env.host, *RadioChannelFromNumber(args->channel), password));
+      });
+  radio->add_option("--channel", args->channel, "0, 25 or 49")
+      ->type_name("CHANNEL")
+      ->required()
+      ->check(CLI::IsMember({0, 25, 49}));
+  // Checked by the job, which never repeats a password in its messages.
+  args->passwordOption = radio->add_option("--password", args->password,
+                    "The radio module's four-digit password, in place of [radio] password of "
+                    "settings.ini")
+      ->type_name("NNNN");
+}
+
+}  // namespace zelt::cli

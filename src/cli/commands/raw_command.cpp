@@ -1,0 +1,20 @@
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+#include "file_job.h"
+#include "font_jobs.h"
+
+namespace zelt::cli {
+
+void AddRawCommand(CommandSet& commands) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* raw = commands.Add("raw", "\"Download Binary File\": FILE unchanged", [file](CommandEnv& env) {
+    return RunFileJob(env, "raw", *file, [&env] { return DownloadRawFile(env.host); });
+  });
+  raw->add_option("FILE", *file, "The file to send")->required();
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "font_entry.h"
+
+namespace zelt::cli {
+
+// The entry of a font file that is not installed, named the way the font list names
+// an installed one. Throws std::runtime_error when the file cannot be made into one.
+FontEntry UninstalledFontEntry(const std::string& path);
+
+}  // namespace zelt::cli

@@ -1,0 +1,10 @@
+#include "font_file_entry.h"
+
+#include "fontconfig_catalog.h"
+
+namespace zelt::cli {
+
+// fontconfig reads the full name from the file itself.
+FontEntry UninstalledFontEntry(const std::string& path) { return TrueTypeFileEntry(path); }
+
+}  // namespace zelt::cli

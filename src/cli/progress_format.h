@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelt::cli {
+
+// One reading of a download's progress, as the terminal bar and the JSON lines show it.
+struct ProgressFigures {
+  std::int64_t sent = 0;
+  std::int64_t total = 0;
+  std::optional<double> rate;  // bytes a second; nullopt until there is time to measure
+};
+
+// "1.5 KiB": whole bytes below 1 KiB, one decimal above.
+std::string ByteCountText(std::int64_t bytes);
+// "0:07", "12:30", "1:02:03".
+std::string DurationText(std::int64_t seconds);
+// Whole percent of total; 100 for an empty total.
+int PercentOf(std::int64_t sent, std::int64_t total);
+
+// The bar line without its leading carriage return:
+// "[#########-----------]  45%  1.2 KiB / 2.6 KiB  11.0 KiB/s  0:01 left".
+std::string ProgressBarText(const ProgressFigures& figures);
+
+// One JSON object (no line break): {"job":"firmware","sent":9,"total":9,"rate":1200};
+// a pass number when above 0, and "final":true on the last line of a download.
+std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures,
+                             bool final);
+
+}  // namespace zelt::cli

@@ -1,0 +1,41 @@
+// The system's font list on Windows: the font registry and the font folder of the
+// Windows directory.
+
+#include <windows.h>
+
+#include <string>
+
+#include "registry_font_catalog.h"
+#include "win32_registry.h"
+
+namespace zelt {
+namespace {
+
+// The Windows directory whatever its length: the call says how much room it needs.
+std::string WindowsDirectory() {
+  std::string directory(MAX_PATH, '\0');
+  UINT length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+  if (length >= directory.size()) {
+    directory.resize(length);
+    length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+  }
+  directory.resize(length < directory.size() ? length : 0);
+  return directory;
+}
+
+// Owns the registry reader the catalog reads through.
+class SystemRegistryFontCatalog final : public FontCatalog {
+ public:
+  SystemRegistryFontCatalog() : catalog_(registry_, WindowsDirectory()) {}
+  std::optional<std::vector<FontEntry>> List() override { return catalog_.List(); }
+
+ private:
+  Win32Registry registry_;
+  RegistryFontCatalog catalog_;
+};
+
+}  // namespace
+
+std::unique_ptr<FontCatalog> SystemFontCatalog() { return std::make_unique<SystemRegistryFontCatalog>(); }
+
+}  // namespace zelt

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "zelt_dl_fixture.h"
+
+namespace zelt::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";  // fonts-dejavu-core
+
+std::string Trailer() {
+  std::string trailer;
+  for (int i = 0; i < 128; ++i) trailer += static_cast<char>(i);
+  return trailer;
+}
+
+std::string FirmwareStream(const std::string& body, const std::string& crcBytes) {
+  return std::string(20, '\r') + "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) +
+         "\r\n\r\r" + body + crcBytes + Trailer();
+}
+
+std::string Pattern(std::size_t count) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ZeltDlFilesTest : public ZeltDlTest {
+ protected:
+  std::string File(const std::string& name, const std::string& bytes) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  // Runs zelt-dl while the printer side reads `expected` bytes, so a long download is
+  // never held up by a full line; the bytes that arrived land in `arrived`.
+  ChildResult RunReading(std::vector<std::string> args, std::size_t expected, std::string& arrived) {
+    ChildRun run;
+    run.args = std::move(args);
+    run.whileRunning = [this, expected, &arrived](pid_t) {
+      const Bytes got = printer_.Read(expected, 20s);
+      arrived.assign(got.begin(), got.end());
+    };
+    ChildResult result = Run(std::move(run));
+    const Bytes surplus = Arrived(0);
+    arrived.append(surplus.begin(), surplus.end());
+    return result;
+  }
+};
+
+TEST_F(ZeltDlFilesTest, FirmwareSendsTheExactStreamAndPrintsItsStatusLine) {
+  const struct {
+    std::string body;
+    std::string crcBytes;
+    std::string statusLine;
+  } cases[] = {
+      {"123456789", "\x37\x4B", "9 Bytes  CRC=374B\n"},
+      {"", "\xFF\xFF", "0 Bytes  CRC=FFFF\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statusLine);
+    const std::string expected = FirmwareStream(c.body, c.crcBytes);
+    std::string arrived;
+    const ChildResult result =
+        RunReading({"--port", "COM1", "firmware", File("image.bin", c.body)}, expected.size(), arrived);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.statusLine);
+    EXPECT_EQ(result.err, "");  // not a terminal: no progress bar
+    EXPECT_EQ(arrived, expected);
+  }
+
+  const ChildResult refused = Run({"--port", "COM1", "firmware", File("image.bin", "1"), "--chunk-size", "0"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "The chunk size must be 1 to 2048 bytes, not 0\n");
+  EXPECT_EQ(Arrived(0), Bytes{});
+
+  const ChildResult missing = Run({"--port", "COM1", "firmware", (folder_ / "missing.bin").string()});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("missing.bin"), std::string::npos) << missing.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+TEST_F(ZeltDlFilesTest, DlFirmwareTakesAtMost128KiBAndRefusesMoreBeforeOpening) {
+  const std::string body = Pattern(131072);
+  std::string crcBytes;
+  {
+    const ChildResult crc = Run({"crc", File("dl.bin", body)});
+    ASSERT_EQ(crc.exitCode, 0) << crc.err;
+    const unsigned value = std::stoul(crc.out, nullptr, 16);
+    crcBytes = {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+  }
+  const std::string expected = std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,131072\r" + body +
+                               crcBytes + Trailer();
+  std::string arrived;
+  const ChildResult result = RunReading({"--port", "COM1", "dl-firmware", File("dl.bin", body)},
+                                        expected.size(), arrived);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "131072 Bytes\n");
+  EXPECT_TRUE(arrived == expected) << arrived.size() << " bytes arrived, " << expected.size() << " expected";
+
+  const ChildResult refused = Run({"--port", "COM1", "dl-firmware", File("big.bin", body + "x")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "DL MODE SHOW LESS THEN 128KByte\n");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+TEST_F(ZeltDlFilesTest, ChecksumsNeedNoPort) {
+  const ChildResult crc = Run({"crc", File("image.bin", "123456789")});
+  EXPECT_EQ(crc.exitCode, 0) << crc.err;
+  EXPECT_EQ(crc.out, "374B\n");
+  const ChildResult empty = Run({"crc", File("empty.bin", "")});
+  EXPECT_EQ(empty.out, "FFFF\n");
+  const ChildResult test = Run({"crc-test"});
+  EXPECT_EQ(test.exitCode, 0);
+  EXPECT_EQ(test.out, "1275\n");
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+TEST_F(ZeltDlFilesTest, RawAndTableSendTheirExactBytes) {
+  const std::string body = Pattern(1300);
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+    std::string err;
+  } cases[] = {
+      {{"raw", File("any.dat", body)}, body, "ok\n"},
+      {{"table", File("table.old.bin", body), "--slot", "TB"}, "\r\n~H,TTF_TABLE,Btable.old,1300\r" + body, ""},
+      {{"table", "--slot", "z", File("codes", "\r\n")}, "\r\n~H,TTF_TABLE,Zcodes,2\r\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--port", "COM1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::string arrived;
+    const ChildResult result = RunReading(args, c.expected.size(), arrived);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(arrived, c.expected);
+  }
+
+  const ChildResult badSlot = Run({"--port", "COM1", "table", File("t.bin", "x"), "--slot", "TAA"});
+  EXPECT_EQ(badSlot.exitCode, 2);
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+TEST_F(ZeltDlFilesTest, RadioSendsThePresetWithTheGivenPasswordAndNeverPrintsIt) {
+  const std::string expected =
+      "\x10\x04\rpw=1234\rchan=25\rhop=0\rtxp0=350\rtxp1=350\rtxp2=350\rtxp3=350\r";
+  std::string arrived;
+  std::ofstream(folder_ / "settings.ini") << "[radio]\npassword = 9999\n";
+  const ChildResult result =
+      RunReading({"--port", "COM1", "radio", "--channel", "25", "--password", "1234"}, expected.size(), arrived);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(result.out + result.err, "");
+
+  fs::remove(folder_ / "settings.ini");
+  const ChildResult none = Run({"--port", "COM1", "radio", "--channel", "25"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("No radio password is set"), std::string::npos) << none.err;
+  const ChildResult malformed = Run({"--port", "COM1", "radio", "--channel", "0", "--password", "12a4"});
+  EXPECT_EQ(malformed.exitCode, 1);
+  EXPECT_EQ((malformed.out + malformed.err).find("12a4"), std::string::npos) << malformed.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+TEST_F(ZeltDlFilesTest, JsonProgressIsOneObjectALineEndingWithTheFinalOne) {
+  const std::string body = Pattern(100000);
+  std::string arrived;
+  const ChildResult result =
+      RunReading({"--port", "COM1", "--progress", "json", "raw", File("big.dat", body)}, body.size(), arrived);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(arrived, body);
+  std::vector<std::string> lines = Lines(result.err);
+  ASSERT_GE(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[0], "ok");
+  const std::regex object(R"(\{"job":"raw","sent":(\d+),"total":100000,"rate":\d+(,"final":true)?\})");
+  long long previous = -1;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[i], match, object));
+    EXPECT_GE(std::stoll(match[1]), previous);
+    previous = std::stoll(match[1]);
+    EXPECT_EQ(match[2].matched, i + 1 == lines.size());
+  }
+  EXPECT_NE(lines.back().find("\"sent\":100000"), std::string::npos);
+}
+
+TEST_F(ZeltDlFilesTest, CtrlCEndsARepeatAfterItsPassWithThePortClosed) {
+  const std::string pass = FirmwareStream("123456789", "\x37\x4B");
+  std::string firstPass;
+  ChildRun run;
+  run.args = {"--port", "COM1", "firmware", "--repeat", File("image.bin", "123456789")};
+  run.whileRunning = [this, &pass, &firstPass](pid_t child) {
+    const Bytes got = printer_.Read(pass.size(), 10s);
+    firstPass.assign(got.begin(), got.end());
+    kill(child, SIGINT);  // during the pause before the second pass
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(firstPass, pass);
+  EXPECT_EQ(result.out, "9 Bytes\n");
+  EXPECT_EQ(result.err, "Pass 1\nInterrupted after pass 1: 1 pass completed; the port is closed\n");
+  // The program has ended: nothing more comes, and the port opens for the next one.
+  EXPECT_EQ(printer_.Read(1, 500ms), Bytes{});
+  const ChildResult next = Run({"--port", "COM1", "init"});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Arrived(10), BytesOf("^default\r\n"));
+}
+
+// fontconfig of the child sees one folder of test fonts and nothing of the machine.
+class ZeltDlFontsTest : public ZeltDlFilesTest {
+ protected:
+  void SetUp() override {
+    ZeltDlFilesTest::SetUp();
+    ASSERT_TRUE(fs::exists(kDejaVu / "DejaVuSansMono-Oblique.ttf")) << "install fonts-dejavu-core";
+    fonts_ = folder_ / "fonts";
+    fs::create_directories(fonts_);
+    fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", fonts_ / "mono-oblique.ttf");
+    fs::copy_file(kDejaVu / "DejaVuSansMono-Bold.ttf", fonts_ / "MONOBOLD.TTF");
+    fs::copy_file(kDejaVu / "DejaVuSansMono-BoldOblique.ttf", folder_ / "not-installed.ttf");
+    std::string config = ReadFile(std::string(ZELT_TEST_FIXTURES) + "/fonts/fonts.conf.in");
+    config.replace(config.find("@FONT_DIR@"), 10, fonts_.string());
+    config.replace(config.find("@CACHE_DIR@"), 11, (folder_ / "cache").string());
+    std::ofstream(folder_ / "fonts.conf") << config;
+    env_["FONTCONFIG_FILE"] = (folder_ / "fonts.conf").string();
+  }
+  fs::path fonts_;
+};
+
+TEST_F(ZeltDlFontsTest, FontsListsEntryFileAndSize) {
+  const ChildResult result = Run({"fonts"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 3u) << result.out;
+  const std::regex row(R"((.+?) {2,}(\S+) {2,}(\d+))");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(lines[1], match, row)) << lines[1];
+  EXPECT_EQ(match[1], "DejaVu Sans Mono Bold (TrueType)");
+  EXPECT_EQ(match[2], "MONOBOLD.TTF");
+  EXPECT_EQ(match[3], std::to_string(fs::file_size(fonts_ / "MONOBOLD.TTF")));
+  ASSERT_TRUE(std::regex_match(lines[2], match, row)) << lines[2];
+  EXPECT_EQ(match[1], "DejaVu Sans Mono Oblique (TrueType)");
+  EXPECT_EQ(match[2], "mono-oblique.ttf");
+}
+
+TEST_F(ZeltDlFontsTest, FontSendsAnInstalledEntryOrAFileIntoItsSlot) {
+  const std::string installed = ReadFile(fonts_ / "mono-oblique.ttf");
+  const std::string loose = ReadFile(folder_ / "not-installed.ttf");
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"font", "DejaVu Sans Mono Oblique (TrueType)", "--slot", "TB"},
+       "\r\n~H,TTF,BDejaVu Sans Mono Oblique (TrueType)," + std::to_string(installed.size()) + "\r" + installed},
+      {{"font", (folder_ / "not-installed.ttf").string(), "--slot", "a"},
+       "\r\n~H,TTF,ADejaVu Sans Mono Bold Oblique (TrueType)," + std::to_string(loose.size()) + "\r" + loose},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--port", "COM1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(::testing::PrintToString(args));
+    std::string arrived;
+    const ChildResult result = RunReading(args, c.expected.size(), arrived);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(arrived == c.expected) << arrived.size() << " bytes arrived, " << c.expected.size() << " expected";
+  }
+
+  const ChildResult unknown = Run({"--port", "COM1", "font", "DejaVu Sans (TrueType)", "--slot", "TA"});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_NE(unknown.err.find("No installed font is listed as 'DejaVu Sans (TrueType)'"), std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+// The virtual printer as a child process; the test reads its report.
+class PrinterSim {
+ public:
+  explicit PrinterSim(std::vector<std::string> args) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+    args.insert(args.begin(), ZELT_PRINTER_SIM_PATH);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    fds_[0] = out[0];
+    fds_[1] = err[0];
+  }
+  ~PrinterSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (const int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Reads standard output (0) or standard error (1) until it holds `text`.
+  bool WaitFor(int stream, const std::string& text, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (texts[stream].find(text) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fds_[stream], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds_[stream], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      texts[stream].append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  std::string texts[2];
+
+ private:
+  pid_t pid_ = -1;
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(ZeltDlFilesTest, TheVirtualPrinterVerifiesAFirmwareDownload) {
+  const std::string link = (folder_ / "com1").string();
+  PrinterSim sim({"--link", link, "--json", "--jobs", "1"});
+  ASSERT_TRUE(sim.WaitFor(1, "zelt-printer-sim: listening on " + link)) << sim.texts[1];
+
+  env_["ZELT_PORT_COM1"] = link;
+  const ChildResult result = Run({"--port", "COM1", "firmware", File("image.bin", Pattern(70000))});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("70000 Bytes  CRC=", 0), 0u) << result.out;
+
+  ASSERT_TRUE(sim.WaitFor(0, "\n")) << sim.texts[0] << sim.texts[1];
+  EXPECT_NE(sim.texts[0].find("\"kind\":\"firmware\""), std::string::npos) << sim.texts[0];
+  EXPECT_NE(sim.texts[0].find("\"crc_ok\":true"), std::string::npos) << sim.texts[0];
+  EXPECT_NE(sim.texts[0].find("\"trailer_ok\":true"), std::string::npos) << sim.texts[0];
+}
+
+}  // namespace
+}  // namespace zelt::test

@@ -1,0 +1,526 @@
+// The window's file jobs, the CRC test and the radio presets with COM1 wired to a
+// pseudo-terminal through the real OS layer and the open dialog answered by the test:
+// the bytes that arrive, the progress window and the countdown, the status line, the
+// messages, and one job at a time on the port.
+//
+// Set ZELT_SCREENSHOT_DIR to a folder to keep pictures of the progress window during a
+// download and of the countdown.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "font_catalog.h"
+#include "progress.h"
+#include "pty_pair.h"
+#include "recording_message_boxes.h"
+#include "temp_file.h"
+#include "unit1.h"
+#include "unit2.h"
+
+using zelt::app::TForm1;
+using zelt::test::RecordingMessageBoxes;
+using zelt::test::TempFile;
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kCom1Index = 2;
+const std::string kTitle = "ZELT Download Tool ";
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes operator+(Bytes left, const Bytes& right) {
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
+Bytes Trailer() {
+  Bytes trailer;
+  for (int i = 0; i < 128; ++i) trailer.push_back(static_cast<std::uint8_t>(i));
+  return trailer;
+}
+
+// Header, body, CRC register (high byte first) and trailer of a firmware download, the
+// printer's expectations written out by hand.
+Bytes FirmwareStream(const std::string& body, Bytes crc) {
+  return BytesOf(std::string(20, '\r') + "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) +
+                 "\r\n" + std::string(2, '\r') + body) +
+         crc + Trailer();
+}
+
+// Keeps reading the printer's side of the line, so a long job never blocks on a full
+// pseudo-terminal while the test thread is busy running the window.
+class PtyDrain {
+ public:
+  explicit PtyDrain(zelt::test::PtyPair& pty)
+      : thread_([this, &pty] {
+          while (!stop_) {
+            const Bytes chunk = pty.Read(1 << 16, 20ms);
+            if (chunk.empty()) continue;
+            std::lock_guard lock(mutex_);
+            bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+            arrived_.notify_all();
+          }
+        }) {}
+  ~PtyDrain() {
+    stop_ = true;
+    thread_.join();
+  }
+
+  std::size_t Count() {
+    std::lock_guard lock(mutex_);
+    return bytes_.size();
+  }
+
+  // What arrived: at least `expected` bytes (unless 5 s pass), plus anything that
+  // follows within a short while.
+  Bytes Arrived(std::size_t expected) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 5s, [&] { return bytes_.size() >= expected; });
+    lock.unlock();
+    std::this_thread::sleep_for(200ms);
+    lock.lock();
+    return bytes_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  Bytes bytes_;
+  std::thread thread_;
+};
+
+// Answers the open dialog with a path (or a cancel) and notes how the job set it up.
+class AnsweringFileDialogs final : public zelt::app::FileDialogs {
+ public:
+  std::optional<std::string> Execute(QFileDialog& dialog) override {
+    ++runs;
+    nameFilters = dialog.nameFilters();
+    directory = dialog.directory().absolutePath();
+    options = dialog.options();
+    return answer;
+  }
+
+  std::optional<std::string> answer;
+  int runs = 0;
+  QStringList nameFilters;
+  QString directory;
+  QFileDialog::Options options;
+};
+
+class ListedCatalog final : public zelt::FontCatalog {
+ public:
+  std::optional<std::vector<zelt::FontEntry>> List() override { return entries; }
+  std::vector<zelt::FontEntry> entries;
+};
+
+// Counts how often a widget is disabled and enabled again.
+class EnabledChanges : public QObject {
+ public:
+  explicit EnabledChanges(QWidget* widget) { widget->installEventFilter(this); }
+  QList<bool> states;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) states << static_cast<QWidget*>(watched)->isEnabled();
+    return false;
+  }
+};
+
+// The main window and the progress window as they lie on the screen.
+QImage PictureOfWindows(const QList<QWidget*>& windows) {
+  QRect area;
+  for (const QWidget* window : windows) area |= window->frameGeometry();
+  area.adjust(-12, -12, 12, 12);
+  QImage picture(area.size(), QImage::Format_RGB32);
+  picture.fill(QColor(0x3A, 0x6E, 0xA5));
+  QPainter painter(&picture);
+  for (QWidget* window : windows) {
+    if (window->isVisible()) painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+  }
+  return picture;
+}
+
+}  // namespace
+
+class FileJobsWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<zelt::test::PtyPair> pty_;
+  std::unique_ptr<PtyDrain> drain_;
+  RecordingMessageBoxes boxes_;
+  AnsweringFileDialogs dialogs_;
+  std::unique_ptr<TForm1> form_;
+
+  // A window whose COM1 opens `com1Device`, with COM1 selected.
+  void MakeForm(const std::string& com1Device) {
+    form_.reset();
+    zelt::Settings settings;
+    settings.portDevices["COM1"] = com1Device;
+    form_ = std::make_unique<TForm1>(boxes_, zelt::app::SystemOsPorts(settings));
+    form_->SetFileDialogs(dialogs_);
+    form_->ComboBox1->setCurrentIndex(kCom1Index);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  bool NothingArrives() {
+    std::this_thread::sleep_for(300ms);
+    return drain_->Count() == 0;
+  }
+
+  zelt::TCGauge& Gauge() { return *form_->frmProgress->ggProgress; }
+
+  QString ScreenshotDir() const { return qEnvironmentVariable("ZELT_SCREENSHOT_DIR"); }
+
+ private slots:
+  void initTestCase() { qunsetenv("ZELT_PORT_COM1"); }
+
+  void init() {
+    boxes_ = RecordingMessageBoxes();
+    dialogs_ = AnsweringFileDialogs();
+    pty_ = std::make_unique<zelt::test::PtyPair>();
+    drain_ = std::make_unique<PtyDrain>(*pty_);
+    MakeForm(pty_->SlavePath());
+  }
+
+  void cleanup() {
+    form_.reset();
+    drain_.reset();
+    pty_.reset();
+  }
+
+  void progressWindowIsCreatedHiddenWithTheDefaultRange() {
+    QVERIFY(form_->frmProgress != nullptr);
+    QCOMPARE(form_->frmProgress->parent(), form_.get());
+    QVERIFY(!form_->frmProgress->isVisible());
+    QCOMPARE(Gauge().MaxValue(), 100);
+    QCOMPARE(Gauge().Progress(), 0);
+  }
+
+  void firmwareGoesOutWithHeaderCrcAndTrailer() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    bool progressShownDuringTransfer = false;
+    QTimer::singleShot(0, this, [&] { progressShownDuringTransfer = form_->frmProgress->isVisible(); });
+    form_->Button1->click();
+
+    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QVERIFY(boxes_.boxes.empty());
+    QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes  CRC=374B"));
+    QCOMPARE(form_->StatusText(), std::string("9 Bytes"));
+    QVERIFY(progressShownDuringTransfer);
+    QVERIFY(!form_->frmProgress->isVisible());
+    QCOMPARE(Gauge().ForeColor(), QColor(Qt::blue));
+    QCOMPARE(Gauge().Progress(), 9);
+    // The dialog as the job set it up.
+    QCOMPARE(dialogs_.nameFilters, (QStringList{"*.bin (binary file) (*.bin)", "*.* (*.*)"}));
+    QCOMPARE(QDir(dialogs_.directory), QDir(QCoreApplication::applicationDirPath()));
+    QCOMPARE(dialogs_.options, QFileDialog::Options());
+  }
+
+  void firmwareCancelledOrWithABadChunkSizeSendsNothing() {
+    form_->Button1->click();  // the dialog is cancelled
+    QCOMPARE(dialogs_.runs, 1);
+    QVERIFY(boxes_.boxes.empty());
+
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    form_->Combo_size->setEditText(QStringLiteral("512x"));
+    form_->Button1->click();
+    QCOMPARE(dialogs_.runs, 1);  // refused before the dialog
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Error);
+    QCOMPARE(boxes_.boxes[0].text, std::string("'512x' is not a valid integer value"));
+    QVERIFY(NothingArrives());
+    QVERIFY(!form_->Jobs().Held());
+  }
+
+  void dlFirmwareEndsWithTheCountdown() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    form_->Button2->click();
+
+    const Bytes expected = BytesOf(std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,9\r" + "123456789") +
+                           Bytes{0x37, 0x4B} + Trailer();
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
+    QVERIFY(boxes_.boxes.empty());
+
+    QVERIFY(form_->frmProgress->isVisible());
+    QCOMPARE(Gauge().ForeColor(), QColor(Qt::red));
+    QCOMPARE(Gauge().Progress(), 0);
+    QCOMPARE(Gauge().MaxValue(), 5);
+    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(form_->Timer1->interval(), 1000);
+
+    for (int tick = 1; tick <= 4; ++tick) {
+      form_->Timer1Timer();
+      QCOMPARE(Gauge().Progress(), tick);
+      QVERIFY(form_->frmProgress->isVisible());
+    }
+    form_->Timer1Timer();
+    QCOMPARE(Gauge().Progress(), 5);
+    QVERIFY(!form_->frmProgress->isVisible());
+    QVERIFY(!form_->Timer1->isActive());
+  }
+
+  void dlFirmwareCountdownRunsOnTheRealTimer() {
+    TempFile file(std::string("x"));
+    dialogs_.answer = file.Path();
+    QElapsedTimer clock;
+    clock.start();
+    form_->Button2->click();
+    QVERIFY(form_->frmProgress->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->frmProgress->isVisible(), 8000);
+    QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(Gauge().Progress(), 5);
+    QVERIFY(!form_->Timer1->isActive());
+  }
+
+  void dlFirmwareOverTheLimitIsRefusedBeforeThePortOpens() {
+    TempFile file(Bytes(131073, 0x55));
+    dialogs_.answer = file.Path();
+    form_->Button2->click();
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Plain);
+    QCOMPARE(boxes_.boxes[0].text, std::string("DL MODE SHOW LESS THEN 128KByte"));
+    QVERIFY(NothingArrives());
+    QVERIFY(!form_->frmProgress->isVisible());
+    QVERIFY(!form_->Timer1->isActive());
+  }
+
+  void continueRepeatsUntilThePortIsGone() {
+    // COM1 is a link to the printer's line; the test unplugs it during the first pass.
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("printer"));
+    QVERIFY(QFile::link(QString::fromStdString(pty_->SlavePath()), link));
+    MakeForm(link.toStdString());
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    QTimer::singleShot(0, this, [&] { QFile::remove(link); });
+
+    form_->Button5->click();
+
+    QCOMPARE(form_->Button5->text(), QStringLiteral("Continue 3"));
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Plain);
+    QCOMPARE(boxes_.boxes[0].caption, kTitle);
+    QCOMPARE(boxes_.boxes[0].text, std::string("Open port failed"));
+    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QVERIFY(!form_->frmProgress->isVisible());
+    QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes"));
+  }
+
+  void crcTestShowsItsChecksum() {
+    form_->Button6->click();
+    form_->Button6->click();
+    QCOMPARE(boxes_.boxes.size(), std::size_t(2));
+    for (const auto& box : boxes_.boxes) {
+      QCOMPARE(box.kind, RecordingMessageBoxes::Kind::Plain);
+      QCOMPARE(box.caption, kTitle);
+      QCOMPARE(box.text, std::string("1275"));
+    }
+  }
+
+  void rawFileGoesOutUnchangedAfterOk() {
+    const Bytes body = zelt::test::PatternBytes(1300);
+    TempFile file(body);
+    dialogs_.answer = file.Path();
+    bool progressShownUnderOk = true;
+    std::size_t bytesBeforeOk = 1;
+    boxes_.whileShown = [&](const RecordingMessageBoxes::Box&) {
+      progressShownUnderOk = form_->frmProgress->isVisible();
+      std::this_thread::sleep_for(100ms);
+      bytesBeforeOk = drain_->Count();
+    };
+    form_->Button9->click();
+
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].text, std::string("ok"));
+    QVERIFY(!progressShownUnderOk);
+    QCOMPARE(bytesBeforeOk, std::size_t(0));
+    QCOMPARE(drain_->Arrived(body.size()), body);
+    QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
+    QVERIFY(!form_->frmProgress->isVisible());
+    QCOMPARE(Gauge().MaxValue(), 1300);
+    QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("1300 Bytes"));
+  }
+
+  void fontTableGoesToTheSelectedSlot() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.old.bin"));
+    QFile table(path);
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write("\x01\x02\x03\x0D\x0A", 5);
+    table.close();
+    dialogs_.answer = path.toStdString();
+    form_->cbDownloadTable->setCurrentIndex(1);  // "TB"
+    form_->Button4->click();
+
+    const Bytes expected = BytesOf("\r\n~H,TTF_TABLE,Btable.old,5\r") + Bytes{0x01, 0x02, 0x03, 0x0D, 0x0A};
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QVERIFY(boxes_.boxes.empty());
+    QCOMPARE(dialogs_.nameFilters, (QStringList{"*.bin (Font Code Table) (*.bin)", "*.* (*.*)"}));
+    QVERIFY(!form_->frmProgress->isVisible());
+  }
+
+  void radioPresetSendsItsEightWritesWithTheButtonDisabled() {
+    form_->SetRadioPassword("4711");
+    EnabledChanges changes(form_->Button11);
+    form_->Button11->click();
+
+    const std::string expected = std::string("\x10\x04\r") + "pw=4711\r" + "chan=25\r" + "hop=0\r" + "txp0=350\r" +
+                                 "txp1=350\r" + "txp2=350\r" + "txp3=350\r";
+    QCOMPARE(expected.size(), std::size_t(61));
+    QCOMPARE(drain_->Arrived(expected.size()), BytesOf(expected));
+    QVERIFY(boxes_.boxes.empty());
+    QCOMPARE(changes.states, (QList<bool>{false, true}));
+  }
+
+  void radioPresetWithoutAPasswordIsRefused() {
+    EnabledChanges changes(form_->Button10);
+    form_->Button10->click();
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Plain);
+    QVERIFY2(boxes_.boxes[0].text.rfind("No radio password is set", 0) == 0, boxes_.boxes[0].text.c_str());
+    QVERIFY(NothingArrives());
+    QVERIFY(changes.states.isEmpty());
+  }
+
+  void trueTypeFontChosenInTheDialogGoesToTheSlot_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+  }
+
+  void trueTypeFontChosenInTheDialogGoesToTheSlot() {
+    QFETCH(bool, ok);
+    // The printer takes the file as it is; a pattern stands in for the font's bytes.
+    QTemporaryDir folder;
+    const Bytes body = zelt::test::PatternBytes(1300);
+    const std::string fontPath = folder.filePath(QStringLiteral("TinySans.ttf")).toStdString();
+    TempFile source(body);
+    QVERIFY(QFile::copy(QString::fromStdString(source.Path()), QString::fromStdString(fontPath)));
+    ListedCatalog catalog;
+    catalog.entries = {{"Another Font (TrueType)", "another.ttf", "/nonexistent/another.ttf", -1},
+                       {"Tiny Sans (TrueType)", "TinySans.ttf", fontPath, 1300}};
+    zelt::fonts::TForm2 form2(catalog);
+    QCOMPARE(zelt::fonts::Form2, &form2);
+    QVERIFY(!form2.isVisible());
+
+    // The operator waits for the dialog, picks the second row and answers.
+    bool answered = false;
+    QTimer operatorTimer;
+    connect(&operatorTimer, &QTimer::timeout, this, [&] {
+      if (answered || QApplication::activeWindow() != &form2) return;
+      answered = true;
+      form2.StringGrid1->setCurrentCell(1, 0);
+      (ok ? form2.Button1 : form2.Button2)->click();
+    });
+    operatorTimer.start(10);
+    form_->cbDownloadTTFont->setCurrentIndex(1);  // "TB"
+    form_->Button3->click();
+
+    QVERIFY(answered);
+    QVERIFY(!form2.isVisible());
+    QVERIFY(boxes_.boxes.empty());
+    if (ok) {
+      const Bytes expected = BytesOf("\r\n~H,TTF,BTiny Sans (TrueType),1300\r") + body;
+      QCOMPARE(drain_->Arrived(expected.size()), expected);
+      QCOMPARE(Gauge().MaxValue(), 128);
+      QVERIFY(!form_->frmProgress->isVisible());
+    } else {
+      QVERIFY(NothingArrives());
+    }
+    QVERIFY(zelt::fonts::SelectedFontName().empty());
+    QVERIFY(zelt::fonts::SelectedFontFile().empty());
+  }
+
+  // A click on another job button while a transfer runs the message pump is ignored:
+  // its bytes would otherwise go out in the middle of the firmware stream.
+  void aJobClickedDuringATransferIsIgnored() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    bool heldWhenClicked = false;
+    QTimer::singleShot(0, this, [&] {
+      heldWhenClicked = form_->Jobs().Held();
+      QTest::mouseClick(form_->Button14, Qt::LeftButton);
+      form_->Button1->click();
+    });
+    form_->Button1->click();
+
+    QVERIFY(heldWhenClicked);
+    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QVERIFY(boxes_.boxes.empty());
+    QCOMPARE(dialogs_.runs, 1);
+
+    // Once the job is over the buttons work again.
+    QTest::mouseClick(form_->Button14, Qt::LeftButton);
+    const Bytes before = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(before.size() + 10), before + BytesOf("^default\r\n"));
+  }
+
+  void keywordsStillWorkDuringATransfer() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    QTimer::singleShot(0, this, [&] { QTest::keyClicks(form_->Button1, QStringLiteral("mesk")); });
+    form_->Button1->setFocus();
+    form_->Button1->click();
+    QVERIFY(form_->Button9->isVisible());
+    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+  }
+
+  void screenshotsForTheReadme() {
+    if (ScreenshotDir().isEmpty()) QSKIP("ZELT_SCREENSHOT_DIR is not set");
+    const QDir folder(ScreenshotDir());
+    const QList<QWidget*> windows{form_.get(), form_->frmProgress};
+
+    const Bytes body = zelt::test::PatternBytes(300000);
+    TempFile file(body);
+    dialogs_.answer = file.Path();
+    bool taken = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (taken || Gauge().PercentDone() < 42) return;
+      taken = true;
+      QVERIFY(PictureOfWindows(windows).save(folder.filePath(QStringLiteral("progress-during-download.png"))));
+    });
+    poll.start(0);
+    form_->Button9->click();  // ok, then the file in chunks of 1024 with the pump after each
+    poll.stop();
+    QVERIFY(taken);
+    QCOMPARE(drain_->Arrived(body.size()).size(), body.size());
+
+    TempFile small(std::string("123456789"));
+    dialogs_.answer = small.Path();
+    form_->Button2->click();
+    form_->Timer1Timer();
+    form_->Timer1Timer();  // two seconds into the countdown: 40 %
+    QVERIFY(PictureOfWindows(windows).save(folder.filePath(QStringLiteral("countdown.png"))));
+  }
+};
+
+QTEST_MAIN(FileJobsWindowTest)
+#include "file_jobs_window_test.moc"
