@@ -8,6 +8,7 @@
 
 #include "crc16.h"
 #include "file_loading.h"
+#include "job_steps.h"
 #include "messages.h"
 #include "send_file_body.h"
 #include "status_text.h"
@@ -44,17 +45,6 @@ class JobWriter {
   bool ok_ = true;
 };
 
-JobResult WriteFailed(TransferHost& host, TCom& com, std::int64_t bodyBytesSent, std::int64_t bodySize) {
-  std::string reason = com.LastErrorText();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-  reason += " (" + std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
-            " bytes of the file went out)";
-  com.Close();
-  host.HideProgress();
-  host.ReportFailure(kWriteToPortFailed, reason);
-  return JobResult::WriteFailed;
-}
-
 void ShowNewProgress(TransferHost& host, std::int64_t size) {
   host.ShowProgress();
   host.SetProgressColor(GaugeColor::Blue);
@@ -73,18 +63,18 @@ JobResult SendFirmwareStream(TransferHost& host, TCom& com, const std::vector<st
   JobWriter writer(com);
   if (!writer.EachByte(std::string(20, '\r')) || !writer.EachByte(FirmwareHeader(size)) ||
       !writer.EachByte(std::string(2, '\r'))) {
-    return WriteFailed(host, com, 0, size);
+    return ReportFileWriteFailure(host, com, 0, size);
   }
   ShowNewProgress(host, size);
   const SendFileBodyResult sent = SendFileBody(com, host, body, settings, kCrc16Start);
-  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+  if (!sent.written) return ReportFileWriteFailure(host, com, sent.bytesSent, size);
 
   const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
                                     static_cast<std::uint8_t>(sent.crc & 0xFF)};
-  if (!writer.EachByte(crcBytes, 2)) return WriteFailed(host, com, size, size);
+  if (!writer.EachByte(crcBytes, 2)) return ReportFileWriteFailure(host, com, size, size);
   if (showCrc) host.SetStatusLine(StatusText() + "  CRC=" + CrcText(sent.crc));
   const auto trailer = Trailer();
-  if (!writer.EachByte(trailer.data(), trailer.size())) return WriteFailed(host, com, size, size);
+  if (!writer.EachByte(trailer.data(), trailer.size())) return ReportFileWriteFailure(host, com, size, size);
   return JobResult::Done;
 }
 
@@ -134,8 +124,7 @@ JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
 
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {
-    host.ReportFailure(kOpenPortFailed, com.LastErrorText());
-    return JobResult::OpenFailed;
+    return ReportOpenFailure(host, com, kOpenPortFailed);
   }
   const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   const SendFileBodySettings settings{chunkSize, true, true, false, false};
@@ -189,23 +178,22 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   }
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {
-    host.ReportFailure(kCantOpenPort, com.LastErrorText());
-    return JobResult::OpenFailed;
+    return ReportOpenFailure(host, com, kCantOpenPort);
   }
   JobWriter writer(com);
-  if (!writer.Block(std::string(5, '\r'))) return WriteFailed(host, com, 0, size);
+  if (!writer.Block(std::string(5, '\r'))) return ReportFileWriteFailure(host, com, 0, size);
   ShowNewProgress(host, size);
   host.Pause(50ms);
   if (!writer.Block(std::string(20, '\r')) || !writer.Block(DlFirmwareHeader(size))) {
-    return WriteFailed(host, com, 0, size);
+    return ReportFileWriteFailure(host, com, 0, size);
   }
   const SendFileBodyResult sent = SendFileBody(com, host, body, kDlSettings, kCrc16Start);
-  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+  if (!sent.written) return ReportFileWriteFailure(host, com, sent.bytesSent, size);
   const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
                                     static_cast<std::uint8_t>(sent.crc & 0xFF)};
   const auto trailer = Trailer();
   if (!writer.Block(crcBytes, 2) || !writer.Block(trailer.data(), trailer.size())) {
-    return WriteFailed(host, com, size, size);
+    return ReportFileWriteFailure(host, com, size, size);
   }
   host.StartCountdown();
   com.Close();

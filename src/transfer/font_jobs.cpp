@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_loading.h"
+#include "job_steps.h"
 #include "messages.h"
 #include "send_file_body.h"
 #include "tcom.h"
@@ -53,22 +54,6 @@ std::string FontHeaderTooLong(std::size_t length) {
          std::to_string(kMaxFontHeaderLength);
 }
 
-JobResult OpenFailed(TransferHost& host, const TCom& com) {
-  host.ReportFailure(kOpenPortFailed, com.LastErrorText());
-  return JobResult::OpenFailed;
-}
-
-JobResult WriteFailed(TransferHost& host, TCom& com, std::int64_t bodyBytesSent, std::int64_t bodySize) {
-  std::string reason = com.LastErrorText();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-  reason += " (" + std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
-            " bytes of the file went out)";
-  com.Close();
-  host.HideProgress();
-  host.ReportFailure(kWriteToPortFailed, reason);
-  return JobResult::WriteFailed;
-}
-
 bool WriteEachByte(TCom& com, const std::string& text) {
   for (const char c : text) {
     if (!com.WriteByte(static_cast<std::uint8_t>(c))) return false;
@@ -81,7 +66,7 @@ bool WriteEachByte(TCom& com, const std::string& text) {
 JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<std::uint8_t>& body,
                               const SendFileBodySettings& settings, std::optional<std::int64_t> gaugeMaxAfter,
                               const char* beforeBodyMessage = nullptr) {
-  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   if (beforeBodyMessage) host.ShowMessage(beforeBodyMessage);
 
   const auto size = static_cast<std::int64_t>(body.size());
@@ -89,7 +74,7 @@ JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<s
   host.SetProgressMax(size);
   const SendFileBodyResult sent = SendFileBody(com, host, body, settings, 0);
   if (gaugeMaxAfter) host.SetProgressMax(*gaugeMaxAfter);
-  if (!sent.written) return WriteFailed(host, com, sent.bytesSent, size);
+  if (!sent.written) return ReportFileWriteFailure(host, com, sent.bytesSent, size);
   com.Close();
   host.HideProgress();
   return JobResult::Done;
@@ -144,7 +129,7 @@ JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int
   }
 
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   const std::vector<std::uint8_t> body = LoadWholeFile(choice.path);
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontHeader(letter, choice.name, size);
@@ -153,7 +138,7 @@ JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int
     return Refuse(host, FontHeaderTooLong(header.size()));
   }
   host.Pause(kHeaderPause);
-  if (!WriteEachByte(com, header)) return WriteFailed(host, com, 0, size);
+  if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
   return SendBodyAfterReopen(host, com, body, kFontSettings, kGaugeMaxAfterFont);
 }
 
@@ -172,12 +157,12 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
   }
 
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontTableHeader(SlotLetter(slotIndex), name, size);
   host.Pause(kHeaderPause);
-  if (!WriteEachByte(com, header)) return WriteFailed(host, com, 0, size);
+  if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
   return SendBodyAfterReopen(host, com, body, kTableSettings, std::nullopt);
 }
 
@@ -186,7 +171,7 @@ JobResult DownloadRawFile(TransferHost& host) {
   if (!path) return JobResult::Cancelled;
 
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return OpenFailed(host, com);
+  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   return SendBodyAfterReopen(host, com, body, kRawSettings, std::nullopt, kRawFileReady);
 }

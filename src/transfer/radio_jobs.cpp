@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "job_steps.h"
 #include "messages.h"
-#include "tcom.h"
 
 namespace zelt {
 namespace {
@@ -58,28 +58,8 @@ JobResult SendRadioPreset(JobHost& host, RadioChannel channel, const std::string
     return JobResult::Refused;
   }
 
-  TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) {
-    host.ReportFailure(kOpenPortFailed, com.LastErrorText());
-    return JobResult::OpenFailed;
-  }
-  if (setBusy) setBusy(true);
-
-  bool written = true;
-  for (const std::string& block : RadioPresetWrites(channel, password)) {
-    written = com.Write(block.data(), block.size());
-    if (!written) break;
-    host.Pause(kRadioPause);
-  }
-
-  const std::string reason = written ? std::string() : com.LastErrorText();
-  com.Close();
-  if (setBusy) setBusy(false);
-  if (!written) {
-    host.ReportFailure(kWriteToPortFailed, reason);
-    return JobResult::WriteFailed;
-  }
-  return JobResult::Done;
+  return SendBlocks(host, RadioPresetWrites(channel, password),
+                    {kOpenPortFailed, 0, kRadioPause, setBusy});
 }
 
 }  // namespace zelt

@@ -17,6 +17,18 @@ std::vector<std::size_t> FakeDevice::WriteSizes() const {
   return sizes;
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> FakeDevice::WriteRuns() const {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (const auto& write : writes) {
+    if (!runs.empty() && runs.back().first == write.size()) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(write.size(), 1);
+    }
+  }
+  return runs;
+}
+
 bool FakeOsPort::Open(const std::string& deviceName) {
   device_.opened.push_back(deviceName);
   if (!device_.opens || deviceName.empty() || device_.opensLeft == 0) return false;

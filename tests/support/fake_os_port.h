@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock.h"
@@ -38,6 +39,9 @@ struct FakeDevice {
 
   std::vector<std::uint8_t> AllBytes() const;
   std::vector<std::size_t> WriteSizes() const;
+  // Write sizes in order as runs {size, count}: {{1, 512}, {512, 1}} is 512 one-byte
+  // writes and then one write of 512 bytes.
+  std::vector<std::pair<std::size_t, std::size_t>> WriteRuns() const;
 };
 
 // Windows-like traits: decided by the letters of the device name.

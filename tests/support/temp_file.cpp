@@ -6,22 +6,43 @@
 
 namespace zelt::test {
 
-TempFile::TempFile(const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+std::filesystem::path UniqueTempPath(const std::string& suffix) {
   static std::atomic<int> counter{0};
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("zelt-test-" + std::to_string(random()) + "-" + std::to_string(counter++) + ".bin");
-  Write(bytes);
+  return std::filesystem::temp_directory_path() /
+         ("zelt-test-" + std::to_string(random()) + "-" + std::to_string(counter++) + suffix);
 }
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::vector<std::uint8_t>& bytes) : path_(UniqueTempPath(".bin")) { Write(bytes); }
 
 TempFile::~TempFile() {
   std::error_code ignored;
   std::filesystem::remove(path_, ignored);
 }
 
-void TempFile::Write(const std::vector<std::uint8_t>& bytes) const {
-  std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+void TempFile::Write(const std::vector<std::uint8_t>& bytes) const { WriteBytes(path_, bytes); }
+
+TempFolder::TempFolder() : path_(UniqueTempPath("")) { std::filesystem::create_directories(path_); }
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  const std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  WriteBytes(file, bytes);
+  return file.string();
 }
 
 std::vector<std::uint8_t> PatternBytes(std::size_t count) {

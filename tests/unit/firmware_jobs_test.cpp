@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "fake_os_port.h"
 #include "file_loading.h"
 #include "firmware_jobs.h"
@@ -28,19 +29,6 @@ Bytes Trailer() {
   Bytes trailer(128);
   std::iota(trailer.begin(), trailer.end(), 0);
   return trailer;
-}
-
-// Counts of write sizes in order, as runs {size, count}.
-std::vector<std::pair<std::size_t, std::size_t>> Runs(const test::FakeDevice& device) {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  for (std::size_t size : device.WriteSizes()) {
-    if (!runs.empty() && runs.back().first == size) {
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(size, 1);
-    }
-  }
-  return runs;
 }
 
 class FirmwareJob : public ::testing::Test {
@@ -80,7 +68,7 @@ TEST_F(FirmwareJob, Sends1300BytesWithItsExactWriteCuts) {
                     Bytes{static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}, Trailer()}));
   const std::vector<std::pair<std::size_t, std::size_t>> expected = {
       {1, 20 + 36 + 2 + 512}, {512, 1}, {1, 276 + 2 + 128}};
-  EXPECT_EQ(Runs(link.device), expected);
+  EXPECT_EQ(link.device.WriteRuns(), expected);
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (binary file)|*.bin|*.* |*.*"});
   EXPECT_EQ(link.device.opened, std::vector<std::string>{"COM3"});
   EXPECT_EQ(host.statusLines.back(), "1300 Bytes  CRC=" + CrcText(crc));
@@ -209,7 +197,7 @@ TEST_F(FirmwareJob, DlSendsUpTo128KiBInItsCutsAndStartsTheCountdown) {
                     Bytes{static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}, Trailer()}));
   const std::vector<std::pair<std::size_t, std::size_t>> expected = {
       {5, 1}, {20, 1}, {DlFirmwareHeader(131072).size(), 1}, {512, 256}, {2, 1}, {128, 1}};
-  EXPECT_EQ(Runs(link.device), expected);
+  EXPECT_EQ(link.device.WriteRuns(), expected);
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.* |*.*|"});
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"show progress", "pause 50", "countdown"}));
   EXPECT_FALSE(link.device.isOpen);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "fake_os_port.h"
 #include "file_loading.h"
 #include "font_jobs.h"
@@ -17,51 +18,11 @@ namespace zelt {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
-
-Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Concat(const Bytes& a, const Bytes& b) {
-  Bytes all = a;
-  all.insert(all.end(), b.begin(), b.end());
-  return all;
-}
-
-// Write sizes in order, as runs {size, count}.
-Runs WriteRuns(const test::FakeDevice& device) {
-  Runs runs;
-  for (std::size_t size : device.WriteSizes()) {
-    if (!runs.empty() && runs.back().first == size) {
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(size, 1);
-    }
-  }
-  return runs;
-}
-
-// A folder for files whose names matter; removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() : path_(fs::temp_directory_path() / ("zelt-font-jobs-" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return file.string();
-  }
-
- private:
-  fs::path path_;
-};
+using test::B;
+using test::Bytes;
+using test::Concat;
+using test::TempFolder;
 
 // Records how many writes had gone out when the job showed a message.
 class WatchingHost : public test::RecordingTransferHost {
@@ -124,8 +85,8 @@ TEST_F(FontJobs, FontGoesOutAsHeaderThenTwoChunksAndTailBytes) {
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 1), JobResult::Done);
 
   const std::string header = "\r\n~H,TTF,B" + kName + ",1300\r";
-  EXPECT_EQ(link.device.AllBytes(), Concat(B(header), body));
-  EXPECT_EQ(WriteRuns(link.device), (Runs{{1, header.size()}, {512, 2}, {1, 276}}));
+  EXPECT_EQ(link.device.AllBytes(), Concat({B(header), body}));
+  EXPECT_EQ(link.device.WriteRuns(), (Runs{{1, header.size()}, {512, 2}, {1, 276}}));
   EXPECT_EQ(link.device.opened, (std::vector<std::string>{"COM3", "COM3"}));
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
   EXPECT_EQ(host.gauge.MaxValue(), 128);
@@ -146,7 +107,7 @@ TEST_F(FontJobs, SlotLetterOfTheHeader) {
 }
 
 TEST_F(FontJobs, EmptyFontFileSendsSizeZeroAndLeaves128) {
-  const std::string path = folder.Write("empty.ttf", {});
+  const std::string path = folder.Write("empty.ttf", Bytes{});
   host.SetProgressMax(777);
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 0), JobResult::Done);
   EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF,A" + kName + ",0\r"));
@@ -160,8 +121,8 @@ TEST_F(FontJobs, TableGoesOutWithItsNameThenAChunkAndTailBytes) {
   EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Done);
 
   const std::string header = "\r\n~H,TTF_TABLE,Atable.old,1300\r";
-  EXPECT_EQ(link.device.AllBytes(), Concat(B(header), body));
-  EXPECT_EQ(WriteRuns(link.device), (Runs{{1, header.size()}, {1024, 1}, {1, 276}}));
+  EXPECT_EQ(link.device.AllBytes(), Concat({B(header), body}));
+  EXPECT_EQ(link.device.WriteRuns(), (Runs{{1, header.size()}, {1024, 1}, {1, 276}}));
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (Font Code Table)|*.bin|*.* |*.*"});
   EXPECT_EQ(link.device.opened.size(), 2u);
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
@@ -185,7 +146,7 @@ TEST_F(FontJobs, RawFileShowsOkAfterBothOpensThenSendsTheFileUnchanged) {
   EXPECT_EQ(DownloadRawFile(host), JobResult::Done);
 
   EXPECT_EQ(link.device.AllBytes(), body);
-  EXPECT_EQ(WriteRuns(link.device), (Runs{{1024, 1}, {1, 276}}));
+  EXPECT_EQ(link.device.WriteRuns(), (Runs{{1024, 1}, {1, 276}}));
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.* |*.*"});
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"message: ok", "show progress", "hide progress"}));
   EXPECT_EQ(host.writesAtMessage, std::vector<std::size_t>{0});

@@ -7,32 +7,12 @@
 
 #include "device_map.h"
 #include "open_failure_text.h"
+#include "scoped_env.h"
 
 namespace zelt {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(PosixDeviceMapTest, CommandLineThenEnvironmentThenSettingsThenTheSystemDefault) {
   ScopedEnv lpt1("ZELT_PORT_LPT1", nullptr);

@@ -19,35 +19,14 @@
 #include "pty_pair.h"
 #include "system_os_port.h"
 #include "tcom.h"
+#include "scoped_env.h"
 
 namespace zelt {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 std::vector<std::uint8_t> AllByteValues() {
   std::vector<std::uint8_t> bytes(256);

@@ -17,18 +17,6 @@ namespace {
 // Write sizes as runs: {512, 1} is one write of 512 bytes, {1, 276} 276 one-byte writes.
 using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
 
-Runs RunsOf(const std::vector<std::size_t>& sizes) {
-  Runs runs;
-  for (std::size_t size : sizes) {
-    if (!runs.empty() && runs.back().first == size) {
-      ++runs.back().second;
-    } else {
-      runs.emplace_back(size, 1);
-    }
-  }
-  return runs;
-}
-
 struct Sent {
   SendFileBodyResult result;
   std::vector<std::uint8_t> bytes;
@@ -49,7 +37,7 @@ Sent Send(const std::vector<std::uint8_t>& body, const SendFileBodySettings& set
   Sent sent;
   sent.result = SendFileBody(com, host, body, settings, 0xFFFF);
   sent.bytes = link.device.AllBytes();
-  sent.runs = RunsOf(link.device.WriteSizes());
+  sent.runs = link.device.WriteRuns();
   sent.statusLines = host.statusLines;
   sent.pumps = host.plain.pumps;
   return sent;

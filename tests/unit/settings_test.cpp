@@ -7,52 +7,17 @@
 #include <string>
 
 #include "settings.h"
+#include "scoped_env.h"
+#include "temp_file.h"
 
 namespace zelt {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets an environment variable for one test and puts it back afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
+using test::ScopedEnv;
 
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zelt-settings-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ / name) << text;
-    return (path_ / name).string();
-  }
-
- private:
-  fs::path path_;
-};
+using test::TempFolder;
 
 constexpr const char* kFile = "/home/x/.config/zelt-download-tool/settings.ini";
 

@@ -1,0 +1,57 @@
+#include "job_steps.h"
+
+#include "messages.h"
+
+namespace zelt {
+namespace {
+
+std::string WithoutTrailingLineBreaks(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+JobResult ReportOpenFailure(JobHost& host, const TCom& com, const char* text) {
+  host.ReportFailure(text, com.LastErrorText());
+  return JobResult::OpenFailed;
+}
+
+JobResult ReportWriteFailure(JobHost& host, TCom& com) {
+  const std::string reason = WithoutTrailingLineBreaks(com.LastErrorText());
+  com.Close();
+  host.ReportFailure(kWriteToPortFailed, reason);
+  return JobResult::WriteFailed;
+}
+
+JobResult ReportFileWriteFailure(TransferHost& host, TCom& com, std::int64_t bodyBytesSent,
+                                 std::int64_t bodySize) {
+  const std::string reason = WithoutTrailingLineBreaks(com.LastErrorText()) + " (" +
+                             std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
+                             " bytes of the file went out)";
+  com.Close();
+  host.HideProgress();
+  host.ReportFailure(kWriteToPortFailed, reason);
+  return JobResult::WriteFailed;
+}
+
+JobResult SendBlocks(JobHost& host, const std::vector<std::string>& blocks, const BlockSending& how) {
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), how.timeoutHint)) {
+    return ReportOpenFailure(host, com, how.openFailureText);
+  }
+  if (how.setBusy) how.setBusy(true);
+  JobResult result = JobResult::Done;
+  for (const std::string& block : blocks) {
+    if (!com.Write(block.data(), block.size())) {
+      result = ReportWriteFailure(host, com);
+      break;
+    }
+    if (how.pauseAfterEach.count() > 0) host.Pause(how.pauseAfterEach);
+  }
+  com.Close();
+  if (how.setBusy) how.setBusy(false);
+  return result;
+}
+
+}  // namespace zelt
