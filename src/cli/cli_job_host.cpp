@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "ascii_case.h"
 #include "interrupt.h"
 
 namespace zelt::cli {
@@ -22,12 +23,6 @@ std::string Trimmed(const std::string& text) {
   const auto last = std::find_if_not(text.rbegin(), text.rend(),
                                      [](unsigned char c) { return std::isspace(c); }).base();
   return first < last ? std::string(first, last) : std::string();
-}
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace

@@ -1,16 +1,9 @@
 #include "port_entries.h"
 
-#include <algorithm>
-#include <cctype>
+#include "ascii_case.h"
 
 namespace zelt {
 namespace {
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 std::vector<PortEntry> MakeEntries() {
   std::vector<PortEntry> entries = {{"USB", "USB", kPortUsb}, {"LPT1", "LPT1", kPortLpt1}};

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "ascii_case.h"
 #include "port_entries.h"
 
 namespace zelt {
@@ -24,18 +25,6 @@ std::string Trim(const std::string& text) {
   auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
   auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
   return std::string(begin, end);
-}
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // A ';' or '#' at the start of a line, or after white space, begins a comment; inside

@@ -1,22 +1,10 @@
 #include "usb_registry_discovery.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "ascii_case.h"
+
 namespace zelt {
-namespace {
-
-constexpr const char* kUsbPrinterClass =
-    "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::string ControlSetKey(long long controlSet) {
   char buffer[64];

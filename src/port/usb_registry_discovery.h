@@ -7,6 +7,10 @@
 
 namespace zelt {
 
+// The device-interface class of USB printers, under a control set's key.
+inline constexpr const char* kUsbPrinterClass =
+    "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
 // The device path of the first linked USB printer interface whose key names one of the
 // vendor ids, as Windows lists them under the printer device-interface class; empty
 // when there is none.

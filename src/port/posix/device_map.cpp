@@ -4,14 +4,10 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ascii_case.h"
+
 namespace zelt {
 namespace {
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // The n of "COMn", or 0 when the name is not one.
 long SerialNumber(const std::string& upperName) {

@@ -7,18 +7,13 @@
 #include <optional>
 #include <system_error>
 
+#include "ascii_case.h"
 #include "natural_order.h"
 
 namespace zelt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 bool IsUsblpName(const std::string& name) {
   return name.size() > 2 && name.compare(0, 2, "lp") == 0 &&

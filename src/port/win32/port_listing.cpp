@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "ascii_case.h"
 #include "device_names.h"
 #include "port_entries.h"
 #include "usb_registry_discovery.h"
@@ -13,15 +12,6 @@
 
 namespace zelt {
 namespace {
-
-constexpr const char* kUsbPrinterClass =
-    "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
-
-std::string UpperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // Whether the object manager knows the device: "COM3" and "\\.\COM12" through their
 // DOS device name, "\\?\USB#..." through the symbolic link its interface registered.
