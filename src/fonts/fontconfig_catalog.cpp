@@ -29,7 +29,8 @@ std::string FullName(FcPattern* pattern) {
   std::string fallback;
   if (FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch) fallback = Text(name);
   if (FcPatternGetString(pattern, FC_STYLE, 0, &name) == FcResultMatch && Text(name) != "Regular") {
-    fallback += (fallback.empty() ? "" : " ") + Text(name);
+    if (!fallback.empty()) fallback += ' ';
+    fallback += Text(name);
   }
   return fallback;
 }
