@@ -38,7 +38,7 @@ start_printer() {
 
 # A sample image: 48 KiB, about 4 seconds on a 115200 baud line.
 firmware="$work/sample-firmware.bin"
-yes "ZELT sample firmware image 0123456789" | head -c 49152 >"$firmware"
+head -c 49152 < <(yes "ZELT sample firmware image 0123456789") >"$firmware"
 
 # The same settings file for both runs, and none of the user's.
 export ZELT_CONFIG="$work/settings.ini"

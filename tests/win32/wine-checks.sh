@@ -169,12 +169,21 @@ if start_pty "$work/com1" "$work/com1.bytes"; then
     start_pty "$work/com1" "$work/com1-fw.bytes"
     if run_wine "$work/com1-fw" "$dl" --port COM1 firmware 'Z:'"$(sed 's#/#\\#g' <<<"$work/firmware.bin")" &&
       run_wine "$work/crc" "$dl" crc 'Z:'"$(sed 's#/#\\#g' <<<"$work/firmware.bin")"; then
-      wait_for_size "$work/com1-fw.bytes" 70000
-      crc="$(tr -d '\r' <"$work/crc.out" | grep -Eo '[0-9A-F]{4}' | tail -n 1)"
-      # The whole image is in the stream (between its header and trailer), in hex.
+      wait_for_size "$work/com1-fw.bytes" 70189  # 20 + 37 + 2 + 70000 + 2 + 128
+      crc="$(tr -d '\r' <"$work/crc.out" | grep -Eo '^[0-9A-F]{1,4}$' | tail -n 1)"
+      # The whole stream, byte for byte: carriage returns, header, image, CRC, trailer.
+      if [[ -n $crc ]]; then
+        crc4="$(printf '%04X' "$((16#$crc))")"
+        {
+          printf '\r%.0s' {1..20}
+          printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%d\r\n\r\r' 70000
+          cat "$work/firmware.bin"
+          printf "\\x${crc4:0:2}\\x${crc4:2:2}"
+          for i in {0..127}; do printf "\\$(printf '%03o' "$i")"; done
+        } >"$work/com1-fw.expected"
+      fi
       if [[ -n $crc ]] && grep -q "CRC=$crc" "$work/com1-fw.out" &&
-        grep -qF "$(od -An -tx1 -v "$work/firmware.bin" | tr -d ' \n')" \
-          <(od -An -tx1 -v "$work/com1-fw.bytes" | tr -d ' \n'); then
+        cmp -s "$work/com1-fw.expected" "$work/com1-fw.bytes"; then
         pass "COM1 firmware: the image arrives, status line CRC=$crc"
       else
         fail "COM1 firmware: the image arrives with its CRC" "$work/com1-fw.out" "$work/com1-fw.err"

@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# Builds in release mode and prints one table of measured speed (Markdown, on standard
+# output; progress notes go to standard error). Every figure comes from this run.
+#   bench/run.sh [--quick] [--build DIR] [--runs N]
+#     --quick      smaller files and shorter benchmarks, for a smoke run (~1 minute)
+#     --build DIR  build folder (default build/bench-release)
+#     --runs N     start-up measurements per program, median reported (default 10)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$root/build/bench-release"
+quick=0
+runs=10
+while (($# > 0)); do
+  case "$1" in
+    --quick) quick=1 ;;
+    --build) build_dir="$2"; shift ;;
+    --runs) runs="$2"; shift ;;
+    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+baud=115200
+if ((quick)); then
+  firmware_size=$((16 * 1024))
+  raw_line_size=$((64 * 1024))
+  copy_size=$((8 * 1024 * 1024))
+  bench_min_time=0.05
+else
+  firmware_size=$((128 * 1024))
+  raw_line_size=$((1024 * 1024))
+  copy_size=$((64 * 1024 * 1024))
+  bench_min_time=0.5
+fi
+
+note() { echo "bench: $*" >&2; }
+
+# --- Packages and build ------------------------------------------------------------
+"$root/scripts/setup.sh"
+# GNU time gives the peak memory of a run; installed only when missing.
+if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q "install ok installed"; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  note "installing: time"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
+fi
+
+note "building (release) in $build_dir"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZELT_BUILD_BENCHMARKS=ON -DZELT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+
+dl="$build_dir/src/cli/zelt-dl"
+sim="$build_dir/src/sim/zelt-printer-sim"
+window="$build_dir/src/app/zelt-download-tool"
+micro="$build_dir/bench/zelt_transfer_bench"
+
+# --- Scratch folder, the virtual printer on COM1 -----------------------------------
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-bench.XXXXXX")"
+sim_pid=""
+app_pid=""
+stop_pid() {
+  if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+  fi
+}
+cleanup() {
+  stop_pid "$sim_pid"
+  stop_pid "$app_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export ZELT_CONFIG="$work/settings.ini"
+export ZELT_PORT_COM1="$work/com1"
+
+# Starts the virtual printer at COM1's link for one job; waits until it listens.
+start_printer() {
+  : >"$work/printer.err"
+  "$sim" --link "$ZELT_PORT_COM1" --json --jobs 1 "$@" >"$work/printer.out" 2>"$work/printer.err" &
+  sim_pid=$!
+  for _ in $(seq 200); do
+    grep -q "listening on" "$work/printer.err" && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$work/printer.err" >&2
+  echo "bench: the virtual printer did not start" >&2
+  exit 1
+}
+
+# Waits for the printer's report of the one job (into $report) and checks it is whole.
+finish_printer() {
+  local expected="$1"
+  wait "$sim_pid" || true
+  sim_pid=""
+  report="$(head -n 1 "$work/printer.out")"
+  if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$expected" ]]; then
+    echo "bench: the printer did not receive $expected bytes intact: $report" >&2
+    exit 1
+  fi
+}
+
+# A number or word field of a one-line JSON object (the printer's report).
+json_field() { sed -n "s/.*\"$2\":\"\{0,1\}\([^,\"}]*\).*/\1/p" <<<"$1"; }
+
+# Random bytes, except a NUL first so that no header or padding is taken from them.
+make_file() {
+  { printf '\0'; head -c $(($2 - 1)) /dev/urandom; } >"$1"
+}
+
+calc() { awk "BEGIN { printf \"$1\n\", $2 }"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); print (NR % 2) ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
+now() { echo "$EPOCHREALTIME"; }
+
+rows=()
+row() { rows+=("| $1 | $2 | $3 |"); }
+
+# --- 1. Line-rate efficiency at 115200 baud ----------------------------------------
+# Bytes on the line besides the body: 20 CRs, the header, 2 CRs, the CRC, the trailer.
+firmware_line_bytes() {
+  local header
+  header="$(printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%s\r\n' "$1" | wc -c)"
+  echo $((20 + header + 2 + $1 + 2 + 128))
+}
+
+line_rate() {
+  local job="$1" size="$2" line_bytes="$3"
+  local file="$work/$job.bin"
+  make_file "$file" "$size"
+  note "$job of $size bytes at $baud baud (about $(calc %.0f "$line_bytes * 10 / $baud") s)"
+  start_printer --baud "$baud"
+  local start end seconds wire
+  start="$(now)"
+  "$dl" --port COM1 --progress none -q "$job" "$file" >/dev/null
+  end="$(now)"
+  finish_printer "$size"
+  seconds="$(json_field "$report" seconds)"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  local label="$job $(calc %g "$size / 1024") KiB, $line_bytes bytes on the line"
+  row "Line rate: $label, wire time" "$wire s" "bytes × 10 / $baud"
+  row "Line rate: $label, printer's time (first byte to last)" "$seconds s" \
+    "**$(calc %+.2f "($seconds / $wire - 1) * 100") %** against the wire time (goal: within 1 %)"
+  row "Line rate: $label, sender's wall time" "$(calc %.3f "$end - $start") s" \
+    "$(calc %+.2f "(($end - $start) / $wire - 1) * 100") %: ends while the pseudo-terminal still holds the tail"
+  rm -f "$file"
+}
+
+line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
+line_rate raw "$raw_line_size" "$raw_line_size"
+
+# --- 2. Overhead against a plain copy, to a printer reading as fast as it can ------
+copy_file="$work/copy.bin"
+make_file "$copy_file" "$copy_size"
+mib="$(calc %g "$copy_size / 1048576")"
+
+# One timed run of "$@" into the printer: sets wall, rss (KiB) and printer_seconds.
+timed_into_printer() {
+  start_printer
+  /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null
+  finish_printer "$copy_size"
+  read -r wall rss <"$work/time.out"
+  printer_seconds="$(json_field "$report" seconds)"
+}
+
+copy_runs=3
+((quick)) && copy_runs=1
+for tool in zelt-dl cat; do
+  : >"$work/$tool.wall"
+  : >"$work/$tool.rss"
+  : >"$work/$tool.printer"
+  for _ in $(seq "$copy_runs"); do
+    note "$tool of $mib MiB to a printer reading as fast as it can"
+    if [[ $tool == cat ]]; then
+      timed_into_printer sh -c 'exec cat "$0" >"$1"' "$copy_file" "$ZELT_PORT_COM1"
+    else
+      timed_into_printer "$dl" --port COM1 --progress none -q raw "$copy_file"
+    fi
+    echo "$wall" >>"$work/$tool.wall"
+    echo "$rss" >>"$work/$tool.rss"
+    echo "$printer_seconds" >>"$work/$tool.printer"
+  done
+done
+dl_wall="$(median <"$work/zelt-dl.wall")"
+cat_wall="$(median <"$work/cat.wall")"
+dl_printer="$(median <"$work/zelt-dl.printer")"
+cat_printer="$(median <"$work/cat.printer")"
+dl_rss="$(median <"$work/zelt-dl.rss")"
+cat_rss="$(median <"$work/cat.rss")"
+of="median of $copy_runs"
+row "Copy $mib MiB: \`zelt-dl raw\` wall time" "$dl_wall s" \
+  "$(calc %.2f "$dl_wall / $cat_wall") × cat; $(calc %.0f "$copy_size / 1048576 / $dl_wall") MiB/s ($of)"
+row "Copy $mib MiB: \`cat FILE > link\` wall time" "$cat_wall s" \
+  "$(calc %.0f "$copy_size / 1048576 / $cat_wall") MiB/s ($of)"
+row "Copy $mib MiB: printer's time, \`zelt-dl raw\` / cat" "$dl_printer s / $cat_printer s" \
+  "$(calc %.2f "$dl_printer / $cat_printer") × (first byte to last, as the printer read them)"
+# What zelt-dl holds without a file: the rest of its peak is the file.
+/usr/bin/time -f "%M" -o "$work/time.out" "$dl" --help >/dev/null
+base_rss="$(cat "$work/time.out")"
+row "Copy $mib MiB: peak memory (RSS), \`zelt-dl raw\`" "$(calc %.1f "$dl_rss / 1024") MiB" \
+  "$(calc %.1f "$base_rss / 1024") MiB for \`zelt-dl --help\` + $(calc %.2f "($dl_rss - $base_rss) * 1024 / $copy_size") × the file: the job holds the whole file in memory"
+row "Copy $mib MiB: peak memory (RSS), cat" "$(calc %.1f "$cat_rss / 1024") MiB" ""
+rm -f "$copy_file"
+
+# --- 3. Micro-benchmarks and start-up times ----------------------------------------
+note "Google Benchmark: $micro"
+"$micro" --benchmark_min_time="$bench_min_time" --benchmark_format=csv 2>/dev/null |
+  tail -n +2 >"$work/micro.csv"
+job_of_args() {
+  case "$1" in
+    */chunk:512/crc:1/first_bytewise:1/pump_chunk:0/pump_tail:0) echo "Download Firmware" ;;
+    */chunk:64/crc:1/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Continue" ;;
+    */chunk:512/crc:1/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Download DL Firmware" ;;
+    */chunk:512/crc:0/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Download True Type Font" ;;
+    */chunk:1024/crc:0/first_bytewise:0/pump_chunk:1/pump_tail:0) echo "Font Code Table, Binary File" ;;
+    *) echo "" ;;
+  esac
+}
+while IFS=, read -r name _ _ cpu_time unit bytes_per_second _; do
+  name="${name//\"/}"
+  settings="${name#BM_SendFileBody/}"
+  [[ $unit == ns ]] || { echo "bench: unexpected time unit $unit" >&2; exit 1; }
+  pass="$(calc %.3f "$cpu_time / 1000000") ms CPU per MiB"
+  if [[ $name == BM_Crc16Update* ]]; then
+    row "\`Crc16Update\` over 1 MiB" "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass"
+  else
+    row "\`SendFileBody\` to a null link: $(job_of_args "$name")" \
+      "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass; ${settings//\// }"
+  fi
+done <"$work/micro.csv"
+
+note "start-up of zelt-dl --help, $runs runs"
+: >"$work/help.times"
+for _ in $(seq "$runs"); do
+  start="$(now)"
+  "$dl" --help >/dev/null
+  end="$(now)"
+  calc %.2f "($end - $start) * 1000" >>"$work/help.times"
+done
+row "Start-up: \`zelt-dl --help\`" "$(median <"$work/help.times") ms" \
+  "median of $runs (min $(sort -g "$work/help.times" | head -n 1), max $(sort -g "$work/help.times" | tail -n 1))"
+
+# The window, offscreen, to its first painted and flushed frame: Qt's own painting log
+# says when the main window's backing store is first flushed.
+if [[ -x $window ]]; then
+  note "start-up of the window (offscreen, to first shown), $runs runs"
+  : >"$work/window.times"
+  for _ in $(seq "$runs"); do
+    rm -f "$work/window.log"
+    mkfifo "$work/window.log"
+    start="$(now)"
+    QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.widgets.painting=true" \
+      "$window" 2>"$work/window.log" >/dev/null &
+    app_pid=$!
+    shown=""
+    while IFS= read -r line; do
+      if [[ $line == *"Flushing QRegion"*"TForm1"* ]]; then
+        shown="$(now)"
+        break
+      fi
+    done <"$work/window.log"
+    stop_pid "$app_pid"
+    app_pid=""
+    if [[ -z $shown ]]; then
+      echo "bench: the window never reported its first frame" >&2
+      exit 1
+    fi
+    calc %.2f "($shown - $start) * 1000" >>"$work/window.times"
+  done
+  rm -f "$work/window.log"
+  row "Start-up: the window (offscreen, to first frame flushed)" "$(median <"$work/window.times") ms" \
+    "median of $runs (min $(sort -g "$work/window.times" | head -n 1), max $(sort -g "$work/window.times" | tail -n 1))"
+fi
+
+# --- The table -----------------------------------------------------------------------
+echo "| Measurement | Figure | Notes |"
+echo "|---|---|---|"
+printf '%s\n' "${rows[@]}"
+echo
+((quick)) && echo "(--quick: smaller files and shorter benchmarks, for a smoke run only)"
+echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real programs: the window under a virtual X
+# display (Xvfb, with openbox for window frames), driven with xdotool and wired to the
+# virtual printer on COM1; and the terminal output of the demo, run without a display.
+#   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
+# Writes into docs/: main-window.png, main-window-kavrin.png,
+# progress-during-download.png, countdown.png, select-font.png, demo-output.txt and
+# demo-output.png. Leaves no process, display or link behind.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-$root/build/release}"
+docs="$root/docs"
+
+failure_picture="${TMPDIR:-/tmp}/zelt-screenshots-failure.png"
+fail() {
+  echo "screenshots: $*" >&2
+  # What the virtual display showed at that moment, for a look.
+  if [[ -n ${DISPLAY:-} && -n ${xvfb_started:-} ]] && import -window root "$failure_picture" 2>/dev/null; then
+    echo "screenshots: the display at the failure: $failure_picture" >&2
+  fi
+  exit 1
+}
+
+# Installs a Debian package when its command is missing and the archive has it.
+# Returns 1 when the command stays missing.
+ensure_command() {
+  local command="$1" package="$2"
+  command -v "$command" >/dev/null && return 0
+  if apt-cache policy "$package" 2>/dev/null | grep -q "Candidate: [0-9]"; then
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    echo "Installing $package ..."
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$package" >/dev/null ||
+      true
+  fi
+  command -v "$command" >/dev/null
+}
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh"
+done
+ensure_command tmux tmux || fail "tmux is missing and could not be installed"
+with_frames=1
+ensure_command openbox openbox || {
+  with_frames=0
+  echo "screenshots: openbox is not available; the windows are taken without frames" >&2
+}
+
+window="$build_dir/src/app/zelt-download-tool"
+sim="$build_dir/src/sim/zelt-printer-sim"
+if [[ ! -x $window || ! -x $sim || ! -x $build_dir/src/cli/zelt-dl ]]; then
+  [[ $# -eq 0 ]] || fail "no programs in $build_dir"
+  echo "Building (build/release) ..."
+  build_dir="$("$root/scripts/build.sh" release | tail -n 1)"
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-screenshots.XXXXXX")"
+pids=()  # ended in reverse order of start
+sim_pid=""
+tmux_socket="zelt-screenshots-$$"
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- The terminal capture ------------------------------------------------------------
+# Runs first, without a display, in a detached terminal of its own so that zelt-dl
+# draws its progress bar as it does for a person.
+take_terminal_capture() {
+  local columns=92 rows=30 capture="$work/demo-output.txt"
+  echo "Terminal: scripts/demo-firmware.sh build/release"
+  cat >"$work/demo-run.sh" <<END
+cd "$root"
+echo "\$ scripts/demo-firmware.sh build/release"
+scripts/demo-firmware.sh "$build_dir"
+echo \$? >"$work/demo.rc"
+END
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
+    "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm bash '$work/demo-run.sh'; sleep 600"
+  local waited=0
+  until [[ -s $work/demo.rc ]]; do
+    ((waited++ < 300)) || fail "the demo did not finish within 30 s"
+    sleep 0.1
+  done
+  tmux -L "$tmux_socket" capture-pane -p -S - -t 0 | sed -e 's/[[:space:]]*$//' |
+    awk 'NF { for (; blank > 0; blank--) print ""; print; next } { blank++ }' >"$capture"
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  [[ $(cat "$work/demo.rc") == 0 ]] || {
+    cat "$capture" >&2
+    fail "the demo failed"
+  }
+  grep -q "trailer 128/128 ok -> OK" "$capture" || fail "the demo output lacks the printer's verdict"
+  cp "$capture" "$docs/demo-output.txt"
+  # A picture of the same text; label: reads % and \ as escapes, so they are doubled.
+  convert -background '#1d1f21' -fill '#d8d8d8' -font DejaVu-Sans-Mono -pointsize 14 \
+    -bordercolor '#1d1f21' -border 14 \
+    label:"$(sed -e 's/\\/\\\\/g' -e 's/%/%%/g' "$capture")" "$docs/demo-output.png"
+}
+
+# --- The window under a virtual display -----------------------------------------------
+
+# Prints the id of the first visible window whose title matches REGEX, waiting up to
+# SECONDS for it; fails with WHAT when none appears.
+wait_window() {
+  local regex="$1" seconds="$2" what="$3" id tries=$(($2 * 10))
+  while ((tries-- > 0)); do
+    id="$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)" || true
+    if [[ -n $id ]]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$what did not appear within $seconds s"
+}
+
+# Waits up to SECONDS until no visible window's title matches REGEX.
+wait_window_gone() {
+  local regex="$1" seconds="$2" what="$3" tries=$(($2 * 10))
+  while ((tries-- > 0)); do
+    xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "$what was still open after $seconds s"
+}
+
+# Waits up to SECONDS for a line matching REGEX in the virtual printer's report.
+wait_report() {
+  local regex="$1" seconds="$2" what="$3" tries=$(($2 * 10))
+  while ((tries-- > 0)); do
+    grep -q "$regex" "$work/printer.out" && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$work/printer.out" "$work/printer.err" >&2
+  fail "the virtual printer did not report $what"
+}
+
+# One window with its frame.
+shot_window() {
+  import -frame -window "$1" "$2"
+  echo "  $(basename "$2")"
+}
+
+# Everything on the desktop, cropped to the windows with a margin of desktop colour.
+shot_desktop() {
+  import -window root "$work/desktop.png"
+  local desktop
+  desktop="$(convert "$work/desktop.png" -format '%[pixel:p{0,0}]' info:)"
+  convert "$work/desktop.png" -trim +repage -bordercolor "$desktop" -border 12 "$1"
+  echo "  $(basename "$1")"
+}
+
+# How many pixels of the picture have exactly COLOUR.
+count_pixels() {
+  convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Answers the window's file dialog with a full path.
+choose_file() {
+  local dialog
+  dialog="$(wait_window "^Open" 10 "the file dialog")"
+  xdotool windowactivate --sync "$dialog"
+  xdotool type --delay 10 "$1"
+  # The name completion pops up once the dialog has read the folder; let it, so that
+  # Return closes it with the dialog instead of leaving it behind.
+  sleep 0.8
+  xdotool key Return
+  wait_window_gone "^Open" 10 "the file dialog"
+}
+
+start_display() {
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  local tries=100
+  until [[ -s $work/display ]]; do
+    ((tries-- > 0)) && kill -0 "${pids[-1]}" 2>/dev/null || {
+      cat "$work/xvfb.log" >&2
+      fail "Xvfb did not start"
+    }
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  xvfb_started=1
+  # A plain desktop colour; display(1) leaves it as the root background and exits.
+  convert -size 8x8 xc:'#3a6ea5' "$work/desktop-colour.png"
+  display -window root "$work/desktop-colour.png" 2>/dev/null || true
+  if ((with_frames)); then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    # Ready once it announces its desktops on the root window.
+    local tries=100
+    until xdotool get_num_desktops >/dev/null 2>&1; do
+      ((tries-- > 0)) && kill -0 "${pids[-1]}" 2>/dev/null || {
+        cat "$work/openbox.log" >&2
+        fail "the openbox window manager did not start"
+      }
+      sleep 0.1
+    done
+  fi
+}
+
+take_window_pictures() {
+  echo "Window under Xvfb:"
+  start_display
+  export ZELT_CONFIG="$work/settings.ini"
+  export ZELT_PORT_COM1="$work/com1"
+  # Keeps the file dialog's history and Qt's runtime files out of the user's folders.
+  export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY
+
+  "$sim" --link "$ZELT_PORT_COM1" --baud 115200 >"$work/printer.out" 2>"$work/printer.err" &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  local tries=100
+  until grep -q "listening on" "$work/printer.err"; do
+    ((tries-- > 0)) && kill -0 "$sim_pid" 2>/dev/null || {
+      cat "$work/printer.err" >&2
+      fail "the virtual printer did not start"
+    }
+    sleep 0.1
+  done
+
+  # 60 KiB, about 5 s on the 115200 baud line; 4 KiB for the DL firmware.
+  head -c 61440 < <(yes "ZELT sample firmware image 0123456789") >"$work/firmware.bin"
+  head -c 4096 < <(yes "ZELT sample DL firmware 0123456789") >"$work/dl-firmware.bin"
+
+  (cd "$work" && exec "$window") >"$work/window.log" 2>&1 &
+  pids+=($!)
+  local main
+  main="$(wait_window "^ZELT Download Tool" 15 "the main window")"
+  sleep 0.5
+  shot_window "$main" "$docs/main-window.png"
+
+  # The keyword, typed on the focused "Download Firmware" button.
+  xdotool windowactivate --sync "$main"
+  xdotool type --delay 60 kavrin
+  sleep 0.5
+  shot_window "$main" "$docs/main-window-kavrin.png"
+
+  # "COM1 115200" from the port list: its arrow opens the list, USB is highlighted.
+  xdotool mousemove --window "$main" 291 34 click 1
+  sleep 0.5
+  xdotool key Down Down Return
+  sleep 0.3
+
+  # "Download Firmware"; the picture about 2 s into the 5 s download.
+  xdotool mousemove --window "$main" 88 27 click 1
+  choose_file "$work/firmware.bin"
+  wait_window "^Progress" 10 "the progress window" >/dev/null
+  sleep 2
+  shot_desktop "$docs/progress-during-download.png"
+  (($(count_pixels "$docs/progress-during-download.png" blue) > 2000)) ||
+    fail "progress-during-download.png shows no blue gauge"
+  wait_report "^job 1: firmware .* -> OK" 20 "the firmware download"
+  wait_window_gone "^Progress" 10 "the progress window"
+
+  # "Download DL Firmware" (shown by the keyword); its countdown starts once the file
+  # is out and lasts 5 s.
+  xdotool mousemove --window "$main" 88 160 click 1
+  choose_file "$work/dl-firmware.bin"
+  wait_report "^job 2: .* -> OK" 10 "the DL firmware download"
+  sleep 1.2
+  shot_desktop "$docs/countdown.png"
+  (($(count_pixels "$docs/countdown.png" red) > 2000)) || fail "countdown.png shows no red countdown"
+  wait_window_gone "^Progress" 10 "the countdown"
+
+  # "Download True Type Font" opens the font list; Escape, or the main window taking
+  # the focus back, ends the choice without a download.
+  xdotool mousemove --window "$main" 88 70 click 1
+  local fonts
+  fonts="$(wait_window "^Select Font" 10 "the Select Font dialog")"
+  sleep 1
+  shot_window "$fonts" "$docs/select-font.png"
+  xdotool key Escape
+  sleep 0.3
+  if xdotool search --onlyvisible --name "^Select Font" >/dev/null 2>&1; then
+    xdotool windowactivate --sync "$main"
+  fi
+  sleep 0.3
+  if [[ $(wc -l <"$work/printer.out") -ne 2 ]]; then
+    cat "$work/printer.out" >&2
+    fail "the virtual printer received other jobs than the two downloads"
+  fi
+}
+
+start=$SECONDS
+mkdir -p "$docs"
+take_terminal_capture
+take_window_pictures
+echo "Done in $((SECONDS - start)) s; the pictures are in docs/."
