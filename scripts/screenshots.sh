@@ -13,10 +13,11 @@ build_dir="${1:-$root/build/release}"
 docs="$root/docs"
 
 failure_picture="${TMPDIR:-/tmp}/zelt-screenshots-failure.png"
+rm -f "$failure_picture"
 fail() {
   echo "screenshots: $*" >&2
   # What the virtual display showed at that moment, for a look.
-  if [[ -n ${DISPLAY:-} && -n ${xvfb_started:-} ]] && import -window root "$failure_picture" 2>/dev/null; then
+  if [[ -n ${xvfb_started:-} ]] && import -window root "$failure_picture" 2>/dev/null; then
     echo "screenshots: the display at the failure: $failure_picture" >&2
   fi
   exit 1
@@ -31,8 +32,8 @@ ensure_command() {
     local sudo=""
     [[ $(id -u) -ne 0 ]] && sudo="sudo"
     echo "Installing $package ..."
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$package" >/dev/null ||
-      true
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      "$package" >/dev/null || true
   fi
   command -v "$command" >/dev/null
 }
@@ -40,12 +41,10 @@ ensure_command() {
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh"
 done
+# tmux gives the demo a terminal; openbox gives the windows their frames and the
+# activation xdotool relies on.
 ensure_command tmux tmux || fail "tmux is missing and could not be installed"
-with_frames=1
-ensure_command openbox openbox || {
-  with_frames=0
-  echo "screenshots: openbox is not available; the windows are taken without frames" >&2
-}
+ensure_command openbox openbox || fail "openbox is missing and could not be installed"
 
 window="$build_dir/src/app/zelt-download-tool"
 sim="$build_dir/src/sim/zelt-printer-sim"
@@ -55,17 +54,21 @@ if [[ ! -x $window || ! -x $sim || ! -x $build_dir/src/cli/zelt-dl ]]; then
   build_dir="$("$root/scripts/build.sh" release | tail -n 1)"
 fi
 
+start=$SECONDS
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-screenshots.XXXXXX")"
 pids=()  # ended in reverse order of start
 sim_pid=""
-tmux_socket="zelt-screenshots-$$"
+main=""  # the main window
+found=""
+progress=""  # the progress window
+tmux_socket="$work/tmux.socket"
 cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,7 +78,7 @@ trap 'exit 130' INT TERM
 # Runs first, without a display, in a detached terminal of its own so that zelt-dl
 # draws its progress bar as it does for a person.
 take_terminal_capture() {
-  local columns=92 rows=30 capture="$work/demo-output.txt"
+  local columns=92 rows=30 capture="$out/demo-output.txt"
   echo "Terminal: scripts/demo-firmware.sh build/release"
   cat >"$work/demo-run.sh" <<END
 cd "$root"
@@ -83,38 +86,39 @@ echo "\$ scripts/demo-firmware.sh build/release"
 scripts/demo-firmware.sh "$build_dir"
 echo \$? >"$work/demo.rc"
 END
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
+  tmux -S "$tmux_socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
     "env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm bash '$work/demo-run.sh'; sleep 600"
   local waited=0
   until [[ -s $work/demo.rc ]]; do
     ((waited++ < 300)) || fail "the demo did not finish within 30 s"
     sleep 0.1
   done
-  tmux -L "$tmux_socket" capture-pane -p -S - -t 0 | sed -e 's/[[:space:]]*$//' |
+  tmux -S "$tmux_socket" capture-pane -p -S - -t 0 | sed -e 's/[[:space:]]*$//' |
     awk 'NF { for (; blank > 0; blank--) print ""; print; next } { blank++ }' >"$capture"
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  tmux -S "$tmux_socket" kill-server 2>/dev/null || true
   [[ $(cat "$work/demo.rc") == 0 ]] || {
     cat "$capture" >&2
     fail "the demo failed"
   }
-  grep -q "trailer 128/128 ok -> OK" "$capture" || fail "the demo output lacks the printer's verdict"
-  cp "$capture" "$docs/demo-output.txt"
+  grep -q "trailer 128/128 ok -> OK" "$capture" ||
+    fail "the demo output lacks the printer's verdict"
   # A picture of the same text; label: reads % and \ as escapes, so they are doubled.
   convert -background '#1d1f21' -fill '#d8d8d8' -font DejaVu-Sans-Mono -pointsize 14 \
     -bordercolor '#1d1f21' -border 14 \
-    label:"$(sed -e 's/\\/\\\\/g' -e 's/%/%%/g' "$capture")" "$docs/demo-output.png"
+    label:"$(sed -e 's/\\/\\\\/g' -e 's/%/%%/g' "$capture")" "$out/demo-output.png"
 }
 
 # --- The window under a virtual display -----------------------------------------------
 
-# Prints the id of the first visible window whose title matches REGEX, waiting up to
-# SECONDS for it; fails with WHAT when none appears.
+# Sets `found` to the id of the first visible window whose title matches REGEX, waiting
+# up to SECONDS for it; fails with WHAT when none appears. (Not run in a subshell, so
+# that a failure ends the script.)
 wait_window() {
   local regex="$1" seconds="$2" what="$3" id tries=$(($2 * 10))
   while ((tries-- > 0)); do
     id="$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)" || true
     if [[ -n $id ]]; then
-      echo "$id"
+      found="$id"
       return 0
     fi
     sleep 0.1
@@ -152,6 +156,7 @@ shot_window() {
 
 # Everything on the desktop, cropped to the windows with a margin of desktop colour.
 shot_desktop() {
+  ! popup_visible "$main" "$progress" || fail "a pop-up of the window stays on the desktop"
   import -window root "$work/desktop.png"
   local desktop
   desktop="$(convert "$work/desktop.png" -format '%[pixel:p{0,0}]' info:)"
@@ -165,15 +170,35 @@ count_pixels() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# Answers the window's file dialog with a full path.
+# True while a pop-up of the window shows (a name completion, an open list): a visible
+# window of the program other than the windows named as arguments. Pop-ups carry the
+# main window's title in a form xdotool's title search misses, so the class is used.
+popup_visible() {
+  local id known
+  for id in $(xdotool search --onlyvisible --class "zelt-download-tool" 2>/dev/null); do
+    for known in "$@"; do
+      [[ $id == "$known" ]] && continue 2
+    done
+    return 0
+  done
+  return 1
+}
+
+# Answers the window's file dialog DIALOG with a full path.
 choose_file() {
-  local dialog
-  dialog="$(wait_window "^Open" 10 "the file dialog")"
-  xdotool windowactivate --sync "$dialog"
-  xdotool type --delay 10 "$1"
-  # The name completion pops up once the dialog has read the folder; let it, so that
-  # Return closes it with the dialog instead of leaving it behind.
+  xdotool windowactivate --sync "$1"
+  # The dialog keeps the previous choice in its name field: replace it.
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$2"
+  # The name completion pops up once the dialog has read the folder. Return would leave
+  # it behind on the desktop, so it is dismissed first, as a person would.
   sleep 0.8
+  if popup_visible "$main" "$1"; then
+    xdotool key Escape
+    sleep 0.3
+  fi
+  xdotool search --onlyvisible --name "^Open" >/dev/null 2>&1 ||
+    fail "the file dialog closed before its Return"
   xdotool key Return
   wait_window_gone "^Open" 10 "the file dialog"
 }
@@ -191,22 +216,42 @@ start_display() {
   done
   export DISPLAY=":$(head -n 1 "$work/display")"
   xvfb_started=1
-  # A plain desktop colour; display(1) leaves it as the root background and exits.
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  # Ready once it announces its desktops on the root window.
+  tries=100
+  until xdotool get_num_desktops >/dev/null 2>&1; do
+    ((tries-- > 0)) && kill -0 "${pids[-1]}" 2>/dev/null || {
+      cat "$work/openbox.log" >&2
+      fail "the openbox window manager did not start"
+    }
+    sleep 0.1
+  done
+  # A plain desktop colour (after openbox, which clears the root); display(1) leaves
+  # it as the root background and exits.
   convert -size 8x8 xc:'#3a6ea5' "$work/desktop-colour.png"
   display -window root "$work/desktop-colour.png" 2>/dev/null || true
-  if ((with_frames)); then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    # Ready once it announces its desktops on the root window.
-    local tries=100
-    until xdotool get_num_desktops >/dev/null 2>&1; do
-      ((tries-- > 0)) && kill -0 "${pids[-1]}" 2>/dev/null || {
-        cat "$work/openbox.log" >&2
-        fail "the openbox window manager did not start"
-      }
+}
+
+# Clicks the main window at X,Y and sets `found` to the id of the window titled REGEX
+# that the click opens. The first click after a job can go unanswered, so an empty spot
+# of the window is clicked first and the click repeated when nothing opens.
+click_for_window() {
+  local x="$1" y="$2" regex="$3" what="$4" attempt id tries
+  xdotool mousemove --window "$main" 350 200 click 1  # right of the buttons, under the lists
+  sleep 0.2
+  for attempt in 1 2 3; do
+    xdotool mousemove --window "$main" "$x" "$y" click 1
+    for ((tries = 30; tries > 0; tries--)); do
+      id="$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)" || true
+      if [[ -n $id ]]; then
+        found="$id"
+        return 0
+      fi
       sleep 0.1
     done
-  fi
+  done
+  fail "$what did not open"
 }
 
 take_window_pictures() {
@@ -238,16 +283,16 @@ take_window_pictures() {
 
   (cd "$work" && exec "$window") >"$work/window.log" 2>&1 &
   pids+=($!)
-  local main
-  main="$(wait_window "^ZELT Download Tool" 15 "the main window")"
+  wait_window "^ZELT Download Tool" 15 "the main window"
+  main="$found"
   sleep 0.5
-  shot_window "$main" "$docs/main-window.png"
+  shot_window "$main" "$out/main-window.png"
 
   # The keyword, typed on the focused "Download Firmware" button.
   xdotool windowactivate --sync "$main"
   xdotool type --delay 60 kavrin
   sleep 0.5
-  shot_window "$main" "$docs/main-window-kavrin.png"
+  shot_window "$main" "$out/main-window-kavrin.png"
 
   # "COM1 115200" from the port list: its arrow opens the list, USB is highlighted.
   xdotool mousemove --window "$main" 291 34 click 1
@@ -256,33 +301,35 @@ take_window_pictures() {
   sleep 0.3
 
   # "Download Firmware"; the picture about 2 s into the 5 s download.
-  xdotool mousemove --window "$main" 88 27 click 1
-  choose_file "$work/firmware.bin"
-  wait_window "^Progress" 10 "the progress window" >/dev/null
+  click_for_window 88 27 "^Open" "the file dialog of Download Firmware"
+  choose_file "$found" "$work/firmware.bin"
+  wait_window "^Progress" 10 "the progress window"
+  progress="$found"
   sleep 2
-  shot_desktop "$docs/progress-during-download.png"
-  (($(count_pixels "$docs/progress-during-download.png" blue) > 2000)) ||
+  shot_desktop "$out/progress-during-download.png"
+  (($(count_pixels "$out/progress-during-download.png" blue) > 2000)) ||
     fail "progress-during-download.png shows no blue gauge"
   wait_report "^job 1: firmware .* -> OK" 20 "the firmware download"
   wait_window_gone "^Progress" 10 "the progress window"
 
   # "Download DL Firmware" (shown by the keyword); its countdown starts once the file
   # is out and lasts 5 s.
-  xdotool mousemove --window "$main" 88 160 click 1
-  choose_file "$work/dl-firmware.bin"
+  click_for_window 88 160 "^Open" "the file dialog of Download DL Firmware"
+  choose_file "$found" "$work/dl-firmware.bin"
+  wait_window "^Progress" 10 "the progress window"
   wait_report "^job 2: .* -> OK" 10 "the DL firmware download"
-  sleep 1.2
-  shot_desktop "$docs/countdown.png"
-  (($(count_pixels "$docs/countdown.png" red) > 2000)) || fail "countdown.png shows no red countdown"
+  # The report comes 0.5 s after the last byte: the countdown is then at 2.5 s, 40 %.
+  sleep 2
+  shot_desktop "$out/countdown.png"
+  (($(count_pixels "$out/countdown.png" red) > 2000)) || fail "countdown.png shows no red countdown"
   wait_window_gone "^Progress" 10 "the countdown"
 
   # "Download True Type Font" opens the font list; Escape, or the main window taking
   # the focus back, ends the choice without a download.
-  xdotool mousemove --window "$main" 88 70 click 1
-  local fonts
-  fonts="$(wait_window "^Select Font" 10 "the Select Font dialog")"
+  click_for_window 88 70 "^Select Font" "the Select Font dialog"
+  local fonts="$found"
   sleep 1
-  shot_window "$fonts" "$docs/select-font.png"
+  shot_window "$fonts" "$out/select-font.png"
   xdotool key Escape
   sleep 0.3
   if xdotool search --onlyvisible --name "^Select Font" >/dev/null 2>&1; then
@@ -295,8 +342,10 @@ take_window_pictures() {
   fi
 }
 
-start=$SECONDS
-mkdir -p "$docs"
+# The pictures are gathered here and reach docs/ only when every step worked.
+out="$work/pictures"
+mkdir -p "$out" "$docs"
 take_terminal_capture
 take_window_pictures
+cp "$out"/* "$docs/"
 echo "Done in $((SECONDS - start)) s; the pictures are in docs/."

@@ -9,7 +9,7 @@ packages=(
   libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox tmux
 )
 
 missing=()
