@@ -23,9 +23,9 @@ void ShowStartUpError(const QString& message) {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zelt-download-tool"));
-  // Titles message boxes and the taskbar entry; the caption already ends in it, so the
-  // platform adds nothing to the window caption.
-  QApplication::setApplicationDisplayName(QString::fromLatin1(zelt::app::kAppTitle));
+  // No application display name: the X11 platform would append it to every caption
+  // ("Select Font — ..."). Message boxes carry the title themselves, and the taskbar
+  // shows the main window's caption, which is the title.
   try {
     zelt::app::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
