@@ -2,7 +2,7 @@
 # Builds in release mode and prints one table of measured speed (Markdown, on standard
 # output; progress notes go to standard error). Every figure comes from this run.
 #   bench/run.sh [--quick] [--build DIR] [--runs N]
-#     --quick      smaller files and shorter benchmarks, for a smoke run (~1 minute)
+#     --quick      smaller files and shorter benchmarks, for a smoke run (~30 s after the build)
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
 set -euo pipefail
@@ -16,7 +16,7 @@ while (($# > 0)); do
     --quick) quick=1 ;;
     --build) build_dir="$2"; shift ;;
     --runs) runs="$2"; shift ;;
-    -h | --help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -121,6 +121,8 @@ now() { echo "$EPOCHREALTIME"; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 |"); }
 
+load_at_start="$(cut -d' ' -f1-3 /proc/loadavg)"
+
 # --- 1. Line-rate efficiency at 115200 baud ----------------------------------------
 # Bytes on the line besides the body: 20 CRs, the header, 2 CRs, the CRC, the trailer.
 firmware_line_bytes() {
@@ -147,7 +149,7 @@ line_rate() {
   row "Line rate: $label, printer's time (first byte to last)" "$seconds s" \
     "**$(calc %+.2f "($seconds / $wire - 1) * 100") %** against the wire time (goal: within 1 %)"
   row "Line rate: $label, sender's wall time" "$(calc %.3f "$end - $start") s" \
-    "$(calc %+.2f "(($end - $start) / $wire - 1) * 100") %: ends while the pseudo-terminal still holds the tail"
+    "$(calc %+.2f "(($end - $start) / $wire - 1) * 100") %: not the figure; it ends while the pseudo-terminal still holds about $(calc %.1f "($wire - ($end - $start)) * $baud / 10 / 1024") KiB"
   rm -f "$file"
 }
 
@@ -168,13 +170,16 @@ timed_into_printer() {
   printer_seconds="$(json_field "$report" seconds)"
 }
 
-copy_runs=3
+copy_runs=5
 ((quick)) && copy_runs=1
 for tool in zelt-dl cat; do
   : >"$work/$tool.wall"
   : >"$work/$tool.rss"
   : >"$work/$tool.printer"
-  for _ in $(seq "$copy_runs"); do
+done
+# Taking turns, so that load from elsewhere falls on both alike.
+for _ in $(seq "$copy_runs"); do
+  for tool in zelt-dl cat; do
     note "$tool of $mib MiB to a printer reading as fast as it can"
     if [[ $tool == cat ]]; then
       timed_into_printer sh -c 'exec cat "$0" >"$1"' "$copy_file" "$ZELT_PORT_COM1"
@@ -192,11 +197,11 @@ dl_printer="$(median <"$work/zelt-dl.printer")"
 cat_printer="$(median <"$work/cat.printer")"
 dl_rss="$(median <"$work/zelt-dl.rss")"
 cat_rss="$(median <"$work/cat.rss")"
-of="median of $copy_runs"
+of="median of $copy_runs, taking turns; fastest $(sort -g "$work/zelt-dl.wall" | head -n 1) s / $(sort -g "$work/cat.wall" | head -n 1) s"
 row "Copy $mib MiB: \`zelt-dl raw\` wall time" "$dl_wall s" \
   "$(calc %.2f "$dl_wall / $cat_wall") × cat; $(calc %.0f "$copy_size / 1048576 / $dl_wall") MiB/s ($of)"
 row "Copy $mib MiB: \`cat FILE > link\` wall time" "$cat_wall s" \
-  "$(calc %.0f "$copy_size / 1048576 / $cat_wall") MiB/s ($of)"
+  "$(calc %.0f "$copy_size / 1048576 / $cat_wall") MiB/s (median of $copy_runs)"
 row "Copy $mib MiB: printer's time, \`zelt-dl raw\` / cat" "$dl_printer s / $cat_printer s" \
   "$(calc %.2f "$dl_printer / $cat_printer") × (first byte to last, as the printer read them)"
 # What zelt-dl holds without a file: the rest of its peak is the file.
@@ -283,4 +288,4 @@ echo "|---|---|---|"
 printf '%s\n' "${rows[@]}"
 echo
 ((quick)) && echo "(--quick: smaller files and shorter benchmarks, for a smoke run only)"
-echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1); load average at the start: $load_at_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
