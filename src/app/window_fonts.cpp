@@ -1,17 +1,12 @@
 #include "window_fonts.h"
 
-#include <QStringList>
+#include "dialog_fonts.h"
 
 namespace zelt::app {
 
+// The windows share one face: the font dialog's.
 QFont FormFont(int pixelHeight, bool bold) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  // Faces of similar width first; the style hint covers a system with none of them.
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelHeight);
+  QFont font = fonts::DialogFont(pixelHeight);
   font.setBold(bold);
   return font;
 }

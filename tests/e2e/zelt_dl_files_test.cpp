@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zelt_dl_fixture.h"
+#include "printer_sim_process.h"
 
 namespace zelt::test {
 namespace {
@@ -306,76 +307,20 @@ TEST_F(ZeltDlFontsTest, FontSendsAnInstalledEntryOrAFileIntoItsSlot) {
   EXPECT_EQ(Arrived(0), Bytes{});
 }
 
-// The virtual printer as a child process; the test reads its report.
-class PrinterSim {
- public:
-  explicit PrinterSim(std::vector<std::string> args) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    args.insert(args.begin(), ZELT_PRINTER_SIM_PATH);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    fds_[0] = out[0];
-    fds_[1] = err[0];
-  }
-  ~PrinterSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    for (const int fd : fds_) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  // Reads standard output (0) or standard error (1) until it holds `text`.
-  bool WaitFor(int stream, const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (texts[stream].find(text) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{fds_[stream], POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds_[stream], buffer, sizeof buffer);
-      if (n <= 0) return false;
-      texts[stream].append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  std::string texts[2];
-
- private:
-  pid_t pid_ = -1;
-  int fds_[2] = {-1, -1};
-};
-
 TEST_F(ZeltDlFilesTest, TheVirtualPrinterVerifiesAFirmwareDownload) {
   const std::string link = (folder_ / "com1").string();
-  PrinterSim sim({"--link", link, "--json", "--jobs", "1"});
-  ASSERT_TRUE(sim.WaitFor(1, "zelt-printer-sim: listening on " + link)) << sim.texts[1];
+  test::SimProcess sim({"--link", link, "--json", "--jobs", "1"});
+  ASSERT_TRUE(sim.WaitFor(true, "zelt-printer-sim: listening on " + link)) << sim.err;
 
   env_["ZELT_PORT_COM1"] = link;
   const ChildResult result = Run({"--port", "COM1", "firmware", File("image.bin", Pattern(70000))});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out.rfind("70000 Bytes  CRC=", 0), 0u) << result.out;
 
-  ASSERT_TRUE(sim.WaitFor(0, "\n")) << sim.texts[0] << sim.texts[1];
-  EXPECT_NE(sim.texts[0].find("\"kind\":\"firmware\""), std::string::npos) << sim.texts[0];
-  EXPECT_NE(sim.texts[0].find("\"crc_ok\":true"), std::string::npos) << sim.texts[0];
-  EXPECT_NE(sim.texts[0].find("\"trailer_ok\":true"), std::string::npos) << sim.texts[0];
+  ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.out << sim.err;
+  EXPECT_NE(sim.out.find("\"kind\":\"firmware\""), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find("\"crc_ok\":true"), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find("\"trailer_ok\":true"), std::string::npos) << sim.out;
 }
 
 }  // namespace
