@@ -31,7 +31,8 @@ if ! cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF >"$build.configure.log" 2>&1 ||
   ! cmake --build "$build" --parallel "$jobs" --target zelt-dl zelt_unit_tests zelt_win32_tests; then
   [[ -s $build.configure.log ]] && tail -n 30 "$build.configure.log"
-  echo "0 passed, 1 failed (the Windows cross build failed)"
+  echo "The Windows cross build failed."
+  echo "0 passed, 1 failed"
   exit 1
 fi
 

@@ -219,5 +219,6 @@ else
 fi
 
 rm -f "$usb_link"
-echo "$passed passed, $failed failed ($((SECONDS - started)) s under Wine)"
+echo "Windows checks took $((SECONDS - started)) s under Wine."
+echo "$passed passed, $failed failed"
 ((failed == 0))
