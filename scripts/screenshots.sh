@@ -234,22 +234,17 @@ start_display() {
 }
 
 # Clicks the main window at X,Y and sets `found` to the id of the window titled REGEX
-# that the click opens. The first click after a job can go unanswered, so an empty spot
-# of the window is clicked first and the click repeated when nothing opens.
+# that the click opens.
 click_for_window() {
-  local x="$1" y="$2" regex="$3" what="$4" attempt id tries
-  xdotool mousemove --window "$main" 350 200 click 1  # right of the buttons, under the lists
-  sleep 0.2
-  for attempt in 1 2 3; do
-    xdotool mousemove --window "$main" "$x" "$y" click 1
-    for ((tries = 30; tries > 0; tries--)); do
-      id="$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)" || true
-      if [[ -n $id ]]; then
-        found="$id"
-        return 0
-      fi
-      sleep 0.1
-    done
+  local x="$1" y="$2" regex="$3" what="$4" id tries
+  xdotool mousemove --window "$main" "$x" "$y" click 1
+  for ((tries = 50; tries > 0; tries--)); do
+    id="$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1)" || true
+    if [[ -n $id ]]; then
+      found="$id"
+      return 0
+    fi
+    sleep 0.1
   done
   fail "$what did not open"
 }

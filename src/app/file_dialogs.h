@@ -16,6 +16,12 @@ class FileDialogs {
   virtual std::optional<std::string> Execute(QFileDialog& dialog) = 0;
 };
 
+// Hides the dialog's name completion if it outlived the dialog. Return in the name field
+// accepts the dialog while the completion still shows, and the completion then stays open
+// (it holds the pointer): the next click anywhere only closes it, so the first click on a
+// job button after a file job would be lost.
+void HideNameCompletion(QFileDialog& dialog);
+
 // The dialog itself, modal over the main window.
 class QtFileDialogs final : public FileDialogs {
  public:

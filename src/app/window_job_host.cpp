@@ -50,7 +50,9 @@ std::optional<std::string> WindowJobHost::ChooseFile(const std::string& filter) 
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(NameFilters(filter));
   dialog.setDirectory(QCoreApplication::applicationDirPath());
-  return fileDialogs_->Execute(dialog);
+  std::optional<std::string> chosen = fileDialogs_->Execute(dialog);
+  HideNameCompletion(dialog);
+  return chosen;
 }
 
 void WindowJobHost::ShowProgress() { widgets_.progress->show(); }

@@ -6,8 +6,10 @@
 // Set ZELT_SCREENSHOT_DIR to a folder to keep pictures of the progress window during a
 // download and of the countdown.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -114,10 +116,18 @@ class AnsweringFileDialogs final : public zelt::app::FileDialogs {
     nameFilters = dialog.nameFilters();
     directory = dialog.directory().absolutePath();
     options = dialog.options();
+    if (leaveNameCompletionOpen) {
+      // As Return in the name field leaves it: the dialog closed, its completion open.
+      QCompleter* completer = dialog.findChild<QCompleter*>();
+      if (completer != nullptr) completer->popup()->show();
+      nameCompletionWasOpen = completer != nullptr && completer->popup()->isVisible();
+    }
     return answer;
   }
 
   std::optional<std::string> answer;
+  bool leaveNameCompletionOpen = false;
+  bool nameCompletionWasOpen = false;
   int runs = 0;
   QStringList nameFilters;
   QString directory;
@@ -142,6 +152,15 @@ class EnabledChanges : public QObject {
     return false;
   }
 };
+
+// A click on the middle of `target` as the X server delivers it: an open pop-up holds
+// the pointer, so the press and the release go to the pop-up instead.
+void ClickAsTheDisplayDelivers(QWidget* target) {
+  const QPoint spot = target->mapToGlobal(target->rect().center());
+  QWidget* receiver = QApplication::activePopupWidget();
+  if (receiver == nullptr) receiver = target;
+  QTest::mouseClick(receiver, Qt::LeftButton, {}, receiver->mapFromGlobal(spot));
+}
 
 // The main window and the progress window as they lie on the screen.
 QImage PictureOfWindows(const QList<QWidget*>& windows) {
@@ -479,6 +498,23 @@ class FileJobsWindowTest : public QObject {
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
     const Bytes before = FirmwareStream("123456789", {0x37, 0x4B});
     QCOMPARE(drain_->Arrived(before.size() + 10), before + BytesOf("^default\r\n"));
+  }
+
+  // Return in the open dialog's name field accepts it while the name completion still
+  // shows. A completion left open would take the next click for itself, so the first
+  // click on a job button after the job would do nothing.
+  void firstClickAfterAFileJobReachesTheButtons() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    dialogs_.leaveNameCompletionOpen = true;
+    form_->Button1->click();
+    QVERIFY(dialogs_.nameCompletionWasOpen);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    const Bytes firmware = FirmwareStream("123456789", {0x37, 0x4B});
+    QCOMPARE(drain_->Arrived(firmware.size()), firmware);
+
+    ClickAsTheDisplayDelivers(form_->Button14);
+    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + BytesOf("^default\r\n"));
   }
 
   void keywordsStillWorkDuringATransfer() {
