@@ -81,6 +81,11 @@ std::size_t StreamDecoder::StepHeader(std::uint8_t byte) {
   header_.push_back(static_cast<char>(byte));
   const HeaderMatch match = ClassifyHeader(header_, headerAfterCr_, false);
   if (match.verdict == Verdict::NeedMore) return 1;
+  EndHeader(match);
+  return 1;
+}
+
+void StreamDecoder::EndHeader(const HeaderMatch& match) {
   const std::string header = std::move(header_);
   header_.clear();
   if (match.verdict == Verdict::Match) {
@@ -90,7 +95,6 @@ std::size_t StreamDecoder::StepHeader(std::uint8_t byte) {
     StartRaw();
     Replay(header);
   }
-  return 1;
 }
 
 void StreamDecoder::StartJob(const HeaderMatch& match, bool startsWithLf) {
@@ -287,16 +291,7 @@ void StreamDecoder::EndOfInput() {
         }
         return;
       case State::Header: {
-        const HeaderMatch match = ClassifyHeader(header_, headerAfterCr_, true);
-        const std::string header = std::move(header_);
-        header_.clear();
-        if (match.verdict == Verdict::Match) {
-          StartJob(match, header[0] == '\n');
-          Replay(std::string_view(header).substr(match.consumed));
-        } else {
-          StartRaw();
-          Replay(header);
-        }
+        EndHeader(ClassifyHeader(header_, headerAfterCr_, true));
         break;
       }
       case State::Raw:

@@ -39,6 +39,8 @@ class StreamDecoder {
   std::size_t Step(const std::uint8_t* data, std::size_t size);
   std::size_t StepBetween(const std::uint8_t* data);
   std::size_t StepHeader(std::uint8_t byte);
+  // The header so far is decided: a job starts with what follows it, or it is raw bytes.
+  void EndHeader(const HeaderMatch& match);
   std::size_t StepFirmwareCrs(std::uint8_t byte);
   std::size_t StepBody(const std::uint8_t* data, std::size_t size);
   std::size_t StepCrc(std::uint8_t byte);
