@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Everything from a fresh machine: installs what is needed, builds with the
 # sanitizers and runs the whole test suite, then cross-builds for Windows and runs
-# the Windows tests under Wine.
+# the Windows tests under Wine, and builds and checks the packages.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,5 +19,9 @@ status=0
 echo
 echo "== Windows build under Wine"
 "$root/scripts/test-windows.sh" || status=1
+
+echo
+echo "== Packages"
+"$root/scripts/test-packages.sh" || status=1
 
 exit "$status"

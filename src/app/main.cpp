@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "app_title.h"
+#include "app_icon.h"
 #include "font_catalog.h"
+#include "info_options.h"
 #include "qt_message_boxes.h"
 #include "start_settings.h"
 #include "unit1.h"
@@ -19,10 +22,13 @@ void ShowStartUpError(const QString& message) {
 
 }  // namespace
 
-// Takes no arguments of its own and ends with exit code 0 whatever happens.
+// Takes no arguments of its own but --help and --version, and ends with exit code 0
+// whatever happens.
 int main(int argc, char* argv[]) {
+  if (const auto status = zelt::app::AnswerInfoOption(argc, argv, std::cout)) return *status;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zelt-download-tool"));
+  zelt::app::UseAppIcon(application);
   // No application display name: the X11 platform would append it to every caption
   // ("Select Font — ..."). Message boxes carry the title themselves, and the taskbar
   // shows the main window's caption, which is the title.
