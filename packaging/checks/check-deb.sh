@@ -103,7 +103,7 @@ expect_completion() {  # expect_completion EXPECTED WORD...
   fi
 }
 # Every command zelt-dl's help lists, and nothing else.
-commands="$("$bin/zelt-dl" --help | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { on = 0 }' | sort | tr '\n' ' ')"
+commands="$("$bin/zelt-dl" --help | awk '/^(Sub)?[Cc]ommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^[^ ]/ { on = 0 }' | sort | tr '\n' ' ')"
 expect_completion "${commands% }" zelt-dl ""
 expect_completion "dl-firmware" zelt-dl --port COM1 dl
 expect_completion "COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8" zelt-dl --port co
@@ -114,7 +114,7 @@ printf 'x' >"$scratch/labels.prn"
 expect_completion "$scratch/labels.prn" zelt-dl raw "$scratch/lab"
 first_font="$("$bin/zelt-dl" fonts | awk 'NR == 1 { w = index($0, "FILE") - 1; next } { n = substr($0, 1, w); sub(/ +$/, "", n); print n; exit }')"
 if [[ -n $first_font ]]; then
-  expect_completion "$(printf '%q' "$first_font")" zelt-dl font "${first_font% *}"
+  expect_completion "$(printf '%q' "$first_font")" zelt-dl font "${first_font%?}"
 fi
 
 # The udev rule: udevadm's own check where the installed udev has it, else its keys.

@@ -67,6 +67,13 @@ check "the programs and documents are installed" bash -c '
     [[ -f "$1/$file" ]] || { echo "missing: $file"; ls -la "$1"; exit 1; }
   done' _ "$folder"
 check "the Start-menu shortcut is there" bash -c 'compgen -G "$1/ZELT Download Tool*.lnk"' _ "$menu"
+# With the window built, the installer carries it and the shortcut starts it.
+if unzip -l "$zip" | grep -q "/zelt-download-tool.exe$"; then
+  check "the window is installed and the shortcut starts it" bash -c '
+    [[ -f "$1/zelt-download-tool.exe" ]] || { echo "no zelt-download-tool.exe"; exit 1; }
+    strings -a -e l "$2/ZELT Download Tool.lnk" | grep -q "zelt-download-tool.exe" ||
+      strings -a "$2/ZELT Download Tool.lnk" | grep -q "zelt-download-tool.exe"' _ "$folder" "$menu"
+fi
 check "the \"Apps & features\" entry names the version and the uninstaller" bash -c '
   [[ $1 == "$3" && $2 == *uninstall.exe* ]] || { echo "DisplayVersion=$1 UninstallString=$2"; exit 1; }' _ \
   "$(reg_value "$uninstall_key" DisplayVersion)" "$(reg_value "$uninstall_key" UninstallString)" "$version"

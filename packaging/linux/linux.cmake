@@ -58,14 +58,23 @@ if(ZELT_HELP2MAN)
   foreach(_zelt_program IN LISTS _zelt_man_programs)
     set(_zelt_page ${_zelt_gen}/man/${_zelt_program}.1)
     set(_zelt_include ${CMAKE_CURRENT_SOURCE_DIR}/man/${_zelt_program}.h2m)
+    set(_zelt_includes --include=${_zelt_include})
+    set(_zelt_commands_step "")
+    if(_zelt_program STREQUAL "zelt-dl")
+      # Each command's own arguments and options, from its --help.
+      set(_zelt_commands ${_zelt_gen}/man/zelt-dl-commands.h2m)
+      list(APPEND _zelt_includes --include=${_zelt_commands})
+      set(_zelt_commands_step COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/man/command-sections.sh
+        $<TARGET_FILE:zelt-dl> ${_zelt_commands})
+    endif()
     add_custom_command(OUTPUT ${_zelt_page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_zelt_gen}/man
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-        ${ZELT_HELP2MAN} --no-info --no-discard-stderr --section=1
+      ${_zelt_commands_step}
+      COMMAND ${ZELT_HELP2MAN} --no-info --no-discard-stderr --section=1
         "--source=ZELT Download Tool ${PROJECT_VERSION}" "--manual=User Commands"
-        --include=${_zelt_include} --output=${_zelt_page} $<TARGET_FILE:${_zelt_program}>
+        ${_zelt_includes} --output=${_zelt_page} $<TARGET_FILE:${_zelt_program}>
       COMMAND gzip -9nf ${_zelt_page}
-      DEPENDS ${_zelt_program} ${_zelt_include}
+      DEPENDS ${_zelt_program} ${_zelt_include} ${CMAKE_CURRENT_SOURCE_DIR}/man/command-sections.sh
       COMMENT "Writing the man page of ${_zelt_program}"
       VERBATIM)
     list(APPEND _zelt_man_pages ${_zelt_page}.gz)

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   zelt::sim::SimOptions options;
   CLI::App app{
       "zelt-printer-sim: a virtual printer on a pseudo-terminal that decodes and verifies "
-      "every job it receives, one report line per job"};
+      "every job it receives, one report line per job",
+      "zelt-printer-sim"};
   app.set_version_flag("--version", "zelt-printer-sim " ZELT_VERSION);
   app.add_option("--link", options.linkPath, "Path of the link to the printer's device")
       ->option_text("PATH")
