@@ -17,6 +17,7 @@ install(FILES ${_zelt_gen}/${ZELT_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DA
 install(FILES ${_zelt_gen}/${ZELT_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Icons: the SVG and the PNGs the window is built with.
+include(${PROJECT_SOURCE_DIR}/cmake/ZeltIcons.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${ZELT_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 if(TARGET zelt-download-tool)
@@ -85,7 +86,8 @@ else()
   message(STATUS "No help2man: the package is built without man pages (packaging/setup.sh installs it)")
 endif()
 
-# /usr/share/doc: the README, the changelog and the copyright in Debian's format.
+# /usr/share/doc: the README, the changelog and the copyright, the last two in Debian's
+# formats.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE _zelt_license)
 string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" _zelt_license "${_zelt_license}")
 string(STRIP "${_zelt_license}" _zelt_license)
@@ -103,9 +105,12 @@ file(WRITE ${_zelt_gen}/copyright
   " ${_zelt_license}\n")
 install(FILES ${_zelt_gen}/copyright DESTINATION ${_zelt_doc})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${_zelt_doc})
+# The changelog in Debian's format, written from CHANGELOG.md.
 add_custom_command(OUTPUT ${_zelt_gen}/changelog.gz
-  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md > ${_zelt_gen}/changelog.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/linux/debian-changelog.sh ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    zelt-download-tool ${ZELT_PACKAGE_MAINTAINER} ${_zelt_gen}/changelog
+  COMMAND gzip -9nf ${_zelt_gen}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_SOURCE_DIR}/linux/debian-changelog.sh
   VERBATIM)
 add_custom_target(zelt_changelog ALL DEPENDS ${_zelt_gen}/changelog.gz)
 install(FILES ${_zelt_gen}/changelog.gz DESTINATION ${_zelt_doc})
