@@ -71,7 +71,7 @@ for program in zelt-dl zelt-printer-sim zelt-download-tool; do
 done
 printf '123456789' >"$scratch/fixture.bin"
 check "the unpacked zelt-dl computes a firmware CRC" \
-  bash -c '"$1" crc "$2" | grep -q "CRC=374B"' _ "$bin/zelt-dl" "$scratch/fixture.bin"
+  bash -c '[[ $("$1" crc "$2") == 374B ]]' _ "$bin/zelt-dl" "$scratch/fixture.bin"
 
 check "desktop-file-validate" desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"

@@ -47,26 +47,42 @@ set(_zelt_zip_name zelt-download-tool-${PROJECT_VERSION}-win64)
 set(_zelt_zip ${_zelt_out}/${_zelt_zip_name}.zip)
 set(_zelt_stage ${CMAKE_CURRENT_BINARY_DIR}/zip/${_zelt_zip_name})
 
+# The programs as they ship: stripped copies (the build keeps its symbols for debugging).
+set(_zelt_programs_dir ${CMAKE_CURRENT_BINARY_DIR}/programs)
+set(_zelt_programs zelt-dl)
+if(_zelt_window_target)
+  list(APPEND _zelt_programs zelt-download-tool)
+endif()
+set(_zelt_shipped "")
+set(_zelt_strip_steps "")
+foreach(_zelt_program IN LISTS _zelt_programs)
+  list(APPEND _zelt_shipped ${_zelt_programs_dir}/${_zelt_program}.exe)
+  list(APPEND _zelt_strip_steps
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${_zelt_programs_dir}/${_zelt_program}.exe $<TARGET_FILE:${_zelt_program}>)
+endforeach()
+add_custom_command(OUTPUT ${_zelt_shipped}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_zelt_programs_dir}
+  ${_zelt_strip_steps}
+  DEPENDS ${_zelt_programs}
+  COMMENT "Stripping the Windows programs"
+  VERBATIM)
+
 set(_zelt_nsis_defines
   -DVERSION=${PROJECT_VERSION}
   -DOUTFILE=${_zelt_setup}
-  -DDL_EXE=$<TARGET_FILE:zelt-dl>
+  -DDL_EXE=${_zelt_programs_dir}/zelt-dl.exe
   -DICON=${_zelt_icon}
   -DLICENSE_FILE=${PROJECT_SOURCE_DIR}/LICENSE
   -DREADME_FILE=${PROJECT_SOURCE_DIR}/README.md
   -DCHANGELOG_FILE=${PROJECT_SOURCE_DIR}/CHANGELOG.md)
-set(_zelt_programs zelt-dl)
-set(_zelt_stage_window "")
 if(_zelt_window_target)
-  list(APPEND _zelt_nsis_defines -DWINDOW_EXE=$<TARGET_FILE:zelt-download-tool>)
-  list(APPEND _zelt_programs zelt-download-tool)
-  set(_zelt_stage_window COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zelt-download-tool> ${_zelt_stage}/)
+  list(APPEND _zelt_nsis_defines -DWINDOW_EXE=${_zelt_programs_dir}/zelt-download-tool.exe)
 endif()
 
 add_custom_command(OUTPUT ${_zelt_setup}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_zelt_out}
   COMMAND ${ZELT_MAKENSIS} -V2 -NOCD ${_zelt_nsis_defines} ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.nsi
-  DEPENDS ${_zelt_programs} ${_zelt_icon} ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.nsi
+  DEPENDS ${_zelt_shipped} ${_zelt_icon} ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.nsi
     ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   COMMENT "Building the Windows installer"
   VERBATIM)
@@ -75,14 +91,13 @@ add_custom_command(OUTPUT ${_zelt_setup}
 add_custom_command(OUTPUT ${_zelt_zip}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${_zelt_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_zelt_stage} ${_zelt_out}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zelt-dl> ${_zelt_stage}/
-  ${_zelt_stage_window}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_zelt_shipped} ${_zelt_stage}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${_zelt_stage}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${_zelt_stage}/
   COMMAND ${CMAKE_COMMAND} -E rm -f ${_zelt_zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}/zip
     ${CMAKE_COMMAND} -E tar cf ${_zelt_zip} --format=zip ${_zelt_zip_name}
-  DEPENDS ${_zelt_programs} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  DEPENDS ${_zelt_shipped} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   COMMENT "Building the portable zip"
   VERBATIM)
