@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into a build folder.
 #   scripts/build.sh [release|test]   (default: release)
-# release -> build/release, optimised, without the tests; test -> build/test, with the
+# release -> build/release, optimised and hardened as Debian's packages are (the .deb
+# is made from it), without the tests; test -> build/test, with the
 # sanitizers and the tests. Prints the build folder.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-release}"
 
 case "$kind" in
-  release) build_dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_TESTS=OFF) ;;
+  release) build_dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_TESTS=OFF -DZELT_HARDENING=ON) ;;
   test)    build_dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DZELT_SANITIZE=ON) ;;
   *) echo "usage: $0 [release|test]" >&2; exit 2 ;;
 esac
