@@ -6,6 +6,7 @@
 
 #include "file_dialogs.h"
 #include "handler_guard.h"
+#include "keywords.h"
 #include "message_boxes.h"
 #include "port_code.h"
 #include "radio_jobs.h"
@@ -36,11 +37,6 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kOuterWidth = 400;
-  static constexpr int kOuterHeight = 260;
-  static constexpr int kKeywordClientHeight = 240;
-  static constexpr int kKeyBufferLimit = 20;
-
   TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort,
          QWidget* parent = nullptr);
   ~TForm1() override;
@@ -89,7 +85,7 @@ class TForm1 : public QWidget {
 
   // One character typed on Button1: collects the keywords that reveal hidden buttons.
   void Button1KeyPress(char key);
-  const std::string& KeyBuffer() const { return keyBuffer_; }
+  const std::string& KeyBuffer() const { return keywords_.Text(); }
 
   // The status line (one text across the whole bar). It shows the transfers' StatusText,
   // and after a firmware download that text with the CRC behind it.
@@ -153,7 +149,7 @@ class TForm1 : public QWidget {
   WindowJobHost host_;
   JobLock jobs_;
   std::string radioPassword_;
-  std::string keyBuffer_;
+  KeywordBuffer keywords_;
   bool shownBefore_ = false;
 };
 

@@ -13,21 +13,36 @@
 #include <algorithm>
 
 #include "dialog_fonts.h"
+#include "font_dialog_table.h"
+#include "frame_wait.h"
 
 namespace zelt::fonts {
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-const QString kTrueTypeMark = QStringLiteral("(TrueType)");
+using app::Bounds;
+using app::DialogControlSpec;
+using app::FontDialogControl;
 
-constexpr int kOuterWidth = 659;
-constexpr int kOuterHeight = 414;
+constexpr int kPathRole = Qt::UserRole;
+
 // The client area under a usual frame, until the window system has framed the window.
 constexpr int kClientWidth = 643;
 constexpr int kClientHeight = 375;
 
 QString Local(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+QString Local(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+void Place(QWidget* control, const Bounds& b) { control->setGeometry(b.left, b.top, b.width, b.height); }
+
+// Name, caption, designed bounds and font of a control of the table.
+template <typename Widget>
+Widget* Made(Widget* control, const DialogControlSpec& spec) {
+  control->setObjectName(Local(spec.name));
+  Place(control, spec.designed);
+  if (spec.fontHeight != 0) control->setFont(DialogFont(spec.fontHeight));
+  return control;
+}
 
 }  // namespace
 
@@ -49,19 +64,19 @@ std::string& SelectedFontPath() {
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(FontCatalog& catalog, QWidget* parent) : QWidget(parent, Qt::Window), catalog_(catalog) {
-  setWindowTitle(QStringLiteral("Select Font"));
+  setWindowTitle(Local(app::kSelectFontCaption));
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFont(DialogFont(13));
+  setFont(DialogFont(app::kSelectFontFontHeight));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
-  move(633, 494);
+  move(app::kSelectFontDesignLeft, app::kSelectFontDesignTop);
 
-  StringGrid1 = new QTableWidget(5, 3, this);
-  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  const auto columns = static_cast<int>(app::FontGridColumns().size());
+  StringGrid1 = Made(new QTableWidget(app::kGridDesignRows, columns, this), FontDialogControl("StringGrid1"));
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(200);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(app::kGridDefaultColumnWidth);
   StringGrid1->verticalHeader()->setDefaultSectionSize(24);
   StringGrid1->setShowGrid(true);
   StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,27 +84,16 @@ TForm2::TForm2(FontCatalog& catalog, QWidget* parent) : QWidget(parent, Qt::Wind
   StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  StringGrid1->setGeometry(9, 9, 632, 288);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Example"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  const DialogControlSpec& group = FontDialogControl("GroupBox1");
+  GroupBox1 = Made(new QGroupBox(Local(group.caption), this), group);
   GroupBox1->setFocusPolicy(Qt::NoFocus);
-  GroupBox1->setGeometry(8, 312, 449, 49);
-
-  Label1 = new QLabel(QStringLiteral("Label1"), GroupBox1);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setFont(DialogFont(23));
-  Label1->setGeometry(32, 16, 409, 29);
-
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setFont(DialogFont(17));
-  Button1->setGeometry(464, 320, 80, 40);
-
-  Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setFont(DialogFont(17));
-  Button2->setGeometry(560, 320, 80, 40);
+  const DialogControlSpec& preview = FontDialogControl("Label1");
+  Label1 = Made(new QLabel(Local(preview.caption), GroupBox1), preview);
+  const DialogControlSpec& ok = FontDialogControl("Button1");
+  Button1 = Made(new QPushButton(Local(ok.caption), this), ok);
+  const DialogControlSpec& cancel = FontDialogControl("Button2");
+  Button2 = Made(new QPushButton(Local(cancel.caption), this), cancel);
 
   setTabOrder(StringGrid1, Button1);
   setTabOrder(Button1, Button2);
@@ -135,22 +139,21 @@ void TForm2::FillFontList() {
     file->setData(kPathRole, Local(entry.path));
     StringGrid1->setItem(r, 0, new QTableWidgetItem(Local(entry.name)));
     StringGrid1->setItem(r, 1, file);
-    StringGrid1->setItem(r, 2, new QTableWidgetItem(QString::number(entry.size) + QStringLiteral(" Bytes")));
+    StringGrid1->setItem(r, 2, new QTableWidgetItem(Local(app::SizeText(entry.size))));
   }
-  StringGrid1->setColumnWidth(0, 280);
-  StringGrid1->setColumnWidth(1, 150);
-  StringGrid1->setColumnWidth(2, 150);
+  int column = 0;
+  for (const app::GridColumn& spec : app::FontGridColumns()) StringGrid1->setColumnWidth(column++, spec.widthAfterFill);
   filling_ = false;
 }
 
 void TForm2::FormShow() { Preview(std::max(StringGrid1->currentRow(), 0)); }
 
 void TForm2::FormActivate() {
-  StringGrid1->setGeometry(9, 9, 633, 300);
-  GroupBox1->setGeometry(8, 312, 449, 49);
-  Label1->setGeometry(32, 16, 409, 29);
-  Button1->setGeometry(472, 320, 80, 40);
-  Button2->setGeometry(560, 320, 80, 40);
+  for (QWidget* control : {static_cast<QWidget*>(StringGrid1), static_cast<QWidget*>(GroupBox1),
+                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Button1),
+                           static_cast<QWidget*>(Button2)}) {
+    Place(control, FontDialogControl(Local(control->objectName())).active);
+  }
 }
 
 void TForm2::StringGrid1SelectCell(int /*aCol*/, int aRow, bool& canSelect) {
@@ -179,9 +182,7 @@ void TForm2::showEvent(QShowEvent* event) {
   if (event->spontaneous()) return;
   if (!sizedOnce_) {
     sizedOnce_ = true;
-    // The frame is known only once the window system has framed the window.
-    ApplyOuterSize();
-    QTimer::singleShot(0, this, [this] {
+    PlaceWhenFramed(*this, [this] {
       ApplyOuterSize();
       if (centredOnDesktop_) CentreOnDesktop();
     });
@@ -190,11 +191,7 @@ void TForm2::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TForm2::ApplyOuterSize() {
-  const int frameWidth = frameGeometry().width() - geometry().width();
-  const int frameHeight = frameGeometry().height() - geometry().height();
-  resize(kOuterWidth - frameWidth, kOuterHeight - frameHeight);
-}
+void TForm2::ApplyOuterSize() { ResizeOuter(*this, {app::kSelectFontOuterWidth, app::kSelectFontOuterHeight}); }
 
 bool TForm2::event(QEvent* event) {
   const bool handled = QWidget::event(event);
@@ -210,10 +207,9 @@ QString TForm2::CellText(int row, int column) const {
 // The caption is the entry name up to the blank before "(TrueType)"; the face is the
 // one in the entry's file where that file can be loaded, else the name without the blank.
 void TForm2::Preview(int row) {
-  const QString name = CellText(row, 0);
-  const qsizetype p = name.indexOf(kTrueTypeMark) + 1;  // 1-based; 0 when absent
-  Label1->setText(p > 1 ? name.left(p - 1) : QString());
-  if (p <= 2) return;
+  const app::FontPreview preview = app::PreviewOf(Local(CellText(row, 0)));
+  Label1->setText(Local(preview.caption));
+  if (preview.face.empty()) return;
 
   QFont face = Label1->font();
   const QTableWidgetItem* file = StringGrid1->item(row, 1);
@@ -222,7 +218,7 @@ void TForm2::Preview(int row) {
     face.setFamily(loaded->first);
     face.setStyleName(loaded->second);
   } else {
-    face.setFamily(name.left(p - 2));
+    face.setFamily(Local(preview.face));
     face.setStyleName(QString());
   }
   Label1->setFont(face);

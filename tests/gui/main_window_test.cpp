@@ -8,11 +8,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "fake_os_port.h"
 #include "recording_message_boxes.h"
@@ -21,6 +24,20 @@
 
 using zelt::app::TForm1;
 using zelt::test::RecordingMessageBoxes;
+
+namespace {
+
+// Counts the file choices and cancels each one.
+class CancellingFileDialogs final : public zelt::app::FileDialogs {
+ public:
+  std::optional<std::string> Execute(QFileDialog&) override {
+    ++opened;
+    return std::nullopt;
+  }
+  int opened = 0;
+};
+
+}  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -234,6 +251,44 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->height(), recognised ? 240 : startHeight);
     QCOMPARE(form_->pos(), topLeft);
     QCOMPARE(QApplication::focusWidget(), form_->Button1);
+  }
+
+  // Tab, Shift+Tab, Return and Escape move the focus or press buttons; they are no
+  // characters of a keyword.
+  void focusKeysNeverReachTheBuffer() {
+    CancellingFileDialogs dialogs;
+    form_->SetFileDialogs(dialogs);
+    TypeOnButton1(QStringLiteral("m"));
+    QTest::keyClick(form_->Button1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form_->Button3);
+    QTest::keyClick(form_->Button3, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    QTest::keyClick(form_->Button1, Qt::Key_Tab, Qt::ShiftModifier);  // Shift+Tab as some keyboards send it
+    form_->Button1->setFocus();
+    QTest::keyClick(form_->Button1, Qt::Key_Escape);
+    QTest::keyClick(form_->Button1, Qt::Key_Return);  // presses Button1: the file choice is cancelled
+    QTest::keyClick(form_->Button1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialogs.opened, 2);
+    QCOMPARE(QString::fromStdString(form_->KeyBuffer()), QStringLiteral("m"));
+    QTest::keyClicks(form_->Button1, QStringLiteral("esk"));
+    QVERIFY(form_->Button9->isVisible());
+    QVERIFY(form_->KeyBuffer().empty());
+  }
+
+  void returnAndSpacePressTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+
+  void returnAndSpacePressTheFocusedButton() {
+    QFETCH(int, key);
+    QSignalSpy pressed(form_->Button14, &QPushButton::clicked);
+    form_->Button14->setFocus();
+    QTest::keyClick(form_->Button14, Qt::Key(key));
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(QApplication::focusWidget(), form_->Button14);
   }
 
   void keysTypedElsewhereNeverReachTheBuffer() {

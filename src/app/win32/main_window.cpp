@@ -1,0 +1,372 @@
+#include "main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app_title.h"
+#include "crc_ccitt.h"
+#include "direct_commands.h"
+#include "firmware_jobs.h"
+#include "font_dialog.h"
+#include "font_jobs.h"
+#include "message_pump.h"
+#include "port_entries.h"
+#include "radio_jobs.h"
+#include "wide_text.h"
+
+namespace zelt::app::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+
+void RegisterClassOnce(HINSTANCE instance) {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  windowClass.hIconSm = windowClass.hIcon;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExW(&windowClass);
+  registered = true;
+}
+
+struct NativeClass {
+  const wchar_t* name;
+  DWORD style;
+  DWORD exStyle;
+};
+
+NativeClass NativeClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton:
+      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::ComboBox:
+      return {L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0};
+    case ControlKind::Memo:
+      return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, WS_EX_CLIENTEDGE};
+    case ControlKind::Label:
+      return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::StatusBar:
+      return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0};
+  }
+  throw std::logic_error("unknown control kind");
+}
+
+// A combo box's window is as high as its open list; the field itself gets the table's height.
+constexpr int kComboListHeight = 200;
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort)
+    : instance_(instance), boxes_(boxes), host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
+  RegisterClassOnce(instance);
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+
+  // 400 x 260 outer, centred on the desktop; the client area is what the frame leaves.
+  const int width = Scale(kMainOuterWidth);
+  const int height = Scale(kMainOuterHeight);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, nullptr, nullptr,
+                            instance, nullptr);
+  if (!window_) throw std::runtime_error("The main window could not be created.");
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
+
+  CreateControls();
+  Layout(dpi_);
+  UseDialogKeys(window_);
+
+  // FormCreate: the progress window, owned by this one.
+  progress_ = std::make_unique<ProgressWindow>(instance, window_);
+  host_.Attach({window_, Control("StatusBar1"), progress_.get()});
+}
+
+MainWindow::~MainWindow() {
+  progress_.reset();
+  if (IsWindow(window_)) DestroyWindow(window_);
+  for (auto& [key, font] : fonts_) DeleteObject(font);
+}
+
+int MainWindow::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+HWND MainWindow::Control(std::string_view name) const {
+  const auto& table = MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].name == name) return controls_[i];
+  }
+  throw std::out_of_range("no control " + std::string(name));
+}
+
+HFONT MainWindow::FontOf(const ControlFont& font) {
+  const int height = font.height == 0 ? kWindowFontHeight : font.height;
+  const auto key = std::make_pair(Scale(height), font.bold);
+  auto found = fonts_.find(key);
+  if (found != fonts_.end()) return found->second;
+  HFONT created = CreateFontW(-key.first, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              VARIABLE_PITCH | FF_SWISS, Wide(kFaceName).c_str());
+  return fonts_.emplace(key, created).first->second;
+}
+
+void MainWindow::CreateControls() {
+  const auto& table = MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ControlSpec& spec = table[i];
+    const NativeClass native = NativeClassOf(spec.kind);
+    const DWORD visible = spec.visibleAtStart ? WS_VISIBLE : 0;
+    const std::wstring caption = spec.kind == ControlKind::ComboBox ? std::wstring() : Wide(spec.caption);
+    HWND control = CreateWindowExW(native.exStyle, native.name, caption.c_str(),
+                                   WS_CHILD | WS_CLIPSIBLINGS | visible | native.style, 0, 0, 0, 0, window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), instance_,
+                                   nullptr);
+    if (spec.kind == ControlKind::ComboBox) {
+      for (const std::string& entry : spec.entries) {
+        SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+      }
+      SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(spec.selected), 0);
+    }
+    if (spec.kind == ControlKind::StatusBar) SendMessageW(control, SB_SIMPLE, TRUE, 0);
+    if (spec.kind == ControlKind::PushButton) {
+      PressOnReturn(control);
+      if (spec.name == "Button1") SetWindowSubclass(control, &MainWindow::KeywordProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    controls_.push_back(control);
+  }
+  // The tab order is the order of creation; Label8 lies under Button1.
+  SetWindowPos(Control("Label8"), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void MainWindow::Layout(int dpi) {
+  dpi_ = dpi;
+  const auto& table = MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ControlSpec& spec = table[i];
+    SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(spec.font)), TRUE);
+    if (spec.kind == ControlKind::StatusBar) continue;
+    const Bounds& b = spec.bounds;
+    const bool combo = spec.kind == ControlKind::ComboBox;
+    MoveWindow(controls_[i], Scale(b.left), Scale(b.top), Scale(b.width), Scale(combo ? kComboListHeight : b.height),
+               TRUE);
+    if (combo) {
+      // The selection field's item height: the field is that plus its 3-pixel borders.
+      SendMessageW(controls_[i], CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(b.height) - 6);
+    }
+  }
+  PlaceStatusBar();
+}
+
+void MainWindow::PlaceStatusBar() {
+  if (controls_.empty()) return;
+  RECT client;
+  GetClientRect(window_, &client);
+  const int height = Scale(kStatusBarHeight);
+  MoveWindow(Control("StatusBar1"), 0, client.bottom - height, client.right, height, TRUE);
+}
+
+void MainWindow::Show() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  SetFocus(Control("Button1"));
+}
+
+// Moves the bottom edge; the top-left corner stays where it is.
+void MainWindow::SetClientHeight(int height) {
+  RECT outer;
+  RECT client;
+  GetWindowRect(window_, &outer);
+  GetClientRect(window_, &client);
+  const int frame = (outer.bottom - outer.top) - client.bottom;
+  SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, Scale(height) + frame,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::Button1KeyPress(char key) {
+  const auto effect = keywords_.Type(key);
+  if (!effect) return;
+  SetClientHeight(effect->clientHeight);
+  for (const VisibilityChange& change : effect->changes) {
+    ShowWindow(Control(change.control), change.visible ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+int MainWindow::SelectedIndex(std::string_view combo) const {
+  const HWND box = Control(combo);
+  const int index = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
+  if (index < 0) return -1;
+  const int length = static_cast<int>(SendMessageW(box, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+  std::wstring item(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+  SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
+  item.resize(static_cast<std::size_t>(std::max(length, 0)));
+  // Text typed over the field selects no entry.
+  return WindowText(box) == Utf8(item) ? index : -1;
+}
+
+PortCode MainWindow::SelectedPortCode() const {
+  const int index = SelectedIndex("ComboBox1");
+  const auto& entries = PortEntries();
+  if (index >= 0 && index < static_cast<int>(entries.size())) return entries[static_cast<std::size_t>(index)].code;
+  return index;
+}
+
+std::vector<std::string> MainWindow::MemoLines() const {
+  // The lines as the box shows them, wrapped pieces included; a last empty line is not counted.
+  const HWND memo = Control("Memo1");
+  std::vector<std::string> lines;
+  const int count = static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    const int start = static_cast<int>(SendMessageW(memo, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+    const int length = static_cast<int>(SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+    std::wstring line(static_cast<std::size_t>(std::max(length, 1)), L'\0');
+    *reinterpret_cast<WORD*>(line.data()) = static_cast<WORD>(line.size());
+    const int copied = static_cast<int>(SendMessageW(memo, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
+    line.resize(static_cast<std::size_t>(std::min(copied, length)));
+    lines.push_back(JobPath(line));
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+void MainWindow::Pressed(int controlId) {
+  const auto& table = MainWindowControls();
+  const int index = controlId - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(table.size())) return;
+  const auto job = JobOfButton(table[static_cast<std::size_t>(index)].name);
+  if (!job) return;
+  const WindowJob which = job->job;
+  if (job->usesPort) {
+    jobs_.RunJob(boxes_, [this, which] { RunJob(which); });
+  } else {
+    RunGuarded(boxes_, [this, which] { RunJob(which); });
+  }
+}
+
+void MainWindow::RunJob(WindowJob job) {
+  auto busyButton = [this](std::string_view name) {
+    return [button = Control(name)](bool busy) { EnableWindow(button, !busy); };
+  };
+  switch (job) {
+    case WindowJob::Firmware:
+      DownloadFirmware(host_, ParseChunkSize(WindowText(Control("Combo_size"))));
+      break;
+    case WindowJob::DlFirmware:
+      DownloadDlFirmware(host_);
+      break;
+    case WindowJob::TrueTypeFont: {
+      if (fontDialog_ == nullptr) return;
+      const std::optional<FontChoice> choice = fontDialog_->WaitForChoice();
+      if (!choice) return;
+      DownloadTrueTypeFont(host_, *choice, SelectedIndex("cbDownloadTTFont"));
+      fontDialog_->ClearChoice();  // used up, whatever became of the download
+      break;
+    }
+    case WindowJob::FontTable:
+      DownloadFontTable(host_, SelectedIndex("cbDownloadTable"));
+      break;
+    case WindowJob::RepeatedFirmware:
+      DownloadFirmwareRepeatedly(host_, [this](int pass) {
+        SetWindowTextW(Control("Button5"), Wide(ContinueCaption(pass)).c_str());
+      });
+      break;
+    case WindowJob::CrcTest:
+      host_.ShowMessage(CrcTestChecksumText());
+      break;
+    case WindowJob::Nothing:
+      break;
+    case WindowJob::ChangeMode:
+      ChangeMode(host_);
+      break;
+    case WindowJob::RawFile:
+      DownloadRawFile(host_);
+      break;
+    case WindowJob::RadioChannel00:
+      SendRadioPreset(host_, RadioChannel::Channel00, radioPassword_, busyButton("Button10"));
+      break;
+    case WindowJob::RadioChannel25:
+      SendRadioPreset(host_, RadioChannel::Channel25, radioPassword_, busyButton("Button11"));
+      break;
+    case WindowJob::RadioChannel49:
+      SendRadioPreset(host_, RadioChannel::Channel49, radioPassword_, busyButton("Button12"));
+      break;
+    case WindowJob::ReadSequence: {
+      const HWND button = Control("Button13");
+      const bool stopping = ReadButtonStops(WindowText(button));
+      const JobResult result = SendReadSequence(host_, stopping ? ReadSequence::Stop : ReadSequence::Start,
+                                                busyButton("Button13"));
+      if (result == JobResult::Done) SetWindowTextW(button, Wide(ReadButtonCaptionAfter(stopping)).c_str());
+      break;
+    }
+    case WindowJob::SendLines:
+      SendLines(host_, MemoLines());
+      break;
+    case WindowJob::InitializePrinter:
+      InitializePrinter(host_);
+      break;
+  }
+}
+
+LRESULT CALLBACK MainWindow::KeywordProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR data) {
+  // Characters only: the dialog keys never arrive here as characters.
+  if (message == WM_CHAR) {
+    const wchar_t typed = static_cast<wchar_t>(wParam);
+    reinterpret_cast<MainWindow*>(data)->Button1KeyPress(typed < 0x80 ? static_cast<char>(typed) : '?');
+  }
+  return DefSubclassProc(button, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return self->Handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && lParam != 0) Pressed(LOWORD(wParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam == Win32JobHost::kTimer1Id) RunGuarded(boxes_, [this] { host_.Timer1Timer(); });
+      return 0;
+    case WM_SIZE:
+      PlaceStatusBar();
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, RGB(0, 0, 0));
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      for (auto& [key, font] : fonts_) DeleteObject(font);
+      fonts_.clear();
+      Layout(HIWORD(wParam));
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      KillTimer(window_, Win32JobHost::kTimer1Id);
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wParam, lParam);
+  }
+}
+
+}  // namespace zelt::app::win32

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "button_jobs.h"
+#include "control_table.h"
+#include "handler_guard.h"
+#include "keywords.h"
+#include "progress_window.h"
+#include "win32_job_host.h"
+
+namespace zelt::app::win32 {
+
+class FontDialog;
+
+// The main window on the Win32 API: every control of the window core's table as a
+// native control at its bounds, the keywords typed on Button1, the job buttons, the
+// status line, the progress window and Timer1.
+class MainWindow {
+ public:
+  // The control id of the table's control at `index`.
+  static constexpr int kFirstControlId = 100;
+
+  MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND Control(std::string_view name) const;
+  void Show();
+
+  void SetFontDialog(FontDialog* dialog) { fontDialog_ = dialog; }
+  void SetRadioPassword(const std::string& password) { radioPassword_ = password; }
+
+  PortCode SelectedPortCode() const;
+  const std::string& KeyBuffer() const { return keywords_.Text(); }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK KeywordProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void CreateControls();
+  void Layout(int dpi);
+  HFONT FontOf(const ControlFont& font);
+  int Scale(int pixels) const;
+  void PlaceStatusBar();
+  void SetClientHeight(int height);
+  void Button1KeyPress(char key);
+  void Pressed(int controlId);
+  void RunJob(WindowJob job);
+  std::vector<std::string> MemoLines() const;
+  int SelectedIndex(std::string_view combo) const;
+
+  HINSTANCE instance_;
+  MessageBoxes& boxes_;
+  HWND window_ = nullptr;
+  std::vector<HWND> controls_;  // in the order of MainWindowControls()
+  std::map<std::pair<int, bool>, HFONT> fonts_;
+  int dpi_ = 96;
+  KeywordBuffer keywords_;
+  JobLock jobs_;
+  Win32JobHost host_;
+  std::unique_ptr<ProgressWindow> progress_;
+  FontDialog* fontDialog_ = nullptr;
+  std::string radioPassword_;
+};
+
+}  // namespace zelt::app::win32

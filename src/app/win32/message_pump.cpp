@@ -1,0 +1,58 @@
+#include "message_pump.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace zelt::app::win32 {
+namespace {
+
+std::vector<HWND>& DialogKeyWindows() {
+  static std::vector<HWND> windows;
+  return windows;
+}
+
+bool quitRequested = false;
+
+void Dispatch(MSG& message) {
+  const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  const auto& windows = DialogKeyWindows();
+  if (root && std::find(windows.begin(), windows.end(), root) != windows.end() && IsDialogMessageW(root, &message)) {
+    return;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+// The dialog keys press the focused button on Return when it says it is a default button.
+LRESULT CALLBACK DefaultOnFocusProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    return (DefSubclassProc(button, message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
+  }
+  return DefSubclassProc(button, message, wParam, lParam);
+}
+
+}  // namespace
+
+void PressOnReturn(HWND button) { SetWindowSubclass(button, &DefaultOnFocusProc, 2, 0); }
+
+void UseDialogKeys(HWND window) { DialogKeyWindows().push_back(window); }
+
+void ProcessPendingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      quitRequested = true;
+      break;
+    }
+    Dispatch(message);
+  }
+}
+
+void RunMessageLoop() {
+  MSG message;
+  while (!quitRequested && GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+}
+
+}  // namespace zelt::app::win32

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "gauge_range.h"
+
+namespace zelt::app::win32 {
+
+// The borderless progress strip (670 x 75, centred on the screen whenever shown) with
+// its gauge: a bar on white filled from the left, the percentage centred on it in
+// inverted colours. The gauge repaints only when the whole percentage changes.
+class ProgressWindow {
+ public:
+  // Owned by `owner` (destroyed with it); starts hidden with the range 0..100.
+  ProgressWindow(HINSTANCE instance, HWND owner);
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  void Show();
+  void Hide();
+  bool Visible() const;
+
+  GaugeRange& Range() { return range_; }
+  void SetMaxValue(std::int64_t value);
+  void SetProgress(std::int64_t value);
+  void SetForeColor(COLORREF color);
+  // How often the gauge asked to be repainted, for the checks.
+  int RepaintRequests() const { return repaints_; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint(HDC dc);
+  template <typename Change>
+  void Store(Change change);
+
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  GaugeRange range_;
+  COLORREF foreColor_ = RGB(0, 0, 255);
+  int repaints_ = 0;
+};
+
+}  // namespace zelt::app::win32

@@ -1,0 +1,341 @@
+// Reads the running window back the way a person sees it, from outside its process,
+// for the Wine checks of zelt-download-tool.exe:
+//   zelt_window_probe layout          every control of the table: class, caption, bounds,
+//                                     visibility and font; the outer size and place
+//   zelt_window_probe state           client height and which keyword buttons show
+//   zelt_window_probe press NAME      presses a button of the main window
+//   zelt_window_probe open-file PATH  answers the open dialog with PATH
+//   zelt_window_probe message-box     prints the next message box "caption|text", closes it
+//   zelt_window_probe status          prints the status line
+//   zelt_window_probe fonts           prints the rows of "Select Font" (tab-separated)
+//   zelt_window_probe choose-font ROW selects ROW in "Select Font" and presses OK
+// Exits 1 on a mismatch or a window that does not come within 10 seconds.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control_table.h"
+#include "font_dialog_table.h"
+
+namespace {
+
+using zelt::app::Bounds;
+using zelt::app::ControlKind;
+using zelt::app::ControlSpec;
+
+constexpr int kFirstControlId = 100;
+constexpr int kWaitMs = 10000;
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+std::wstring WideOf(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Text(HWND window) {
+  wchar_t buffer[1024] = {};
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
+  return Narrow(buffer);
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t buffer[256] = {};
+  GetClassNameW(window, buffer, 256);
+  return Narrow(buffer);
+}
+
+template <typename Find>
+HWND WaitFor(Find find) {
+  for (int waited = 0; waited < kWaitMs; waited += 50) {
+    if (HWND found = find()) return found;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+HWND MainWindow() {
+  return WaitFor([] { return FindWindowW(L"TForm1", L"ZELT Download Tool "); });
+}
+
+HWND FontDialog() {
+  return WaitFor([] {
+    HWND dialog = FindWindowW(L"TForm2", L"Select Font");
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+  });
+}
+
+// The next standard dialog (#32770) of the program: a message box or the open dialog.
+HWND StandardDialog(const wchar_t* caption = nullptr) {
+  return WaitFor([caption] {
+    HWND dialog = FindWindowW(L"#32770", caption);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+  });
+}
+
+Bounds ClientBounds(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::string Describe(const Bounds& b) {
+  return std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.width) + "x" +
+         std::to_string(b.height);
+}
+
+const char* ExpectedClass(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::PushButton: return "Button";
+    case ControlKind::ComboBox: return "ComboBox";
+    case ControlKind::Memo: return "Edit";
+    case ControlKind::Label: return "Static";
+    case ControlKind::StatusBar: return "msctls_statusbar32";
+  }
+  return "";
+}
+
+int failures = 0;
+void Check(bool ok, const std::string& what, const std::string& detail = "") {
+  if (!ok) ++failures;
+  std::printf("%s %s%s%s\n", ok ? "ok" : "MISMATCH", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+}
+
+int Layout() {
+  const HWND main = MainWindow();
+  if (!main) return std::printf("no main window\n"), 1;
+  RECT outer;
+  GetWindowRect(main, &outer);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  Check(width == zelt::app::kMainOuterWidth && height == zelt::app::kMainOuterHeight, "outer size 400x260",
+        std::to_string(width) + "x" + std::to_string(height));
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  Check(std::abs(outer.left - (screenWidth - width) / 2) <= 1 && std::abs(outer.top - (screenHeight - height) / 2) <= 1,
+        "centred on the desktop", std::to_string(outer.left) + "," + std::to_string(outer.top));
+  Check(Text(main) == "ZELT Download Tool ", "caption with its trailing blank", "'" + Text(main) + "'");
+  const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
+  Check((style & WS_THICKFRAME) && (style & WS_MINIMIZEBOX) && (style & WS_MAXIMIZEBOX) && !(style & (WS_HSCROLL | WS_VSCROLL)),
+        "resizable, minimise and maximise, no scroll bars");
+
+  RECT client;
+  GetClientRect(main, &client);
+  const auto& table = zelt::app::MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ControlSpec& spec = table[i];
+    const HWND control = GetDlgItem(main, kFirstControlId + static_cast<int>(i));
+    if (!control) {
+      Check(false, spec.name, "missing");
+      continue;
+    }
+    Check(ClassOf(control) == ExpectedClass(spec.kind), spec.name + " class", ClassOf(control));
+    Check(Text(control) == spec.caption, spec.name + " caption", "'" + Text(control) + "'");
+    Bounds expected = spec.bounds;
+    if (spec.kind == ControlKind::StatusBar) expected = {0, client.bottom - spec.bounds.height, client.right, spec.bounds.height};
+    const Bounds actual = ClientBounds(control);
+    Check(actual == expected, spec.name + " bounds " + Describe(expected), Describe(actual));
+    Check((IsWindowVisible(control) != FALSE) == spec.visibleAtStart, spec.name + " visibility");
+    if (spec.kind == ControlKind::ComboBox) {
+      const auto count = SendMessageW(control, CB_GETCOUNT, 0, 0);
+      const auto selected = SendMessageW(control, CB_GETCURSEL, 0, 0);
+      Check(count == static_cast<LRESULT>(spec.entries.size()) && selected == spec.selected, spec.name + " entries",
+            std::to_string(count) + " entries, selected " + std::to_string(selected));
+    }
+    LOGFONTW font{};
+    const HFONT handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    GetObjectW(handle, sizeof font, &font);
+    const int pixels = spec.font.height == 0 ? zelt::app::kWindowFontHeight : spec.font.height;
+    Check(Narrow(font.lfFaceName) == zelt::app::kFaceName && -font.lfHeight == pixels &&
+              (font.lfWeight >= FW_BOLD) == spec.font.bold,
+          spec.name + " font", Narrow(font.lfFaceName) + " " + std::to_string(-font.lfHeight) + " px weight " +
+                                   std::to_string(font.lfWeight));
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+int State() {
+  const HWND main = MainWindow();
+  if (!main) return 1;
+  RECT client;
+  GetClientRect(main, &client);
+  std::printf("client_height=%ld", client.bottom);
+  for (const char* name : {"Button2", "Button8", "Button9"}) {
+    const auto& table = zelt::app::MainWindowControls();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name != name) continue;
+      std::printf(" %s=%d", name, IsWindowVisible(GetDlgItem(main, kFirstControlId + static_cast<int>(i))) ? 1 : 0);
+    }
+  }
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
+  const int focus = info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) - kFirstControlId : -1;
+  const auto& table = zelt::app::MainWindowControls();
+  std::printf(" focus=%s\n", focus >= 0 && focus < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(focus)].name.c_str() : "-");
+  return 0;
+}
+
+int Press(const std::string& name) {
+  const HWND main = MainWindow();
+  if (!main) return 1;
+  const auto& table = zelt::app::MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].name == name) {
+      PostMessageW(GetDlgItem(main, kFirstControlId + static_cast<int>(i)), BM_CLICK, 0, 0);
+      return 0;
+    }
+  }
+  return std::printf("no control %s\n", name.c_str()), 1;
+}
+
+int Status() {
+  const HWND main = MainWindow();
+  if (!main) return 1;
+  const auto& table = zelt::app::MainWindowControls();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i].name != "StatusBar1") continue;
+    std::printf("%s\n", Text(GetDlgItem(main, kFirstControlId + static_cast<int>(i))).c_str());
+  }
+  return 0;
+}
+
+// The file name field of the open dialog, whichever layout Wine gives it.
+int OpenFile(const std::string& path) {
+  const HWND dialog = StandardDialog();
+  if (!dialog) return std::printf("no open dialog\n"), 1;
+  std::printf("dialog '%s'\n", Text(dialog).c_str());
+  const std::wstring wide = WideOf(path);
+  bool set = false;
+  for (int id : {1148 /* cmb13 */, 1152 /* edt1 */}) {
+    if (HWND field = GetDlgItem(dialog, id)) {
+      SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+      set = true;
+    }
+  }
+  if (!set) return std::printf("no file name field\n"), 1;
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  return 0;
+}
+
+int NextMessageBox() {
+  const HWND box = StandardDialog();
+  if (!box) return std::printf("no message box\n"), 1;
+  std::string text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "Static" && !Text(child).empty()) text = Text(child);
+  }
+  std::printf("%s|%s\n", Text(box).c_str(), text.c_str());
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return 0;
+}
+
+// A list view answers text requests only with memory of its own process.
+class RemoteListView {
+ public:
+  explicit RemoteListView(HWND list) : list_(list) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    memory_ = VirtualAllocEx(process_, nullptr, 8192, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteListView() {
+    VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+    CloseHandle(process_);
+  }
+  int Rows() const { return static_cast<int>(SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+  std::string Cell(int row, int column) {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.cchTextMax = 1024;
+    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(memory_) + sizeof(LVITEMW));
+    WriteProcessMemory(process_, memory_, &item, sizeof item, nullptr);
+    SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_));
+    wchar_t text[1024] = {};
+    ReadProcessMemory(process_, item.pszText, text, sizeof text - sizeof(wchar_t), nullptr);
+    return Narrow(text);
+  }
+  void Select(int row) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    WriteProcessMemory(process_, memory_, &item, sizeof item, nullptr);
+    SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_));
+  }
+
+ private:
+  HWND list_;
+  HANDLE process_ = nullptr;
+  void* memory_ = nullptr;
+};
+
+HWND DialogControl(HWND dialog, const std::string& name) {
+  int id = 200;
+  for (const auto& spec : zelt::app::FontDialogControls()) {
+    if (spec.name == name) return GetDlgItem(dialog, id);
+    ++id;
+  }
+  return nullptr;
+}
+
+int Fonts() {
+  const HWND dialog = FontDialog();
+  if (!dialog) return std::printf("no font dialog\n"), 1;
+  RECT outer;
+  GetWindowRect(dialog, &outer);
+  std::printf("outer %ldx%ld\n", outer.right - outer.left, outer.bottom - outer.top);
+  for (const auto& spec : zelt::app::FontDialogControls()) {
+    Bounds b = ClientBounds(DialogControl(dialog, spec.name));
+    if (!spec.parent.empty()) {
+      const Bounds parent = ClientBounds(DialogControl(dialog, spec.parent));
+      b.left -= parent.left;
+      b.top -= parent.top;
+    }
+    std::printf("%s %s '%s'\n", spec.name.c_str(), Describe(b).c_str(), Text(DialogControl(dialog, spec.name)).c_str());
+  }
+  RemoteListView list(DialogControl(dialog, "StringGrid1"));
+  for (int row = 0; row < list.Rows(); ++row) {
+    std::printf("row\t%s\t%s\t%s\n", list.Cell(row, 0).c_str(), list.Cell(row, 1).c_str(), list.Cell(row, 2).c_str());
+  }
+  return 0;
+}
+
+int ChooseFont(int row) {
+  const HWND dialog = FontDialog();
+  if (!dialog) return std::printf("no font dialog\n"), 1;
+  RemoteListView list(DialogControl(dialog, "StringGrid1"));
+  list.Select(row);
+  Sleep(200);
+  std::printf("preview '%s'\n", Text(DialogControl(dialog, "Label1")).c_str());
+  PostMessageW(DialogControl(dialog, "Button1"), BM_CLICK, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "layout") return Layout();
+  if (command == "state") return State();
+  if (command == "press" && argc > 2) return Press(argv[2]);
+  if (command == "open-file" && argc > 2) return OpenFile(argv[2]);
+  if (command == "message-box") return NextMessageBox();
+  if (command == "status") return Status();
+  if (command == "fonts") return Fonts();
+  if (command == "choose-font" && argc > 2) return ChooseFont(std::atoi(argv[2]));
+  std::fprintf(stderr, "usage: zelt_window_probe layout|state|press NAME|open-file PATH|message-box|status|fonts|choose-font ROW\n");
+  return 2;
+}
