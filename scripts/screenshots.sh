@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real programs: the window under a virtual X
 # display (Xvfb, with openbox for window frames), driven with xdotool and wired to the
-# virtual printer on COM1; and the terminal output of the demo, run without a display.
+# virtual printer on COM1; the terminal output of the demo, run without a display; and
+# the Windows window under Wine when the Windows build is there.
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
+#   scripts/screenshots.sh --windows     the Windows pictures only
 # Writes into docs/: main-window.png, main-window-kavrin.png,
-# progress-during-download.png, countdown.png, select-font.png, demo-output.txt and
-# demo-output.png. Leaves no process, display or link behind.
+# progress-during-download.png, countdown.png, select-font.png, demo-output.txt,
+# demo-output.png, and from the Windows build (build/win32, made by
+# scripts/test-windows.sh) windows-main-window.png and windows-select-font.png.
+# Leaves no process, display or link behind.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+windows_only=""
+if [[ ${1:-} == --windows ]]; then
+  windows_only=1
+  shift
+fi
 build_dir="${1:-$root/build/release}"
+win32_build="$root/build/win32"
+windows_window="$win32_build/src/app/win32/zelt-download-tool.exe"
 docs="$root/docs"
 
 failure_picture="${TMPDIR:-/tmp}/zelt-screenshots-failure.png"
@@ -48,7 +59,9 @@ ensure_command openbox openbox || fail "openbox is missing and could not be inst
 
 window="$build_dir/src/app/zelt-download-tool"
 sim="$build_dir/src/sim/zelt-printer-sim"
-if [[ ! -x $window || ! -x $sim || ! -x $build_dir/src/cli/zelt-dl ]]; then
+if [[ -n $windows_only ]]; then
+  [[ -f $windows_window ]] || fail "no $windows_window; run scripts/test-windows.sh first"
+elif [[ ! -x $window || ! -x $sim || ! -x $build_dir/src/cli/zelt-dl ]]; then
   [[ $# -eq 0 ]] || fail "no programs in $build_dir"
   echo "Building (build/release) ..."
   build_dir="$("$root/scripts/build.sh" release | tail -n 1)"
@@ -62,8 +75,10 @@ main=""  # the main window
 found=""
 progress=""  # the progress window
 tmux_socket="$work/tmux.socket"
+wine_started=""
 cleanup() {
   local i
+  [[ -n $wine_started ]] && wineserver -k 2>/dev/null
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
@@ -278,6 +293,7 @@ take_window_pictures() {
 
   (cd "$work" && exec "$window") >"$work/window.log" 2>&1 &
   pids+=($!)
+  qt_window_pid=$!
   wait_window "^ZELT Download Tool" 15 "the main window"
   main="$found"
   sleep 0.5
@@ -337,10 +353,66 @@ take_window_pictures() {
   fi
 }
 
+# The Windows window under Wine, on the same kind of desktop: the main window with the
+# service buttons of "kavrin", and Select Font listing fonts the registry names.
+take_windows_pictures() {
+  echo "Windows window under Wine:"
+  command -v wine >/dev/null || fail "wine is missing; run scripts/test-windows.sh"
+  [[ -n ${xvfb_started:-} ]] || start_display
+  if [[ -n ${qt_window_pid:-} ]]; then
+    kill "$qt_window_pid" 2>/dev/null || true
+    wait_window_gone "^ZELT Download Tool" 10 "the Linux window"
+  fi
+  export WINEPREFIX="$win32_build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [[ -f $WINEPREFIX/system.reg ]] || timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 ||
+    fail "the Wine prefix could not be made"
+  wine_started=1
+  local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' name file
+  local -A sample_fonts=(["DejaVu Sans (TrueType)"]=DejaVuSans.ttf ["DejaVu Sans Bold (TrueType)"]=DejaVuSans-Bold.ttf
+    ["DejaVu Serif (TrueType)"]=DejaVuSerif.ttf ["DejaVu Sans Mono (TrueType)"]=DejaVuSansMono.ttf)
+  for name in "${!sample_fonts[@]}"; do
+    file="${sample_fonts[$name]}"
+    [[ -f /usr/share/fonts/truetype/dejavu/$file ]] || continue
+    cp "/usr/share/fonts/truetype/dejavu/$file" "$WINEPREFIX/drive_c/windows/Fonts/$file"
+    wine reg add "$fonts_key" /v "$name" /t REG_SZ /d "$file" /f >/dev/null 2>&1
+  done
+
+  wine "$windows_window" >"$work/wine-window.log" 2>&1 &
+  pids+=($!)
+  wait_window "^ZELT Download Tool" 30 "the Windows window"
+  local wmain="$found"
+  sleep 1
+  xdotool windowactivate --sync "$wmain" 2>/dev/null || true
+  xdotool type --delay 60 kavrin
+  sleep 0.5
+  shot_window "$wmain" "$out/windows-main-window.png"
+
+  # "Download True Type Font", then the first row: the preview in its face.
+  xdotool mousemove --window "$wmain" 88 70 click 1
+  wait_window "^Select Font" 15 "the Windows Select Font"
+  local wfonts="$found"
+  sleep 1
+  xdotool key Down
+  sleep 0.5
+  shot_window "$wfonts" "$out/windows-select-font.png"
+  xdotool mousemove --window "$wfonts" 600 340 click 1  # Cancel
+  wait_window_gone "^Select Font" 10 "the Windows Select Font"
+  for name in "${!sample_fonts[@]}"; do
+    wine reg delete "$fonts_key" /v "$name" /f >/dev/null 2>&1 || true
+  done
+}
+
 # The pictures are gathered here and reach docs/ only when every step worked.
 out="$work/pictures"
 mkdir -p "$out" "$docs"
-take_terminal_capture
-take_window_pictures
+if [[ -z $windows_only ]]; then
+  take_terminal_capture
+  take_window_pictures
+fi
+if [[ -f $windows_window ]]; then
+  take_windows_pictures
+else
+  echo "No Windows build ($windows_window): the Windows pictures are left as they are."
+fi
 cp "$out"/* "$docs/"
 echo "Done in $((SECONDS - start)) s; the pictures are in docs/."

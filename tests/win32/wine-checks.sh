@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the cross-built Windows programs under Wine: the unit tests, the Win32 layer's
-# tests, and zelt-dl.exe on COM1 (a pseudo-terminal), LPT1 (a FIFO) and a USB printer
-# found through the registry (a FIFO behind its device path).
+# tests, zelt-dl.exe on COM1 (a pseudo-terminal), LPT1 (a FIFO) and a USB printer
+# found through the registry (a FIFO behind its device path), and the window
+# zelt-download-tool.exe on a virtual display (Xvfb), driven by xdotool and read back by
+# a probe program from outside its process.
 # Usage: wine-checks.sh BUILD_DIR   (scripts/test-windows.sh builds and calls it)
 set -uo pipefail
 
@@ -29,9 +31,11 @@ fail() {
   for log in "$@"; do [[ -s $log ]] && sed 's/^/      | /' "$log" | tail -n 25; done
 }
 
+display_pid=""
 cleanup() {
   for pid in "${background[@]}"; do kill "$pid" 2>/dev/null; done
   wineserver -k >/dev/null 2>&1 || true
+  [[ -n $display_pid ]] && kill "$display_pid" 2>/dev/null
 }
 trap cleanup EXIT
 
@@ -219,6 +223,157 @@ else
 fi
 
 rm -f "$usb_link"
+
+# --- The window ---------------------------------------------------------------------
+window="$build/src/app/win32/zelt-download-tool.exe"
+probe="$build/tests/win32/zelt_window_probe.exe"
+probe() { timeout 30 wine "$probe" "$@" 2>>"$work/probe.err" | tr -d '\r'; }
+expect_state() {  # expect_state NAME PATTERN: the probe's state line matches PATTERN
+  local name=$1 pattern=$2 state
+  for _ in $(seq 20); do
+    state="$(probe state)"
+    grep -Eq "$pattern" <<<"$state" && break
+    sleep 0.1
+  done
+  if grep -Eq "$pattern" <<<"$state"; then pass "$name"; else echo "      state: $state" >"$work/state.txt"; fail "$name" "$work/state.txt"; fi
+}
+to_wine_path() { echo 'Z:'"$(sed 's#/#\\#g' <<<"$1")"; }
+
+window_checks() {
+  if x86_64-w64-mingw32-objdump -p "$window" | grep "DLL Name" >"$work/window-dlls.txt" &&
+    ! grep -Eiq 'libstdc|libgcc|libwinpthread|qt6' "$work/window-dlls.txt"; then
+    pass "zelt-download-tool.exe needs only system DLLs ($(awk '{print $3}' "$work/window-dlls.txt" | tr '\n' ' '))"
+  else
+    fail "zelt-download-tool.exe needs only system DLLs" "$work/window-dlls.txt"
+  fi
+  local version
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+  if [[ -n $version ]] && strings -el "$window" | grep -qx "$version"; then
+    pass "zelt-download-tool.exe carries the project version $version"
+  else
+    fail "zelt-download-tool.exe carries the project version ($version)"
+  fi
+
+  local fd display=""
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  display_pid=$!
+  read -r -t 10 -u "$fd" display || true
+  exec {fd}>&-
+  if [[ -z $display ]]; then
+    fail "a virtual display (Xvfb)" "$work/xvfb.log"
+    return
+  fi
+  export DISPLAY=":$display"
+
+  start_pty "$work/com1" "$work/window-init.bytes"
+  wine "$window" >"$work/window.out" 2>&1 &
+  if probe layout >"$work/window-layout.txt" && ! grep -q MISMATCH "$work/window-layout.txt"; then
+    pass "the window: 400x260 outer, centred, every control with its class, caption, bounds and start visibility"
+  else
+    grep MISMATCH "$work/window-layout.txt" >"$work/window-layout.diff"
+    fail "the window: 400x260 outer, centred, every control at its place" "$work/window-layout.diff" "$work/probe.err"
+  fi
+
+  # Keys typed as a person types them, on Button1 which has the focus at start.
+  xdotool type --delay 20 m && xdotool key --delay 50 Tab shift+Tab Escape && xdotool type --delay 20 esk
+  expect_state "Tab, Shift+Tab and Escape stay out of the keywords; mesk shows Download Binary File, client 240" \
+    'client_height=240 Button2=0 Button8=0 Button9=1 focus=Button1'
+  xdotool type --delay 20 kavrin
+  expect_state "kavrin swaps in Download DL Firmware" 'Button2=1 Button8=0 Button9=0'
+  xdotool type --delay 20 tulipwander
+  expect_state "tulipwander shows Change Mode and leaves the swapped pair" 'Button2=1 Button8=1 Button9=0 focus=Button1'
+
+  probe select ComboBox1 2  # COM1 115200
+  probe press Button14
+  expect_bytes "the window's Initializing the Printer on COM1: the bytes arrive exactly" "$work/window-init.bytes" \
+    '^default\r\n' "$work/probe.err"
+  stop_background
+
+  if [[ -f $work/com1-fw.expected ]]; then
+    start_pty "$work/com1" "$work/window-fw.bytes"
+    xdotool key Return  # on the focused Button1: Download Firmware
+    probe open-file "$(to_wine_path "$work/firmware.bin")" >"$work/window-open.txt"
+    wait_for_size "$work/window-fw.bytes" "$(stat -c %s "$work/com1-fw.expected")"
+    local status=""
+    for _ in $(seq 20); do
+      status="$(probe status)"
+      [[ $status == *CRC=* ]] && break
+      sleep 0.2
+    done
+    if cmp -s "$work/com1-fw.expected" "$work/window-fw.bytes" && [[ $status == "70000 Bytes  CRC=$crc" ]]; then
+      pass "Return on Download Firmware, the path typed into the open dialog: the stream arrives, status '$status'"
+    else
+      echo "      status line: '$status'" >>"$work/window-open.txt"
+      fail "the window's firmware download through the open dialog" "$work/window-open.txt" "$work/probe.err"
+    fi
+    stop_background
+  fi
+
+  rm -f "$work/lpt1"  # LPT1 now names nothing
+  probe select ComboBox1 1
+  probe press Button14
+  local box
+  box="$(probe message-box)"
+  if [[ $box == "ZELT Download Tool |Open port failed" ]]; then
+    pass "a missing port: the box 'Open port failed' titled with the application title"
+  else
+    echo "      box: '$box'" >"$work/box.txt"
+    fail "a missing port: the box 'Open port failed'" "$work/box.txt" "$work/probe.err"
+  fi
+
+  # Select Font lists a font of the registry whose file lies in the font folder.
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf
+  local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+  if [[ -f $font ]]; then
+    cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/zeltcheck.ttf"
+    wine reg add "$fonts_key" /v 'ZeltCheck Sans (TrueType)' /t REG_SZ /d zeltcheck.ttf /f >/dev/null 2>&1
+    wine reg add "$fonts_key" /v 'ZeltCheck Path (TrueType)' /t REG_SZ /d 'C:\elsewhere\zeltcheck.ttf' /f >/dev/null 2>&1
+    start_pty "$work/com1" "$work/window-font.bytes"
+    probe select ComboBox1 2
+    probe press Button3
+    probe fonts >"$work/window-fonts.txt"
+    local size row
+    size="$(stat -c %s "$font")"
+    row="$(grep '^row' "$work/window-fonts.txt" | grep -nF "ZeltCheck Sans (TrueType)" | cut -d: -f1)"
+    if grep -qxF "$(printf 'row\tZeltCheck Sans (TrueType)\tzeltcheck.ttf\t%s Bytes' "$size")" "$work/window-fonts.txt" &&
+      ! grep -q "ZeltCheck Path" "$work/window-fonts.txt" && grep -q "^outer 659x414" "$work/window-fonts.txt"; then
+      pass "Select Font (659x414): the registry's TrueType entry with its file and size, a full path left out"
+    else
+      fail "Select Font lists the registry's fonts" "$work/window-fonts.txt" "$work/probe.err"
+    fi
+    if [[ -n $row ]] && probe choose-font "$((row - 1))" >"$work/window-choose.txt"; then
+      { printf '\r\n~H,TTF,AZeltCheck Sans (TrueType),%s\r' "$size"; cat "$font"; } >"$work/window-font.expected"
+      wait_for_size "$work/window-font.bytes" "$(stat -c %s "$work/window-font.expected")"
+      if cmp -s "$work/window-font.expected" "$work/window-font.bytes" &&
+        grep -qxF "preview 'ZeltCheck Sans '" "$work/window-choose.txt"; then
+        pass "Select Font's OK: the preview names the face, the font's stream arrives exactly on COM1"
+      else
+        cmp "$work/window-font.expected" "$work/window-font.bytes" >>"$work/window-choose.txt" 2>&1
+        fail "Select Font's OK starts the font download" "$work/window-choose.txt" "$work/probe.err"
+      fi
+    else
+      fail "Select Font: the entry to choose" "$work/window-fonts.txt"
+    fi
+    stop_background
+    wine reg delete "$fonts_key" /v 'ZeltCheck Sans (TrueType)' /f >/dev/null 2>&1
+    wine reg delete "$fonts_key" /v 'ZeltCheck Path (TrueType)' /f >/dev/null 2>&1
+  fi
+  wineserver -k >/dev/null 2>&1
+  kill "$display_pid" 2>/dev/null
+  display_pid=""
+  unset DISPLAY
+}
+
+echo "== the window (zelt-download-tool.exe) on a virtual display"
+if [[ ! -f $window || ! -f $probe ]]; then
+  fail "zelt-download-tool.exe and its probe are built"
+elif ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  fail "Xvfb and xdotool are installed (scripts/test-windows.sh installs them)"
+else
+  window_checks
+fi
+
 echo "Windows checks took $((SECONDS - started)) s under Wine."
 echo "$passed passed, $failed failed"
 ((failed == 0))

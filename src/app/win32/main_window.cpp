@@ -62,6 +62,19 @@ NativeClass NativeClassOf(ControlKind kind) {
 // A combo box's window is as high as its open list; the field itself gets the table's height.
 constexpr int kComboListHeight = 200;
 
+// Where "MS Sans Serif" is missing the substitute face runs wider; a label then grows to
+// the right (keeping its place and height) rather than cutting its caption short.
+int CaptionWidth(HWND label, HFONT font) {
+  const std::wstring caption = Wide(WindowText(label));
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  return size.cx;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort)
@@ -156,8 +169,9 @@ void MainWindow::Layout(int dpi) {
     if (spec.kind == ControlKind::StatusBar) continue;
     const Bounds& b = spec.bounds;
     const bool combo = spec.kind == ControlKind::ComboBox;
-    MoveWindow(controls_[i], Scale(b.left), Scale(b.top), Scale(b.width), Scale(combo ? kComboListHeight : b.height),
-               TRUE);
+    int width = Scale(b.width);
+    if (spec.kind == ControlKind::Label) width = std::max(width, CaptionWidth(controls_[i], FontOf(spec.font)));
+    MoveWindow(controls_[i], Scale(b.left), Scale(b.top), width, Scale(combo ? kComboListHeight : b.height), TRUE);
     if (combo) {
       // The selection field's item height: the field is that plus its 3-pixel borders.
       SendMessageW(controls_[i], CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(b.height) - 6);
