@@ -9,7 +9,7 @@ packages=(
   libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev
-  xvfb xauth xdotool imagemagick openbox tmux
+  xvfb xauth xdotool x11-utils imagemagick openbox tmux
 )
 
 missing=()

@@ -1,16 +1,18 @@
 // Reads the running window back the way a person sees it, from outside its process,
 // for the Wine checks of zelt-download-tool.exe:
-//   zelt_window_probe layout          every control of the table: class, caption, bounds,
-//                                     visibility and list entries; the outer size and place
-//   zelt_window_probe state           client height and which keyword buttons show
-//   zelt_window_probe press NAME      presses a button of the main window
-//   zelt_window_probe open-file PATH  answers the open dialog with PATH
-//   zelt_window_probe message-box     prints the next message box "caption|text", closes it
-//   zelt_window_probe status          prints the status line
-//   zelt_window_probe select NAME N   selects entry N of a list of the main window
-//   zelt_window_probe fonts           prints the rows of "Select Font" (tab-separated)
-//   zelt_window_probe choose-font ROW selects ROW in "Select Font" and presses OK
-// Exits 1 on a mismatch or a window that does not come within 10 seconds.
+//   zelt_window_probe COMMAND [ARG] [COMMAND [ARG]...], the commands in turn:
+//   layout          every control of the table: class, caption, bounds, visibility and
+//                   list entries; the outer size and place
+//   expect-state S  waits until "client_height=.. Button2=.. Button8=.. Button9=..
+//                   focus=.." contains S
+//   press NAME      presses a button of the main window
+//   select NAME N   selects entry N of a list of the main window
+//   open-file PATH  answers the open dialog with PATH
+//   message-box     prints the next message box "caption|text" and closes it
+//   wait-status S   waits until the status line contains S
+//   fonts           prints the size and controls of "Select Font" and its rows
+//   choose-font ROW selects ROW in "Select Font", prints the preview, presses OK
+// Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -31,7 +33,7 @@ using zelt::app::ControlKind;
 using zelt::app::ControlSpec;
 
 constexpr int kFirstControlId = 100;
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 30000;  // a loaded machine starts Wine programs slowly
 
 std::string Narrow(const std::wstring& wide) {
   if (wide.empty()) return {};
@@ -69,8 +71,12 @@ HWND WaitFor(Find find) {
   return nullptr;
 }
 
+// The main window once it shows (its controls are made before it is shown).
 HWND MainWindow() {
-  return WaitFor([] { return FindWindowW(L"TForm1", L"ZELT Download Tool "); });
+  return WaitFor([] {
+    HWND main = FindWindowW(L"TForm1", L"ZELT Download Tool ");
+    return main && IsWindowVisible(main) ? main : nullptr;
+  });
 }
 
 HWND FontDialog() {
@@ -236,26 +242,39 @@ int Layout() {
   return failures == 0 ? 0 : 1;
 }
 
-int State() {
-  const HWND main = MainWindow();
-  if (!main) return 1;
+// "client_height=240 Button2=0 Button8=0 Button9=1 focus=Button1"
+std::string StateLine(HWND main) {
   RECT client;
   GetClientRect(main, &client);
-  std::printf("client_height=%ld", client.bottom);
+  std::string line = "client_height=" + std::to_string(client.bottom);
+  const auto& table = zelt::app::MainWindowControls();
   for (const char* name : {"Button2", "Button8", "Button9"}) {
-    const auto& table = zelt::app::MainWindowControls();
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (table[i].name != name) continue;
-      std::printf(" %s=%d", name, IsWindowVisible(GetDlgItem(main, kFirstControlId + static_cast<int>(i))) ? 1 : 0);
+      line += std::string(" ") + name + "=" + (IsWindowVisible(GetDlgItem(main, kFirstControlId + static_cast<int>(i))) ? "1" : "0");
     }
   }
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
   const int focus = info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) - kFirstControlId : -1;
-  const auto& table = zelt::app::MainWindowControls();
-  std::printf(" focus=%s\n", focus >= 0 && focus < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(focus)].name.c_str() : "-");
-  return 0;
+  line += " focus=";
+  line += focus >= 0 && focus < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(focus)].name : "-";
+  return line;
+}
+
+// Waits up to 10 s for the state line to contain `expected`; prints the last one.
+int ExpectState(const std::string& expected) {
+  const HWND main = MainWindow();
+  if (!main) return 1;
+  std::string line;
+  for (int waited = 0; waited < 10000; waited += 100) {
+    line = StateLine(main);
+    if (line.find(expected) != std::string::npos) break;
+    Sleep(100);
+  }
+  std::printf("%s\n", line.c_str());
+  return line.find(expected) != std::string::npos ? 0 : 1;
 }
 
 int Press(const std::string& name) {
@@ -271,11 +290,18 @@ int Press(const std::string& name) {
   return std::printf("no control %s\n", name.c_str()), 1;
 }
 
-int Status() {
+// Waits up to 30 s for the status line to contain `expected`; prints the last one.
+int WaitStatus(const std::string& expected) {
   const HWND main = MainWindow();
   if (!main) return 1;
-  std::printf("%s\n", StatusLine(MainControl(main, "StatusBar1")).c_str());
-  return 0;
+  std::string line;
+  for (int waited = 0; waited < kWaitMs; waited += 100) {
+    line = StatusLine(MainControl(main, "StatusBar1"));
+    if (line.find(expected) != std::string::npos) break;
+    Sleep(100);
+  }
+  std::printf("status '%s'\n", line.c_str());
+  return line.find(expected) != std::string::npos ? 0 : 1;
 }
 
 int Select(const std::string& name, int index) {
@@ -360,17 +386,26 @@ int ChooseFont(int row) {
 
 }  // namespace
 
+// Runs the commands one after the other (each Wine start costs seconds); stops at the
+// first that fails.
 int main(int argc, char** argv) {
-  const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "layout") return Layout();
-  if (command == "state") return State();
-  if (command == "press" && argc > 2) return Press(argv[2]);
-  if (command == "open-file" && argc > 2) return OpenFile(argv[2]);
-  if (command == "message-box") return NextMessageBox();
-  if (command == "status") return Status();
-  if (command == "select" && argc > 3) return Select(argv[2], std::atoi(argv[3]));
-  if (command == "fonts") return Fonts();
-  if (command == "choose-font" && argc > 2) return ChooseFont(std::atoi(argv[2]));
-  std::fprintf(stderr, "usage: zelt_window_probe layout|state|press NAME|select NAME N|open-file PATH|message-box|status|fonts|choose-font ROW\n");
-  return 2;
+  for (int i = 1; i < argc;) {
+    const std::string command = argv[i++];
+    auto argument = [&]() -> std::string { return i < argc ? argv[i++] : ""; };
+    int result = 2;
+    if (command == "layout") result = Layout();
+    else if (command == "expect-state") result = ExpectState(argument());
+    else if (command == "press") result = Press(argument());
+    else if (command == "select") {
+      const std::string name = argument();
+      result = Select(name, std::atoi(argument().c_str()));
+    } else if (command == "open-file") result = OpenFile(argument());
+    else if (command == "message-box") result = NextMessageBox();
+    else if (command == "wait-status") result = WaitStatus(argument());
+    else if (command == "fonts") result = Fonts();
+    else if (command == "choose-font") result = ChooseFont(std::atoi(argument().c_str()));
+    else std::fprintf(stderr, "unknown command %s\n", command.c_str());
+    if (result != 0) return result;
+  }
+  return 0;
 }

@@ -227,15 +227,10 @@ rm -f "$usb_link"
 # --- The window ---------------------------------------------------------------------
 window="$build/src/app/win32/zelt-download-tool.exe"
 probe="$build/tests/win32/zelt_window_probe.exe"
-probe() { timeout 30 wine "$probe" "$@" 2>>"$work/probe.err" | tr -d '\r'; }
-expect_state() {  # expect_state NAME PATTERN: the probe's state line matches PATTERN
-  local name=$1 pattern=$2 state
-  for _ in $(seq 20); do
-    state="$(probe state)"
-    grep -Eq "$pattern" <<<"$state" && break
-    sleep 0.1
-  done
-  if grep -Eq "$pattern" <<<"$state"; then pass "$name"; else echo "      state: $state" >"$work/state.txt"; fail "$name" "$work/state.txt"; fi
+probe() { timeout 60 wine "$probe" "$@" 2>>"$work/probe.err" | tr -d '\r'; }
+expect_state() {  # expect_state NAME TEXT: the window's state line comes to contain TEXT
+  local name=$1
+  if probe expect-state "$2" >"$work/state.txt"; then pass "$name"; else fail "$name" "$work/state.txt"; fi
 }
 to_wine_path() { echo 'Z:'"$(sed 's#/#\\#g' <<<"$1")"; }
 
@@ -284,8 +279,7 @@ window_checks() {
   xdotool type --delay 20 tulipwander
   expect_state "tulipwander shows Change Mode and leaves the swapped pair" 'Button2=1 Button8=1 Button9=0 focus=Button1'
 
-  probe select ComboBox1 2  # COM1 115200
-  probe press Button14
+  probe select ComboBox1 2 press Button14  # COM1 115200
   expect_bytes "the window's Initializing the Printer on COM1: the bytes arrive exactly" "$work/window-init.bytes" \
     '^default\r\n' "$work/probe.err"
   stop_background
@@ -293,28 +287,20 @@ window_checks() {
   if [[ -f $work/com1-fw.expected ]]; then
     start_pty "$work/com1" "$work/window-fw.bytes"
     xdotool key Return  # on the focused Button1: Download Firmware
-    probe open-file "$(to_wine_path "$work/firmware.bin")" >"$work/window-open.txt"
+    probe open-file "$(to_wine_path "$work/firmware.bin")" wait-status "CRC=" >"$work/window-open.txt"
     wait_for_size "$work/window-fw.bytes" "$(stat -c %s "$work/com1-fw.expected")"
-    local status=""
-    for _ in $(seq 20); do
-      status="$(probe status)"
-      [[ $status == *CRC=* ]] && break
-      sleep 0.2
-    done
-    if cmp -s "$work/com1-fw.expected" "$work/window-fw.bytes" && [[ $status == "70000 Bytes  CRC=$crc" ]]; then
-      pass "Return on Download Firmware, the path typed into the open dialog: the stream arrives, status '$status'"
+    if cmp -s "$work/com1-fw.expected" "$work/window-fw.bytes" &&
+      grep -qxF "status '70000 Bytes  CRC=$crc'" "$work/window-open.txt"; then
+      pass "Return on Download Firmware, the path typed into the open dialog: the stream arrives, $(grep status "$work/window-open.txt")"
     else
-      echo "      status line: '$status'" >>"$work/window-open.txt"
       fail "the window's firmware download through the open dialog" "$work/window-open.txt" "$work/probe.err"
     fi
     stop_background
   fi
 
   rm -f "$work/lpt1"  # LPT1 now names nothing
-  probe select ComboBox1 1
-  probe press Button14
   local box
-  box="$(probe message-box)"
+  box="$(probe select ComboBox1 1 press Button14 message-box)"
   if [[ $box == "ZELT Download Tool |Open port failed" ]]; then
     pass "a missing port: the box 'Open port failed' titled with the application title"
   else
@@ -330,9 +316,7 @@ window_checks() {
     wine reg add "$fonts_key" /v 'ZeltCheck Sans (TrueType)' /t REG_SZ /d zeltcheck.ttf /f >/dev/null 2>&1
     wine reg add "$fonts_key" /v 'ZeltCheck Path (TrueType)' /t REG_SZ /d 'C:\elsewhere\zeltcheck.ttf' /f >/dev/null 2>&1
     start_pty "$work/com1" "$work/window-font.bytes"
-    probe select ComboBox1 2
-    probe press Button3
-    probe fonts >"$work/window-fonts.txt"
+    probe select ComboBox1 2 press Button3 fonts >"$work/window-fonts.txt"
     local size row
     size="$(stat -c %s "$font")"
     row="$(grep '^row' "$work/window-fonts.txt" | grep -nF "ZeltCheck Sans (TrueType)" | cut -d: -f1)"
