@@ -366,7 +366,11 @@ int Fonts() {
     }
     std::printf("%s %s '%s'\n", spec.name.c_str(), Describe(b).c_str(), Text(DialogControl(dialog, spec.name)).c_str());
   }
-  RemoteListView list(DialogControl(dialog, "StringGrid1"));
+  // The fill sets the first column's width: until then the rows are not there yet.
+  const HWND grid = DialogControl(dialog, "StringGrid1");
+  const int filledWidth = zelt::app::FontGridColumns().front().widthAfterFill;
+  WaitFor([grid, filledWidth] { return SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) == filledWidth ? grid : nullptr; });
+  RemoteListView list(grid);
   for (int row = 0; row < list.Rows(); ++row) {
     std::printf("row\t%s\t%s\t%s\n", list.Cell(row, 0).c_str(), list.Cell(row, 1).c_str(), list.Cell(row, 2).c_str());
   }

@@ -284,28 +284,46 @@ window_checks() {
     '^default\r\n' "$work/probe.err"
   stop_background
 
-  if [[ -f $work/com1-fw.expected ]]; then
-    start_pty "$work/com1" "$work/window-fw.bytes"
-    xdotool key Return  # on the focused Button1: Download Firmware
-    probe open-file "$(to_wine_path "$work/firmware.bin")" wait-status "CRC=" >"$work/window-open.txt"
-    wait_for_size "$work/window-fw.bytes" "$(stat -c %s "$work/com1-fw.expected")"
-    if cmp -s "$work/com1-fw.expected" "$work/window-fw.bytes" &&
-      grep -qxF "status '70000 Bytes  CRC=$crc'" "$work/window-open.txt"; then
-      pass "Return on Download Firmware, the path typed into the open dialog: the stream arrives, $(grep status "$work/window-open.txt")"
-    else
-      fail "the window's firmware download through the open dialog" "$work/window-open.txt" "$work/probe.err"
-    fi
-    stop_background
+  # Return on the focused "Download Firmware", the path typed into the real open dialog.
+  [[ -f $work/firmware.bin ]] || head -c 70000 /dev/urandom >"$work/firmware.bin"
+  local size status window_crc
+  size="$(stat -c %s "$work/firmware.bin")"
+  start_pty "$work/com1" "$work/window-fw.bytes"
+  # The last press moved the focus to Initializing the Printer; Tab wraps to Button1.
+  xdotool key Tab
+  expect_state "Tab from the last control wraps to Download Firmware" 'focus=Button1'
+  xdotool key Return
+  probe open-file "$(to_wine_path "$work/firmware.bin")" wait-status "CRC=" >"$work/window-open.txt"
+  status="$(sed -n "s/^status '\(.*\)'$/\1/p" "$work/window-open.txt")"
+  window_crc="${status##*CRC=}"
+  if [[ $status =~ ^$size\ Bytes\ \ CRC=[0-9A-F]{1,4}$ ]] && [[ -z ${crc:-} || $window_crc == "$crc" ]]; then
+    local crc4
+    crc4="$(printf '%04X' "$((16#$window_crc))")"
+    {
+      printf '\r%.0s' {1..20}
+      printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%d\r\n\r\r' "$size"
+      cat "$work/firmware.bin"
+      printf "\\x${crc4:0:2}\\x${crc4:2:2}"
+      for i in {0..127}; do printf "\\$(printf '%03o' "$i")"; done
+    } >"$work/window-fw.expected"
+    wait_for_size "$work/window-fw.bytes" "$(stat -c %s "$work/window-fw.expected")"
   fi
+  if [[ -f $work/window-fw.expected ]] && cmp -s "$work/window-fw.expected" "$work/window-fw.bytes"; then
+    pass "Return on Download Firmware, the path typed into the open dialog: the stream arrives exactly, status '$status'"
+  else
+    fail "the window's firmware download through the open dialog (status '$status')" "$work/window-open.txt" \
+      "$work/probe.err"
+  fi
+  stop_background
 
-  rm -f "$work/lpt1"  # LPT1 now names nothing
+  # No entry selected (as when text is typed over the list): no port to open.
   local box
-  box="$(probe select ComboBox1 1 press Button14 message-box)"
+  box="$(probe select ComboBox1 -1 press Button14 message-box)"
   if [[ $box == "ZELT Download Tool |Open port failed" ]]; then
-    pass "a missing port: the box 'Open port failed' titled with the application title"
+    pass "no port selected: the box 'Open port failed' titled with the application title"
   else
     echo "      box: '$box'" >"$work/box.txt"
-    fail "a missing port: the box 'Open port failed'" "$work/box.txt" "$work/probe.err"
+    fail "no port selected: the box 'Open port failed'" "$work/box.txt" "$work/probe.err"
   fi
 
   # Select Font lists a font of the registry whose file lies in the font folder.
