@@ -390,10 +390,15 @@ take_windows_pictures() {
   # "Download True Type Font", then the first row: the preview in its face.
   xdotool mousemove --window "$wmain" 88 70 click 1
   wait_window "^Select Font" 15 "the Windows Select Font"
-  local wfonts="$found"
-  sleep 1
+  local wfonts="$found" probe="$win32_build/tests/win32/zelt_window_probe.exe"
+  # The dialog paints once its list is filled; the probe waits for that.
+  if [[ -f $probe ]]; then
+    timeout 60 wine "$probe" fonts >"$work/wine-fonts.txt" 2>&1 || fail "the Windows Select Font was not filled"
+  else
+    sleep 5
+  fi
   xdotool key Down
-  sleep 0.5
+  sleep 1
   shot_window "$wfonts" "$out/windows-select-font.png"
   xdotool mousemove --window "$wfonts" 600 340 click 1  # Cancel
   wait_window_gone "^Select Font" 10 "the Windows Select Font"

@@ -43,8 +43,10 @@ HFONT Font(int height, const std::wstring& face) {
 FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox showMessage)
     : instance_(instance), catalog_(catalog), showMessage_(std::move(showMessage)) {
   RegisterClassOnce(instance);
+  // No WS_CLIPCHILDREN: the group box paints only its frame and caption, and the dialog
+  // paints the face beneath it.
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, kSelectFontDesignLeft, kSelectFontDesignTop,
+                            WS_OVERLAPPEDWINDOW, kSelectFontDesignLeft, kSelectFontDesignTop,
                             kSelectFontOuterWidth, kSelectFontOuterHeight, nullptr, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The font dialog could not be created.");
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
