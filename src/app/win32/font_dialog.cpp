@@ -150,7 +150,7 @@ std::string FontDialog::Cell(int row, int column) const {
   const auto length = SendMessageW(Control("StringGrid1"), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                                    reinterpret_cast<LPARAM>(&item));
   text.resize(static_cast<std::size_t>(length));
-  return Utf8(text);
+  return Narrow(text);
 }
 
 void FontDialog::SetCell(int row, int column, const std::string& text) {

@@ -223,7 +223,7 @@ int MainWindow::SelectedIndex(std::string_view combo) const {
   SendMessageW(box, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
   item.resize(static_cast<std::size_t>(std::max(length, 0)));
   // Text typed over the field selects no entry.
-  return WindowText(box) == Utf8(item) ? index : -1;
+  return WindowText(box) == Narrow(item) ? index : -1;
 }
 
 PortCode MainWindow::SelectedPortCode() const {
