@@ -12,6 +12,8 @@
 //   wait-status S   waits until the status line contains S
 //   fonts           prints the size and controls of "Select Font" and its rows
 //   choose-font ROW selects ROW in "Select Font", prints the preview, presses OK
+//   countdown       the progress window of a DL-mode download: place, bar colour, how
+//                   long it shows
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
@@ -390,6 +392,29 @@ int ChooseFont(int row) {
 
 }  // namespace
 
+// The countdown after a DL-mode download: the progress window's place, the colour of its
+// bar 1.5 s in, and how long it stays after it first shows.
+int Countdown() {
+  const HWND progress = WaitFor([] {
+    HWND window = FindWindowW(L"TfrmProgress", nullptr);
+    return window && IsWindowVisible(window) ? window : nullptr;
+  });
+  if (!progress) return std::printf("no progress window\n"), 1;
+  const DWORD shown = GetTickCount();
+  RECT outer;
+  GetWindowRect(progress, &outer);
+  std::printf("progress %ldx%ld at %ld,%ld screen %dx%d\n", outer.right - outer.left, outer.bottom - outer.top,
+              outer.left, outer.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  Sleep(1500);
+  HDC screen = GetDC(nullptr);
+  const COLORREF bar = GetPixel(screen, outer.left + 10, outer.top + (outer.bottom - outer.top) / 2);
+  ReleaseDC(nullptr, screen);
+  std::printf("bar %d,%d,%d\n", GetRValue(bar), GetGValue(bar), GetBValue(bar));
+  while (IsWindowVisible(progress) && GetTickCount() - shown < 15000) Sleep(20);
+  std::printf("hidden after %lu ms\n", static_cast<unsigned long>(GetTickCount() - shown));
+  return IsWindowVisible(progress) ? 1 : 0;
+}
+
 // Runs the commands one after the other (each Wine start costs seconds); stops at the
 // first that fails.
 int main(int argc, char** argv) {
@@ -408,6 +433,7 @@ int main(int argc, char** argv) {
     else if (command == "wait-status") result = WaitStatus(argument());
     else if (command == "fonts") result = Fonts();
     else if (command == "choose-font") result = ChooseFont(std::atoi(argument().c_str()));
+    else if (command == "countdown") result = Countdown();
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }

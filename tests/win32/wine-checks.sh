@@ -316,6 +316,21 @@ window_checks() {
   fi
   stop_background
 
+  # "Download DL Firmware" (shown by kavrin): the progress window, then the red
+  # five-second countdown on it.
+  head -c 4096 /dev/urandom >"$work/dl-firmware.bin"
+  start_pty "$work/com1" "$work/window-dl.bytes"
+  probe press Button2 open-file "$(to_wine_path "$work/dl-firmware.bin")" countdown >"$work/window-countdown.txt"
+  local ms
+  ms="$(sed -n 's/^hidden after \([0-9]*\) ms$/\1/p' "$work/window-countdown.txt")"
+  if grep -qx "progress 670x75 at 177,346 screen 1024x768" "$work/window-countdown.txt" &&
+    grep -qx "bar 255,0,0" "$work/window-countdown.txt" && [[ -n $ms ]] && ((ms >= 4500 && ms <= 7000)); then
+    pass "DL firmware: the progress window 670x75 centred, its bar red, hidden after the countdown ($ms ms)"
+  else
+    fail "DL firmware: the progress window and its countdown" "$work/window-countdown.txt" "$work/probe.err"
+  fi
+  stop_background
+
   # No entry selected (as when text is typed over the list): no port to open.
   local box
   box="$(probe select ComboBox1 -1 press Button14 message-box)"
