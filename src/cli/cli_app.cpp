@@ -1,6 +1,9 @@
 #include "cli_app.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <ostream>
@@ -20,6 +23,21 @@ namespace {
 constexpr const char* kDescription =
     "Sends commands, firmware and fonts to a ZELT label printer over USB, the parallel "
     "port or a serial port.";
+
+// A finite number of seconds up to a day; anything else (nan, 1e308) is wrong usage,
+// named without repeating what may be a very long argument.
+std::string CtsTimeoutProblem(const std::string& text) {
+  const std::string problem =
+      "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
+  if (text.empty() || text.size() > 32) return problem;
+  char* end = nullptr;
+  errno = 0;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxCtsTimeoutSeconds) {
+    return problem;
+  }
+  return {};
+}
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.add_option("--port", options.portEntry,
@@ -48,7 +66,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "Without a terminal: seconds to keep waiting for the printer's clear-to-send "
                  "after the first time-out before giving up (default 30)")
       ->type_name("SECONDS")
-      ->check(CLI::Validator(CLI::NonNegativeNumber).description(""));
+      ->check(CLI::Validator(CtsTimeoutProblem, ""));
 }
 
 // The name settings use for the entry ("COM1"), however it was written.

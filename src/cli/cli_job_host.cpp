@@ -66,6 +66,11 @@ void CliJobHost::SetProgressMode(ProgressMode mode) {
   display_.SetMode(mode);
 }
 
+void CliJobHost::WatchInterrupts(std::function<bool()> requested) {
+  interruptRequested_ = requested;
+  link_.stopRequested = std::move(requested);
+}
+
 void CliJobHost::ThrowIfInterrupted() {
   if (interruptRequested_ && interruptRequested_()) {
     display_.BreakLine();
@@ -132,13 +137,20 @@ void CliJobHost::RunCountdown() {
 }
 
 RetryAnswer CliJobHost::AskRetry() {
+  ThrowIfInterrupted();
   return console_.interactive ? AskPerson() : AnswerScript();
 }
 
 RetryAnswer CliJobHost::AskPerson() {
   console_.err << kRetryCaption << ": " << kRetryText << " [y/N] " << std::flush;
   std::string answer;
-  if (!std::getline(console_.in, answer)) {
+  const bool answered = static_cast<bool>(std::getline(console_.in, answer));
+  // Ctrl-C cuts the read short (the signal does not restart it).
+  if (interruptRequested_ && interruptRequested_()) {
+    console_.err << std::endl;
+    ThrowIfInterrupted();
+  }
+  if (!answered) {
     // Nobody can answer any more: asking again every 2 seconds would only spin.
     console_.err << std::endl;
     return RetryAnswer::GiveUp;
@@ -148,9 +160,10 @@ RetryAnswer CliJobHost::AskPerson() {
 }
 
 RetryAnswer CliJobHost::AnswerScript() {
+  // Each wait has its own clock: a printer that is busy now and then never adds up.
   const Clock::TimePoint now = clock_.Now();
-  if (!firstQuestion_) firstQuestion_ = now;
-  if (now - *firstQuestion_ < ctsTimeout_) return RetryAnswer::Yes;
+  if (!waitStarted_) waitStarted_ = now;
+  if (now - *waitStarted_ < ctsTimeout_) return RetryAnswer::Yes;
 
   const double seconds = std::chrono::duration<double>(ctsTimeout_).count();
   console_.err << "The printer is not ready: clear-to-send stayed off for more than "

@@ -49,7 +49,9 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   void StartCountdown() override { countdownStarted_ = true; }
 
   // PortPrompts
+  // Throws Interrupted once Ctrl-C was pressed (when WatchInterrupts is on).
   RetryAnswer AskRetry() override;
+  void ClearToSendWaitStarted() override { waitStarted_ = clock_.Now(); }
 
   // A line that only tells what is going on; --quiet drops it.
   void Inform(const std::string& text);
@@ -61,8 +63,9 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   // How downloads show their progress, and the job name and pass their JSON lines carry.
   void SetProgressMode(ProgressMode mode);
   void SetProgressJob(std::string job, int pass = 0) { display_.SetJob(std::move(job), pass); }
-  // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted.
-  void WatchInterrupts(std::function<bool()> requested) { interruptRequested_ = std::move(requested); }
+  // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted, also
+  // while the link waits for the printer.
+  void WatchInterrupts(std::function<bool()> requested);
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
@@ -83,7 +86,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::chrono::milliseconds ctsTimeout_;
   bool quiet_;
   LinkContext link_;
-  std::optional<Clock::TimePoint> firstQuestion_;
+  std::optional<Clock::TimePoint> waitStarted_;  // of the current clear-to-send wait
 
   std::optional<std::string> file_;
   GaugeRange gauge_;

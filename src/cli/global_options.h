@@ -4,6 +4,9 @@
 
 namespace zelt::cli {
 
+// The longest --cts-timeout: a day.
+inline constexpr double kMaxCtsTimeoutSeconds = 86400;
+
 // The options that come before the command and hold for every command.
 struct GlobalOptions {
   std::string portEntry = "USB";  // a port list entry name, any case

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
+
+#include "interruption.h"
 
 namespace zelt::cli {
 
-// Thrown out of a job's pause, message pump or progress step once Ctrl-C was pressed.
-// Every job is exception-safe: its TCom closes the port on the way out.
-class Interrupted : public std::runtime_error {
- public:
-  Interrupted() : std::runtime_error("Interrupted") {}
-};
+// Thrown out of a job's pause, message pump, progress step, blocked write, clear-to-send
+// wait or file loading once Ctrl-C was pressed.
+using zelt::Interrupted;
 
 // How a run learns of Ctrl-C. The file commands arm it before their job starts, so
 // the job can end with the port closed and say what went out; until then, and for
@@ -20,8 +18,14 @@ struct InterruptWatch {
   std::function<bool()> requested;
 };
 
-// The process's own: a SIGINT handler that sets a flag. The handler steps aside after
-// the first Ctrl-C, so a second one ends a program stuck elsewhere at once.
+// The process's own: a handler of Ctrl-C (and, on POSIX, SIGTERM) that sets a flag. On
+// POSIX a blocked system call is not restarted after it, so the job sees the flag at
+// once; the handler steps aside after the second signal, so a third ends a program
+// stuck elsewhere.
 InterruptWatch ProcessInterruptWatch();
+
+// A write to a pipe or socket whose reader has gone fails with its reason (EPIPE)
+// instead of ending the program silently. Called first thing in main().
+void IgnoreBrokenPipes();
 
 }  // namespace zelt::cli

@@ -1,9 +1,11 @@
 #include <iostream>
 
 #include "cli_app.h"
+#include "interrupt.h"
 #include "system_os_port.h"
 
 int main(int argc, char** argv) {
+  zelt::cli::IgnoreBrokenPipes();
   zelt::SystemClock clock;
   const zelt::cli::CliSystem system{
       {std::cin, std::cout, std::cerr, zelt::cli::StandardStreamsAreTerminal(),

@@ -14,6 +14,9 @@ struct LinkContext {
   std::function<std::unique_ptr<OsPort>()> makeOsPort;
   PortPrompts* prompts = nullptr;
   Clock* clock = nullptr;
+  // Asked while the link or a job is blocked; once it answers true the job ends with
+  // Interrupted. Empty: a job is never stopped from outside.
+  std::function<bool()> stopRequested;
 };
 
 }  // namespace zelt

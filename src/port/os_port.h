@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ class OsPort {
 
   // Writes all bytes or fails; false leaves the reason for LastErrorText().
   virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+  // How many bytes of the last Write the device took, a failed one included.
+  virtual std::size_t LastWriteAccepted() const = 0;
+
+  // A write the device does not take, or draining the device at Close, gives up once
+  // this answers true (the write fails; Close discards what is still queued).
+  // Without it they wait as long as the device needs.
+  virtual void SetStopRequest(std::function<bool()> stopRequested) = 0;
 
   // Where the USB printer is: a device path, or empty when none is found.
   virtual std::string FindUsbPrinterPath() = 0;

@@ -19,6 +19,9 @@ class PortPrompts {
   virtual void ShowMessage(const std::string& text) = 0;
   // "Retry again?", caption "Time-out", Yes/No, warning icon.
   virtual RetryAnswer AskRetry() = 0;
+  // The link found clear-to-send off and starts waiting for it; the questions of this
+  // wait follow. A front end that gives up after a while counts from here.
+  virtual void ClearToSendWaitStarted() {}
 };
 
 }  // namespace zelt

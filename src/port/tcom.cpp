@@ -4,6 +4,8 @@
 #include <cctype>
 #include <chrono>
 
+#include "interruption.h"
+
 namespace zelt {
 namespace {
 
@@ -17,7 +19,16 @@ constexpr const char* kNotReadyText = "the printer is not ready (clear-to-send s
 }  // namespace
 
 TCom::TCom(const LinkContext& context)
-    : os_(context.makeOsPort()), prompts_(*context.prompts), clock_(*context.clock) {}
+    : os_(context.makeOsPort()),
+      prompts_(*context.prompts),
+      clock_(*context.clock),
+      stopRequested_(context.stopRequested) {
+  if (stopRequested_) os_->SetStopRequest(stopRequested_);
+}
+
+void TCom::ThrowIfStopRequested() const {
+  if (stopRequested_ && stopRequested_()) throw Interrupted();
+}
 
 TCom::~TCom() { Close(); }
 
@@ -42,6 +53,7 @@ bool TCom::Open(PortCode code, int timeoutHint) {
 bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
   Close();
   ownError_.clear();
+  gaveUp_ = false;
   deviceName_ = deviceName;
   if (!os_->Open(deviceName_)) return false;
 
@@ -50,8 +62,9 @@ bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
   if (os_->Traits(deviceName_, portCode_).usb) return true;
 
   SetBaudRate(115200);
-  if (WaitForClearToSend() != WaitResult::Clear) {
+  if (const WaitResult result = WaitForClearToSend(); result != WaitResult::Clear) {
     ownError_ = kNotReadyText;
+    gaveUp_ = result == WaitResult::GaveUp;
     return false;
   }
   return true;
@@ -113,10 +126,16 @@ TCom::WaitResult TCom::WaitForClearToSend() {
   if (!os_->Traits(deviceName_, portCode_).waitsForClearToSend) return WaitResult::Clear;
 
   auto start = clock_.Now();
+  bool off = false;
   for (;;) {
+    ThrowIfStopRequested();
     // A device that cannot report its modem lines (a pseudo-terminal, a plain file)
     // has no line to wait for.
     const std::optional<bool> cts = os_->ClearToSend();
+    if (!off && cts.has_value() && !*cts) {
+      off = true;
+      prompts_.ClearToSendWaitStarted();
+    }
     if (clock_.Now() - start >= kCtsPromptAfter) {
       switch (prompts_.AskRetry()) {
         case RetryAnswer::Yes:
@@ -142,6 +161,8 @@ bool TCom::WriteByte(std::uint8_t value) { return WriteWhenClear(&value, 1); }
 
 bool TCom::WriteWhenClear(const std::uint8_t* data, std::size_t count) {
   ownError_.clear();
+  gaveUp_ = false;
+  lastWriteAccepted_ = 0;
   if (IsSerialPortCode(portCode_)) {
     // No only starts the wait over: data goes to a serial port once CTS is on.
     for (;;) {
@@ -149,11 +170,16 @@ bool TCom::WriteWhenClear(const std::uint8_t* data, std::size_t count) {
       if (result == WaitResult::Clear) break;
       if (result == WaitResult::GaveUp) {
         ownError_ = kNotReadyText;
+        gaveUp_ = true;
         return false;
       }
     }
   }
-  return os_->Write(data, count);
+  const bool written = os_->Write(data, count);
+  lastWriteAccepted_ = written ? count : os_->LastWriteAccepted();
+  // A write the device did not take ends the job as the operator asked, not as a fault.
+  if (!written) ThrowIfStopRequested();
+  return written;
 }
 
 std::string TCom::LastErrorText() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,8 +33,14 @@ class TCom {
 
   // Both return false when a byte could not be handed to the system (the reason is in
   // LastErrorText) or when the operator's front end gave up waiting for clear-to-send.
+  // Both throw Interrupted once the context's stop request answers true while they wait.
   bool Write(const void* data, std::size_t count);
   bool WriteByte(std::uint8_t value);
+  // How many bytes of the last Write or WriteByte went out, a failed one included.
+  std::size_t LastWriteAccepted() const { return lastWriteAccepted_; }
+  // Whether the last Open or write failed because the front end gave up waiting for
+  // clear-to-send (not because the operator answered No).
+  bool GaveUpOnClearToSend() const { return gaveUp_; }
 
   void SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBits, int stopBits);
   void SetBaudRate(int baudRate);
@@ -53,6 +60,7 @@ class TCom {
   enum class WaitResult { Clear, Declined, GaveUp };
   WaitResult WaitForClearToSend();
   bool WriteWhenClear(const std::uint8_t* data, std::size_t count);
+  void ThrowIfStopRequested() const;
 
   std::unique_ptr<OsPort> os_;
   PortPrompts& prompts_;
@@ -60,6 +68,9 @@ class TCom {
   std::string deviceName_;
   PortCode portCode_ = 0;
   std::string ownError_;  // a failure the link itself found; takes precedence
+  std::function<bool()> stopRequested_;
+  std::size_t lastWriteAccepted_ = 0;
+  bool gaveUp_ = false;
 };
 
 }  // namespace zelt

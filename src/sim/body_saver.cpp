@@ -1,6 +1,8 @@
 #include "body_saver.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,27 +24,43 @@ std::string BodySaver::FileName(std::uint64_t number, JobKind kind) {
   return name;
 }
 
+void BodySaver::NoteFailure() {
+  const int error = errno;
+  if (error_.empty()) error_ = "cannot write " + openPath_.string() + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+}
+
 void BodySaver::OpenFor(std::uint64_t number, JobKind kind) {
-  if (openNumber_ == number && file_.is_open()) return;
+  if (openNumber_ == number) return;
   file_.close();
+  file_.clear();
+  error_.clear();
   openNumber_ = number;
   openPath_ = folder_ / FileName(number, kind);
+  errno = 0;
   file_.open(openPath_, std::ios::binary | std::ios::trunc);
-  if (!file_) throw std::runtime_error("cannot write " + openPath_.string());
+  if (!file_) NoteFailure();
 }
 
 void BodySaver::Write(std::uint64_t number, JobKind kind, std::span<const std::uint8_t> bytes) {
   OpenFor(number, kind);
+  if (!error_.empty()) return;
+  errno = 0;
   file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file_) throw std::runtime_error("cannot write " + openPath_.string());
+  if (!file_) NoteFailure();
 }
 
-std::filesystem::path BodySaver::Finish(const JobReport& report) {
+SavedBody BodySaver::Finish(const JobReport& report) {
   if (!HasBody(report.kind)) return {};
   OpenFor(report.number, report.kind);
-  file_.close();
+  if (error_.empty()) {
+    errno = 0;
+    file_.close();
+    if (file_.fail()) NoteFailure();
+  } else {
+    file_.close();
+  }
   openNumber_ = 0;
-  return openPath_;
+  return {openPath_, error_};
 }
 
 }  // namespace zelt::sim

@@ -25,7 +25,16 @@ int main(int argc, char** argv) {
   app.add_option("--idle-ms", options.idleMs, "A silence this long ends a job")
       ->option_text("N (default 500)")
       ->check(CLI::Range(1, 3600000));
-  app.add_option("--jobs", options.jobs, "Exit after this many jobs")->option_text("N");
+  // Numbers only: an unsigned option would otherwise take "-1" as a huge count.
+  app.add_option("--jobs", options.jobs, "Exit after this many jobs")
+      ->option_text("N")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : std::string("must be a whole number of jobs, 0 or more");
+          },
+          ""));
   app.footer(
       "Each job is reported on standard output as one line (one JSON object with --json). "
       "SIGINT or SIGTERM removes the link and exits 0; exit 1 when the link cannot be made, "

@@ -183,7 +183,11 @@ std::string FormatHuman(const JobReport& report, const ReportExtras& extras) {
     line += ")";
   }
   if (extras.seconds) line += ", " + SecondsText(*extras.seconds) + " s";
-  if (!extras.savedPath.empty()) line += ", saved as " + extras.savedPath;
+  if (!extras.saveError.empty()) {
+    line += ", not saved: " + extras.saveError;
+  } else if (!extras.savedPath.empty()) {
+    line += ", saved as " + extras.savedPath;
+  }
   return line;
 }
 
@@ -242,7 +246,11 @@ std::string FormatJson(const JobReport& report, const ReportExtras& extras) {
   }
   json.Raw("problems", problems + "]");
   if (extras.seconds) json.Raw("seconds", SecondsText(*extras.seconds));
-  if (!extras.savedPath.empty()) json.Str("saved", extras.savedPath);
+  if (!extras.saveError.empty()) {
+    json.Str("save_error", extras.saveError);
+  } else if (!extras.savedPath.empty()) {
+    json.Str("saved", extras.savedPath);
+  }
   return json.Close();
 }
 

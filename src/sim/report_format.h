@@ -17,6 +17,7 @@ std::string CrcText(std::uint16_t crc);
 // What the running printer knows about a job beyond the decoded bytes.
 struct ReportExtras {
   std::string savedPath;          // where --save kept the body
+  std::string saveError;          // why --save could not keep it
   std::optional<double> seconds;  // from the job's first read to its report
 };
 

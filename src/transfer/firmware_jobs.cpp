@@ -122,11 +122,12 @@ JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
   const auto path = host.ChooseFile(kFirmwareFilter);
   if (!path) return JobResult::Cancelled;
 
+  // The file is read before the port opens: a file that cannot be read never holds it.
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {
     return ReportOpenFailure(host, com, kOpenPortFailed);
   }
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   const SendFileBodySettings settings{chunkSize, true, true, false, false};
   const JobResult result = SendFirmwareStream(host, com, body, settings, true);
   if (result != JobResult::Done) return result;
@@ -145,8 +146,8 @@ JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<voi
   int completed = 0;
   for (int pass = 1;; ++pass) {
     if (onPass) onPass(pass);
+    const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
     if (!com.Open(host.SelectedPortCode(), 100)) break;
-    const std::vector<std::uint8_t> body = LoadWholeFile(*path);
     host.Pause(50ms);
     const JobResult result = SendFirmwareStream(host, com, body, kContinueSettings, false);
     if (result != JobResult::Done) return result;
@@ -156,26 +157,24 @@ JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<voi
     host.Pause(3000ms);
   }
   host.ReportFailure(kOpenPortFailed, com.LastErrorText());
-  return completed > 0 ? JobResult::Done : JobResult::OpenFailed;
+  // The next printer being absent ends the run; one that is there but never ready fails it.
+  return completed > 0 && !com.GaveUpOnClearToSend() ? JobResult::Done : JobResult::OpenFailed;
 }
 
 JobResult DownloadDlFirmware(TransferHost& host) {
   const auto path = host.ChooseFile(kDlFirmwareFilter);
   if (!path) return JobResult::Cancelled;
 
-  // A file far over the limit is refused without reading it into memory first.
-  std::error_code error;
-  const auto sizeOnDisk = std::filesystem::file_size(*path, error);
-  if (!error && sizeOnDisk > static_cast<std::uintmax_t>(kDlFirmwareLimit)) {
-    host.ReportFailure(kDlTooLarge, {});
+  // A regular file over the limit is refused from its size; a pipe or a device as soon
+  // as more than the limit came.
+  std::vector<std::uint8_t> body;
+  try {
+    body = LoadWholeFile(*path, kDlFirmwareLimit, host.Link().stopRequested);
+  } catch (const FileTooLargeError& error) {
+    host.ReportFailure(kDlTooLarge, error.what());
     return JobResult::Refused;
   }
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   const auto size = static_cast<std::int64_t>(body.size());
-  if (size > kDlFirmwareLimit) {
-    host.ReportFailure(kDlTooLarge, {});
-    return JobResult::Refused;
-  }
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {
     return ReportOpenFailure(host, com, kCantOpenPort);

@@ -121,22 +121,19 @@ JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int
   if (const auto problem = SlotProblem(slotIndex)) return Refuse(host, *problem);
   if (const auto problem = ControlCharacterProblem("font entry name", choice.name)) return Refuse(host, *problem);
   const char letter = SlotLetter(slotIndex);
-  // The size is known before the port opens, so a name that does not fit is refused
-  // with nothing opened; an unreadable file is left for the load to report.
+  // A name that does not fit is refused from the size on disk, before the file is read.
   if (const auto size = SizeOnDisk(choice.path)) {
     const std::size_t length = FontHeader(letter, choice.name, *size).size();
     if (length > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(length));
   }
+  // The file is read before the port opens: a file that cannot be read never holds it.
+  const std::vector<std::uint8_t> body = LoadWholeFile(choice.path, kMaxDownloadFileSize, host.Link().stopRequested);
+  const auto size = static_cast<std::int64_t>(body.size());
+  const std::string header = FontHeader(letter, choice.name, size);
+  if (header.size() > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(header.size()));
 
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
-  const std::vector<std::uint8_t> body = LoadWholeFile(choice.path);
-  const auto size = static_cast<std::int64_t>(body.size());
-  const std::string header = FontHeader(letter, choice.name, size);
-  if (header.size() > kMaxFontHeaderLength) {  // the file grew after it was measured
-    com.Close();
-    return Refuse(host, FontHeaderTooLong(header.size()));
-  }
   host.Pause(kHeaderPause);
   if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
   return SendBodyAfterReopen(host, com, body, kFontSettings, kGaugeMaxAfterFont);
@@ -156,11 +153,11 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
                             std::to_string(kMaxTableNameLength));
   }
 
-  TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontTableHeader(SlotLetter(slotIndex), name, size);
+  TCom com(host.Link());
+  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   host.Pause(kHeaderPause);
   if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
   return SendBodyAfterReopen(host, com, body, kTableSettings, std::nullopt);
@@ -170,9 +167,9 @@ JobResult DownloadRawFile(TransferHost& host) {
   const auto path = host.ChooseFile(kRawFileFilter);
   if (!path) return JobResult::Cancelled;
 
+  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path);
   return SendBodyAfterReopen(host, com, body, kRawSettings, std::nullopt, kRawFileReady);
 }
 

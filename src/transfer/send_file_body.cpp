@@ -68,6 +68,8 @@ SendFileBodyResult SendFileBody(TCom& com, TransferHost& host, std::span<const s
         if (written) {
           crc = chunkCrc;
           sent += chunkSize;
+        } else {
+          sent += static_cast<std::int64_t>(com.LastWriteAccepted());  // part of it went out
         }
       }
       if (!written) {

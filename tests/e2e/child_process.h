@@ -28,6 +28,8 @@ struct ChildRun {
   // Runs on a thread of its own while the child runs (to read what it sends, or to
   // signal it); the run is over once both the child and this have finished.
   std::function<void(pid_t child)> whileRunning;
+  // Standard error is a pipe whose reader is gone before the child starts.
+  bool errorReaderGone = false;
 };
 
 struct ChildResult {
@@ -66,6 +68,10 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   close(inPipe[0]);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (run.errorReaderGone) {
+    close(errPipe[0]);
+    errPipe[0] = -1;
+  }
   if (run.stdinText) {
     // Small texts only: the pipe holds them without the child reading first.
     const std::string& text = *run.stdinText;
@@ -79,7 +85,7 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   const auto deadline = std::chrono::steady_clock::now() + run.timeout;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
+  int open = run.errorReaderGone ? 1 : 2;
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

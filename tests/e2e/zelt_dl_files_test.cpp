@@ -102,8 +102,8 @@ TEST_F(ZeltDlFilesTest, FirmwareSendsTheExactStreamAndPrintsItsStatusLine) {
   }
 
   const ChildResult refused = Run({"--port", "COM1", "firmware", File("image.bin", "1"), "--chunk-size", "0"});
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "The chunk size must be 1 to 2048 bytes, not 0\n");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err, "--chunk-size: the chunk size must be 1 to 2048 bytes\nRun with --help for more information.\n");
   EXPECT_EQ(Arrived(0), Bytes{});
 
   const ChildResult missing = Run({"--port", "COM1", "firmware", (folder_ / "missing.bin").string()});
@@ -132,7 +132,8 @@ TEST_F(ZeltDlFilesTest, DlFirmwareTakesAtMost128KiBAndRefusesMoreBeforeOpening) 
 
   const ChildResult refused = Run({"--port", "COM1", "dl-firmware", File("big.bin", body + "x")});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "DL MODE SHOW LESS THEN 128KByte\n");
+  EXPECT_EQ(refused.err, "DL MODE SHOW LESS THEN 128KByte: File \"" + (folder_ / "big.bin").string() +
+                            "\" is too large: 131073 bytes, and the download takes at most 131072 bytes\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(Arrived(0), Bytes{});
 }
@@ -192,7 +193,7 @@ TEST_F(ZeltDlFilesTest, RadioSendsThePresetWithTheGivenPasswordAndNeverPrintsIt)
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.err.find("No radio password is set"), std::string::npos) << none.err;
   const ChildResult malformed = Run({"--port", "COM1", "radio", "--channel", "0", "--password", "12a4"});
-  EXPECT_EQ(malformed.exitCode, 1);
+  EXPECT_EQ(malformed.exitCode, 2);  // wrong usage
   EXPECT_EQ((malformed.out + malformed.err).find("12a4"), std::string::npos) << malformed.err;
   EXPECT_EQ(Arrived(0), Bytes{});
 }

@@ -1,5 +1,7 @@
 #include "fake_os_port.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -41,6 +43,7 @@ void FakeOsPort::Close() {
   if (!device_.isOpen) return;
   device_.isOpen = false;
   ++device_.closes;
+  if (stopRequested_ && stopRequested_()) ++device_.closesAfterStopRequest;
 }
 
 DeviceTraits FakeOsPort::Traits(const std::string& deviceName, PortCode) const {
@@ -75,9 +78,24 @@ std::optional<bool> FakeOsPort::ClearToSend() {
 }
 
 bool FakeOsPort::Write(const std::uint8_t* data, std::size_t count) {
+  lastWriteAccepted_ = 0;
   if (!device_.isOpen) return false;
-  if (static_cast<int>(device_.writes.size()) == device_.failWriteNumber) return false;
+  const bool fails = device_.failWriteNumber >= 0 &&
+                     (static_cast<int>(device_.writes.size()) == device_.failWriteNumber ||
+                      (device_.failingWriteStalls &&
+                       static_cast<int>(device_.writes.size()) > device_.failWriteNumber));
+  if (fails) {
+    if (device_.failingWriteStalls) {
+      device_.stalled = true;
+      // A real stalled write would wait for ever; here it must be stopped at once.
+      EXPECT_TRUE(stopRequested_ && stopRequested_()) << "a stalled write that nothing stops";
+    }
+    lastWriteAccepted_ = std::min(device_.acceptedByFailedWrite, count);
+    if (lastWriteAccepted_ > 0) device_.writes.emplace_back(data, data + lastWriteAccepted_);
+    return false;
+  }
   device_.writes.emplace_back(data, data + count);
+  lastWriteAccepted_ = count;
   return true;
 }
 

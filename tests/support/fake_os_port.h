@@ -26,6 +26,10 @@ struct FakeDevice {
   std::optional<bool> clearToSend = true;       // nullopt: cannot report modem lines
   std::deque<std::optional<bool>> ctsScript;    // answers before falling back to clearToSend
   int failWriteNumber = -1;                     // the 0-based write that fails
+  std::size_t acceptedByFailedWrite = 0;        // bytes of the failing write that go out
+  // Every write from the failing one on stalls: it fails only once the link's stop
+  // request answers true (a device nobody reads), and fails the test without one.
+  bool failingWriteStalls = false;
   std::string errorText = "The parameter is incorrect.\r\n";
 
   // Record
@@ -34,6 +38,8 @@ struct FakeDevice {
   std::vector<LineSettings> lineSettingsSet;
   int prepareEventsCalls = 0;
   int closes = 0;
+  int closesAfterStopRequest = 0;               // closes while the stop request was true
+  bool stalled = false;                         // a stalling write has begun
   int modemStatusReads = 0;
   bool isOpen = false;
 
@@ -58,11 +64,15 @@ class FakeOsPort final : public OsPort {
   bool SetLineSettings(const LineSettings& settings) override;
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
+  void SetStopRequest(std::function<bool()> stopRequested) override { stopRequested_ = std::move(stopRequested); }
   std::string FindUsbPrinterPath() override { return device_.usbPath; }
   std::string LastErrorText() const override { return device_.errorText; }
 
  private:
   FakeDevice& device_;
+  std::size_t lastWriteAccepted_ = 0;
+  std::function<bool()> stopRequested_;
 };
 
 // A clock that moves only when slept on or advanced.

@@ -53,8 +53,8 @@ TEST(CliJobHostTest, ClearToSendThatNeverComesEndsTheJob) {
   EXPECT_TRUE(f.device.writes.empty());
   EXPECT_FALSE(f.device.isOpen);
   // Asked first after 2 s and every 2 s after; the first question 5 s or more after
-  // that one gives up.
-  EXPECT_EQ(f.clock.slept(), 8s);
+  // the wait began gives up.
+  EXPECT_EQ(f.clock.slept(), 6s);
   EXPECT_NE(f.err.str().find("Open port failed: the printer is not ready"), std::string::npos)
       << f.err.str();
 }

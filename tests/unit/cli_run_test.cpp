@@ -11,6 +11,7 @@
 
 #include "cli_app.h"
 #include "fake_os_port.h"
+#include "firmware_jobs.h"
 #include "temp_file.h"
 
 namespace zelt::cli {
@@ -31,7 +32,7 @@ struct CliRun {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     const CliSystem system{
-        {in, out, err, false, errorIsTerminal},
+        {in, out, err, interactive, errorIsTerminal},
         clock,
         [this](const Settings& settings) {
           osSettings = settings;
@@ -55,6 +56,7 @@ struct CliRun {
   std::string settingsError;
   Settings settings;
   bool errorIsTerminal = false;
+  bool interactive = false;  // a person answers "Retry again?" from `in`
   std::function<bool()> interruptWhen;  // Ctrl-C "pressed" once this is true
   int interruptArmed = 0;
 };
@@ -136,13 +138,13 @@ TEST(CliRunTest, CtsTimeoutBoundsTheWaitWithoutATerminal) {
   CliRun run;
   run.device.clearToSend = false;
   EXPECT_EQ(run.Run({"--port", "COM1", "--cts-timeout", "3", "read", "stop"}), 1);
-  // the questions come every 2 s from the 2nd second; the one at 6 s is past 3 s
-  EXPECT_EQ(run.clock.slept(), 6s);
+  // the questions come every 2 s from the 2nd second of the wait; the one at 4 s is past 3 s
+  EXPECT_EQ(run.clock.slept(), 4s);
   EXPECT_NE(run.err.str().find("stayed off for more than 3 s"), std::string::npos) << run.err.str();
   EXPECT_TRUE(run.device.writes.empty());
 }
 
-TEST(CliRunTest, FirmwarePrintsItsStatusLineAndRefusesABadChunkSizeBeforeOpening) {
+TEST(CliRunTest, FirmwarePrintsItsStatusLineAndTakesChunkSizesUpTo2048) {
   const TempFile image(std::string("123456789"));
   CliRun run;
   EXPECT_EQ(run.Run({"--port", "LPT1", "firmware", image.Path()}), 0) << run.err.str();
@@ -151,14 +153,6 @@ TEST(CliRunTest, FirmwarePrintsItsStatusLineAndRefusesABadChunkSizeBeforeOpening
   const Bytes bytes = run.device.AllBytes();
   EXPECT_EQ(std::string(bytes.end() - 130, bytes.end()), "\x37\x4B" + Trailer());
 
-  for (const char* size : {"0", "2049", "-1"}) {
-    SCOPED_TRACE(size);
-    CliRun refused;
-    EXPECT_EQ(refused.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", size}), 1);
-    EXPECT_EQ(refused.err.str(), std::string("The chunk size must be 1 to 2048 bytes, not ") + size + "\n");
-    EXPECT_TRUE(refused.device.opened.empty());
-    EXPECT_EQ(refused.out.str(), "");
-  }
   CliRun largest;
   EXPECT_EQ(largest.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", "2048"}), 0);
 
@@ -177,13 +171,31 @@ TEST(CliRunTest, FirmwarePrintsItsStatusLineAndRefusesABadChunkSizeBeforeOpening
 
 TEST(CliRunTest, AWriteFailureSaysHowMuchOfTheFileWentOut) {
   const TempFile image(PatternBytes(1300));
-  CliRun run;
-  run.device.failWriteNumber = 20 + 36 + 2 + 100;  // the first chunk goes out byte by byte
-  EXPECT_EQ(run.Run({"--port", "LPT1", "firmware", image.Path()}), 1);
-  EXPECT_EQ(run.err.str(),
-            "Write to port failed: The parameter is incorrect. (100 of 1300 bytes of the file went out)\n");
-  EXPECT_EQ(run.out.str(), "");
-  EXPECT_FALSE(run.device.isOpen);
+  const struct {
+    std::string command;
+    int failWrite;
+    std::size_t accepted;  // of the failing write
+    std::string count;
+  } cases[] = {
+      // the first chunk goes out byte by byte
+      {"firmware", 20 + 36 + 2 + 100, 0, "100 of 1300"},
+      // the second chunk of 512, of which 30 bytes went out
+      {"firmware", 20 + 36 + 2 + 512, 30, "542 of 1300"},
+      // raw: the second chunk of 1024 after the reopen
+      {"raw", 1, 100, "1124 of 3000"},
+  };
+  const TempFile larger(PatternBytes(3000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    CliRun run;
+    run.device.failWriteNumber = c.failWrite;
+    run.device.acceptedByFailedWrite = c.accepted;
+    EXPECT_EQ(run.Run({"-q", "--port", "LPT1", c.command, c.command == "raw" ? larger.Path() : image.Path()}), 1);
+    EXPECT_EQ(run.err.str(), "Write to port failed: The parameter is incorrect. (" + c.count +
+                                 " bytes of the file went out)\n");
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_FALSE(run.device.isOpen);
+  }
 }
 
 TEST(CliRunTest, RepeatSendsPassAfterPassUntilThePortNoLongerOpens) {
@@ -293,8 +305,7 @@ TEST(CliRunTest, RadioPasswordComesFromTheOptionOrTheSettingsAndIsNeverPrinted) 
     std::string settingsPassword;
   } refused[] = {
       {{"radio", "--channel", "25"}, ""},
-      {{"radio", "--channel", "25", "--password", "98765"}, "4321"},
-      {{"radio", "--channel", "25", "--password", ""}, "4321"},  // an explicit empty one is no password
+      {{"radio", "--channel", "25"}, "98765"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -310,6 +321,145 @@ TEST(CliRunTest, RadioPasswordComesFromTheOptionOrTheSettingsAndIsNeverPrinted) 
   CliRun wrongChannel;
   EXPECT_EQ(wrongChannel.Run({"radio", "--channel", "24", "--password", "1234"}), 2);
   EXPECT_EQ(wrongChannel.err.str().find("1234"), std::string::npos);
+}
+
+// Values an option cannot take are wrong usage (exit 2) with a short message that never
+// repeats a password; nothing opens.
+TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
+  const TempFile image(std::string("123456789"));
+  const std::string huge(310, '9');
+  const std::vector<std::vector<std::string>> cases = {
+      {"firmware", image.Path(), "--chunk-size", "0"},
+      {"firmware", image.Path(), "--chunk-size", "-1"},
+      {"firmware", image.Path(), "--chunk-size", "2049"},
+      {"firmware", image.Path(), "--chunk-size", "1e3"},
+      {"radio", "--channel", "25", "--password", "98765"},
+      {"radio", "--channel", "25", "--password", "98a7"},
+      {"radio", "--channel", "25", "--password", "\"9876\""},
+      {"radio", "--channel", "25", "--password", ""},
+      {"--cts-timeout", "nan", "init"},
+      {"--cts-timeout", "inf", "init"},
+      {"--cts-timeout", "1e308", "init"},
+      {"--cts-timeout", "1e20", "init"},
+      {"--cts-timeout", "-1", "init"},
+      {"--cts-timeout", "86400.5", "init"},
+      {"--cts-timeout", "", "init"},
+      {"--cts-timeout", huge, "init"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    CliRun run;
+    EXPECT_EQ(run.Run(args), 2);
+    EXPECT_TRUE(run.device.opened.empty());
+    const std::string err = run.err.str();
+    EXPECT_FALSE(err.empty());
+    EXPECT_LT(err.size(), 200u) << err;
+    EXPECT_EQ(err.find("987"), std::string::npos) << err;
+  }
+
+  for (const char* seconds : {"0", "2.5", "86400"}) {
+    SCOPED_TRACE(seconds);
+    CliRun run;
+    EXPECT_EQ(run.Run({"--port", "COM2", "--cts-timeout", seconds, "init"}), 0) << run.err.str();
+  }
+  for (const char* size : {"1", "2048"}) {
+    CliRun run;
+    EXPECT_EQ(run.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", size}), 0) << run.err.str();
+  }
+}
+
+// A printer that holds clear-to-send off now and then: each wait counts on its own.
+TEST(CliRunTest, CtsTimeoutCountsEachWaitOnItsOwn) {
+  const TempFile image(PatternBytes(300));
+  // 5 ms a turn: 850 answers "off" hold the line off for 4.25 s.
+  const auto offFor4s = [](FakeDevice& device, int onBetween) {
+    for (int i = 0; i < 850; ++i) device.ctsScript.push_back(false);
+    for (int i = 0; i < onBetween; ++i) device.ctsScript.push_back(true);
+    for (int i = 0; i < 850; ++i) device.ctsScript.push_back(false);
+  };
+  CliRun twice;  // off while the port opens, and again after 30 writes
+  offFor4s(twice.device, 30);
+  EXPECT_EQ(twice.Run({"--port", "COM1", "--cts-timeout", "5", "firmware", image.Path()}), 0) << twice.err.str();
+  EXPECT_EQ(twice.err.str(), "");
+  EXPECT_EQ(twice.out.str(), "300 Bytes  CRC=" + CrcText(FirmwareCrc(PatternBytes(300))) + "\n");
+
+  CliRun once;  // one wait of more than 5 s gives up at the first question past 5 s
+  for (int i = 0; i < 30; ++i) once.device.ctsScript.push_back(true);
+  once.device.clearToSend = false;
+  EXPECT_EQ(once.Run({"--port", "COM1", "--cts-timeout", "5", "firmware", image.Path()}), 1);
+  EXPECT_EQ(once.clock.slept(), 6s);
+  EXPECT_NE(once.err.str().find("The printer is not ready: clear-to-send stayed off for more than 5 s\n"),
+            std::string::npos)
+      << once.err.str();
+  EXPECT_NE(once.err.str().find("Write to port failed: the printer is not ready"), std::string::npos);
+}
+
+// The next printer of a repeat run is there but never ready: that fails the run, unlike
+// a printer that is not there at all.
+TEST(CliRunTest, RepeatThatGivesUpOnClearToSendWhileOpeningFails) {
+  const TempFile image(std::string("123456789"));
+  CliRun measure;  // how often one pass reads the modem lines
+  measure.device.opensLeft = 1;
+  EXPECT_EQ(measure.Run({"-q", "--port", "COM1", "firmware", "--repeat", image.Path()}), 0);
+
+  CliRun run;
+  for (int i = 0; i < measure.device.modemStatusReads; ++i) run.device.ctsScript.push_back(true);
+  run.device.clearToSend = false;
+  EXPECT_EQ(run.Run({"-q", "--port", "COM1", "--cts-timeout", "1", "firmware", "--repeat", image.Path()}), 1);
+  EXPECT_EQ(run.out.str(), "9 Bytes\n");
+  EXPECT_EQ(run.err.str(),
+            "The printer is not ready: clear-to-send stayed off for more than 1 s\n"
+            "Open port failed: the printer is not ready (clear-to-send stayed off)\n");
+}
+
+// One Ctrl-C ends a job wherever it waits: in a write the device does not take, in a
+// wait for clear-to-send with or without a person to ask.
+TEST(CliRunTest, CtrlCEndsABlockedJobAtOnce) {
+  const TempFile image(PatternBytes(5000));
+  const std::string interrupted = "Interrupted: the download stopped part-way; the port is closed\n";
+  {
+    CliRun run;  // the second chunk of a raw file stalls
+    run.device.failWriteNumber = 1;
+    run.device.failingWriteStalls = true;
+    run.interruptWhen = [&run] { return run.device.stalled; };
+    EXPECT_EQ(run.Run({"-q", "--port", "LPT1", "raw", image.Path()}), 1);
+    EXPECT_EQ(run.err.str(), interrupted);
+    EXPECT_FALSE(run.device.isOpen);
+    EXPECT_EQ(run.device.closesAfterStopRequest, 1);  // told to discard, not to drain
+  }
+  for (const bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive ? "terminal" : "no terminal");
+    CliRun run;  // clear-to-send never comes while the port opens
+    run.device.clearToSend = false;
+    run.interactive = interactive;
+    run.in.str("y\ny\ny\ny\ny\n");
+    run.interruptWhen = [&run] { return run.clock.slept() >= 5s; };
+    EXPECT_EQ(run.Run({"-q", "--port", "COM1", "firmware", image.Path()}), 1);
+    EXPECT_LE(run.clock.slept(), 5s + 5ms);
+    EXPECT_EQ(run.err.str().substr(run.err.str().size() - interrupted.size()), interrupted) << run.err.str();
+    EXPECT_TRUE(run.device.writes.empty());
+    EXPECT_FALSE(run.device.isOpen);
+  }
+}
+
+// The file is read before the port opens: one that cannot be read never holds it.
+TEST(CliRunTest, AFileThatCannotBeReadNeverOpensThePort) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"firmware", "no-such-file.bin"},
+      {"firmware", "--repeat", "no-such-file.bin"},
+      {"dl-firmware", "no-such-file.bin"},
+      {"raw", "no-such-file.bin"},
+      {"table", "no-such-file.bin", "--slot", "TA"},
+  };
+  for (const auto& command : cases) {
+    SCOPED_TRACE(::testing::PrintToString(command));
+    std::vector<std::string> args = {"--port", "LPT1"};
+    args.insert(args.end(), command.begin(), command.end());
+    CliRun run;
+    EXPECT_EQ(run.Run(args), 1);
+    EXPECT_TRUE(run.device.opened.empty());
+    EXPECT_NE(run.err.str().find("\"no-such-file.bin\""), std::string::npos) << run.err.str();
+  }
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST_F(FirmwareJob, AnUnreadableFileThrowsAndTheLinkClosesOnTheWayOut) {
   host.chosenFile = "/nonexistent/zelt/firmware.bin";
   EXPECT_THROW(DownloadFirmware(host, 512), FileReadError);
   EXPECT_FALSE(link.device.isOpen);
+  EXPECT_TRUE(link.device.opened.empty());  // read before the port opens
 }
 
 TEST_F(FirmwareJob, AFailedWriteEndsTheJobClosedHiddenAndCounted) {

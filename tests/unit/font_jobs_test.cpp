@@ -219,6 +219,7 @@ TEST_F(FontJobs, SecondOpenFailureLeavesTheHeaderSentAndNoProgress) {
 TEST_F(FontJobs, UnreadableFileThrowsWithTheLinkClosed) {
   EXPECT_THROW(DownloadTrueTypeFont(host, {kName, "/nonexistent/zelt/f.ttf"}, 0), FileReadError);
   EXPECT_FALSE(link.device.isOpen);
+  EXPECT_TRUE(link.device.opened.empty());  // read before the port opens
   EXPECT_TRUE(link.device.writes.empty());
 }
 

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "file_job.h"
 #include "firmware_jobs.h"
 #include "interrupt.h"
+#include "send_file_body.h"
 
 namespace zelt::cli {
 namespace {
@@ -72,7 +74,18 @@ void AddFirmwareCommand(CommandSet& commands) {
       });
   firmware->add_option("FILE", args->file, "The firmware image")->required();
   CLI::Option* chunkSize = firmware->add_option(
-      "--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")->type_name("N");
+      "--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            int size = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+            const bool whole = error == std::errc() && end == text.data() + text.size();
+            return whole && size >= 1 && size <= kMaxChunkSize
+                       ? std::string()
+                       : "the chunk size must be 1 to " + std::to_string(kMaxChunkSize) + " bytes";
+          },
+          ""));
   CLI::Option* repeat = firmware->add_flag(
       "--repeat", args->repeat,
       "\"Continue\": download again and again, 3 s apart, until the port no longer opens "

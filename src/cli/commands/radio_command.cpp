@@ -27,11 +27,16 @@ void AddRadioCommand(CommandSet& commands) {
       ->type_name("CHANNEL")
       ->required()
       ->check(CLI::IsMember({0, 25, 49}));
-  // Checked by the job, which never repeats a password in its messages.
+  // A malformed password given here is wrong usage; the message never repeats it.
   args->passwordOption = radio->add_option("--password", args->password,
                     "The radio module's four-digit password, in place of [radio] password of "
                     "settings.ini")
-      ->type_name("NNNN");
+      ->type_name("NNNN")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return IsRadioPassword(text) ? std::string() : std::string("the password must be four decimal digits");
+          },
+          ""));
 }
 
 }  // namespace zelt::cli

@@ -58,7 +58,7 @@ bool PosixOsPort::Open(const std::string& deviceName) {
 
   device_ = MapPortDevice(deviceName, settings_, roots_.dev);
   // Write-only: the link never reads. No controlling terminal, and no wait for a
-  // carrier while opening; writes block again once the device is ours.
+  // carrier while opening.
   const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return Fail(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints()));
@@ -76,14 +76,8 @@ bool PosixOsPort::Open(const std::string& deviceName) {
   // open, which would lock out every later run; the lock above is released on any exit.
   exclusive_ = isTty_ && !IsPseudoTerminalSlave(fd) && ioctl(fd, TIOCEXCL) == 0;
 
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    if (exclusive_) ioctl(fd, TIOCNXCL);
-    close(fd);
-    exclusive_ = false;
-    return FailWithErrno(error);
-  }
+  // The descriptor stays non-blocking: Write waits for the device with poll(), so a
+  // device that stops taking bytes can be given up on (Ctrl-C).
   fd_ = fd;
   if (isTty_) MakeOutputTransparent();
   return true;
@@ -99,10 +93,30 @@ void PosixOsPort::MakeOutputTransparent() {
   tcsetattr(fd_, TCSANOW, &state);
 }
 
+// A job is done when its bytes have left the computer, not when the driver took them.
+// A job that was stopped leaves nothing queued behind it: a printer that stopped reading
+// would otherwise hold the close for ever (or a serial driver's closing wait).
+void PosixOsPort::DrainOrDiscard() {
+  if (!stopRequested_) {
+    tcdrain(fd_);
+    return;
+  }
+  constexpr int kTurnMs = 20;
+  for (;;) {
+    if (StopRequested()) {
+      tcflush(fd_, TCOFLUSH);
+      return;
+    }
+    int queued = 0;
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    poll(nullptr, 0, kTurnMs);
+  }
+  tcdrain(fd_);  // what the UART itself still holds: a few milliseconds at most
+}
+
 void PosixOsPort::Close() {
   if (fd_ < 0) return;
-  // A job is done when its bytes have left the computer, not when the driver took them.
-  if (isTty_) tcdrain(fd_);
+  if (isTty_) DrainOrDiscard();
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // also releases the lock
   fd_ = -1;
@@ -170,27 +184,42 @@ std::optional<bool> PosixOsPort::ClearToSend() {
 }
 
 bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
+  lastWriteAccepted_ = 0;
   if (fd_ < 0) return FailWithErrno(EBADF);
+  // How often a stalled write asks whether to give up.
+  constexpr int kStopCheckMs = 100;
   std::size_t done = 0;
+  int error = 0;
+  bool refusedBefore = false;
   while (done < count) {
     const ssize_t written = write(fd_, data + done, count - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
+      lastWriteAccepted_ = done;
+      refusedBefore = false;
       continue;
     }
-    int error = written == 0 ? EIO : errno;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      // Only if the device went back to non-blocking mode: wait until it takes more.
-      pollfd ready{fd_, POLLOUT, 0};
-      if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-      error = errno;
+    error = written == 0 ? EIO : errno;
+    if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) break;
+    if (StopRequested()) {
+      error = EINTR;
+      break;
     }
-    return Fail(PortLabel(device_.entry, device_.device) + ": write failed after " +
-                std::to_string(done) + " of " + std::to_string(count) +
-                " bytes: " + std::strerror(error));
+    if (error == EINTR) continue;
+    // The device takes no more for now: wait until it does. A driver without poll
+    // support (the parallel port's) says "ready" at once: then a short rest each turn.
+    if (refusedBefore) poll(nullptr, 0, 10);
+    refusedBefore = true;
+    pollfd ready{fd_, POLLOUT, 0};
+    if (poll(&ready, 1, stopRequested_ ? kStopCheckMs : -1) < 0 && errno != EINTR) {
+      error = errno;
+      break;
+    }
   }
-  return true;
+  if (done == count) return true;
+  return Fail(PortLabel(device_.entry, device_.device) + ": write failed after " +
+              std::to_string(done) + " of " + std::to_string(count) +
+              " bytes: " + std::strerror(error));
 }
 
 std::string PosixOsPort::FindUsbPrinterPath() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,10 @@ class PosixOsPort final : public OsPort {
   bool SetLineSettings(const LineSettings& settings) override;
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
+  void SetStopRequest(std::function<bool()> stopRequested) override {
+    stopRequested_ = std::move(stopRequested);
+  }
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override { return lastError_; }
 
@@ -38,6 +43,8 @@ class PosixOsPort final : public OsPort {
 
  private:
   void MakeOutputTransparent();
+  bool StopRequested() const { return stopRequested_ && stopRequested_(); }
+  void DrainOrDiscard();
   bool Fail(std::string text);
   bool FailWithErrno(int error);
   std::string SettingsPathForHints() const;
@@ -49,6 +56,8 @@ class PosixOsPort final : public OsPort {
   bool exclusive_ = false;
   MappedDevice device_;
   std::string lastError_;
+  std::size_t lastWriteAccepted_ = 0;
+  std::function<bool()> stopRequested_;
   std::string usbSearchFailure_;  // why the last FindUsbPrinterPath found nothing
 };
 

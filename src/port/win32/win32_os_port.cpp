@@ -126,6 +126,7 @@ std::optional<bool> Win32OsPort::ClearToSend() {
 // One synchronous WriteFile; when the system takes fewer bytes than asked (a write
 // time-out the driver kept), the rest follows, so no byte is dropped silently.
 bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
+  lastWriteAccepted_ = 0;
   if (handle_ == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FailWithLastError();
@@ -143,6 +144,7 @@ bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
                   " of " + std::to_string(count) + " bytes\r\n");
     }
     done += written;
+    lastWriteAccepted_ = done;
   }
   return true;
 }

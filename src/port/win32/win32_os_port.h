@@ -34,6 +34,9 @@ class Win32OsPort final : public OsPort {
   bool SetLineSettings(const LineSettings& settings) override;
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
+  // A synchronous WriteFile cannot be given up from here; Ctrl-C ends the program.
+  void SetStopRequest(std::function<bool()>) override {}
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override;
 
@@ -52,6 +55,7 @@ class Win32OsPort final : public OsPort {
   // four line settings and keeps every other field (flow control among them) as read.
   std::unique_ptr<::_DCB> readState_;
   std::uint32_t lastErrorCode_ = 0;
+  std::size_t lastWriteAccepted_ = 0;
   std::string ownError_;          // a failure with no system error code behind it
   std::string usbSearchFailure_;  // why the last FindUsbPrinterPath found nothing
 };

@@ -51,7 +51,11 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop) {
     if (options.jobs > 0 && printed >= options.jobs) return;  // --jobs: the rest go unseen
     ++printed;
     ReportExtras extras;
-    if (saver) extras.savedPath = saver->Finish(report).string();
+    if (saver) {
+      const SavedBody saved = saver->Finish(report);
+      extras.savedPath = saved.path.string();
+      extras.saveError = saved.error;
+    }
     const Clock::time_point now = silence ? lastRead : Clock::now();
     extras.seconds = std::chrono::duration<double>(now - jobStart).count();
     jobStart = now;

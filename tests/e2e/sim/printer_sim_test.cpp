@@ -113,6 +113,42 @@ TEST_F(PrinterSimTest, ATerminatedPrinterReportsThePartialJobAndLeavesNoLink) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
 }
 
+// A body that cannot be saved: the job is still reported, with the reason, and the
+// printer goes on with the next job.
+TEST_F(PrinterSimTest, ASaveThatFailsSaysWhyAndStillReportsTheJob) {
+  const fs::path saved = folder_ / "bodies";
+  fs::create_directories(saved / "job-0001-firmware.bin");  // a folder where the file goes
+  SimProcess sim({"--link", link_.string(), "--jobs", "2", "--idle-ms", "200", "--save", saved.string()});
+  ASSERT_TRUE(sim.WaitFor(true, "listening on")) << sim.err;
+  const std::string stream = FirmwareStream("123456789", "\x37\x4B");
+  Send(link_, stream);
+  ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
+  Send(link_, stream);
+  EXPECT_EQ(sim.Wait(), 0) << sim.err;
+  sim.WaitFor(false, "saved as");
+  EXPECT_NE(sim.out.find("job 1: firmware D0 "), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find("-> OK, "), std::string::npos) << sim.out;
+  EXPECT_NE(sim.out.find(", not saved: cannot write " + (saved / "job-0001-firmware.bin").string() +
+                         ": Is a directory\n"),
+            std::string::npos)
+      << sim.out;
+  EXPECT_NE(sim.out.find("saved as " + (saved / "job-0002-firmware.bin").string() + "\n"), std::string::npos)
+      << sim.out;
+}
+
+TEST_F(PrinterSimTest, NegativeOrMalformedNumbersAreWrongUsage) {
+  for (const std::vector<std::string>& option :
+       {std::vector<std::string>{"--jobs", "-1"}, {"--jobs", "1.5"}, {"--jobs", "x"}, {"--idle-ms", "-5"},
+        {"--baud", "-9600"}}) {
+    SCOPED_TRACE(option[0] + " " + option[1]);
+    std::vector<std::string> args = {"--link", link_.string()};
+    args.insert(args.end(), option.begin(), option.end());
+    SimProcess sim(args);
+    EXPECT_EQ(sim.Wait(), 2);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  }
+}
+
 TEST_F(PrinterSimTest, RefusesToReplaceAFileThatIsNotALink) {
   std::ofstream(link_) << "keep me";
   SimProcess sim({"--link", link_.string()});

@@ -1,6 +1,6 @@
-#include "interrupt.h"
-
 #include <csignal>
+
+#include "interrupt.h"
 
 namespace zelt::cli {
 namespace {
@@ -14,11 +14,15 @@ void OnInterrupt(int) {
 
 }  // namespace
 
+// Ctrl-C reaches the job between its steps; a blocked WriteFile is not cut short.
 InterruptWatch ProcessInterruptWatch() {
   return {
       [] { std::signal(SIGINT, OnInterrupt); },
       [] { return interruptRequested != 0; },
   };
 }
+
+// Windows has no SIGPIPE: a write to a closed pipe fails with its error already.
+void IgnoreBrokenPipes() {}
 
 }  // namespace zelt::cli
