@@ -62,6 +62,8 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
     dup2(in, STDIN_FILENO);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
+    // A test that ignores SIGPIPE for itself must not hand that on.
+    signal(SIGPIPE, SIG_DFL);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
