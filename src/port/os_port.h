@@ -33,9 +33,13 @@ class OsPort {
  public:
   virtual ~OsPort() = default;
 
-  // Opens the named device for writing ("COM3", "LPT1", a USB device path ...).
+  // Opens the named device for writing ("COM3", "LPT1", a USB device path ...) and
+  // claims it: from the first Open until this object is destroyed or opens another
+  // device, other runs find the device in use, also while Close has it closed between
+  // two opens of one job.
   virtual bool Open(const std::string& deviceName) = 0;
   virtual bool IsOpen() const = 0;
+  // Closes the device (the printer sees the close); the claim stays.
   virtual void Close() = 0;
 
   // Event mask and time-outs of a freshly opened device; failures are ignored.

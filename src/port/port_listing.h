@@ -4,19 +4,10 @@
 #include <vector>
 
 #include "port_code.h"
+#include "port_device.h"
 #include "settings.h"
 
 namespace zelt {
-
-// Where the device of a port entry comes from.
-enum class PortDeviceSource {
-  CommandLine,  // given for this run (--device)
-  Environment,  // ZELT_PORT_<ENTRY>
-  Settings,     // [ports] of the settings file
-  Default,      // the system's usual device for the entry
-  Discovered,   // the USB printer found on the system
-  NotFound,     // no device (no USB printer found)
-};
 
 // One entry of the port list with the device it opens now.
 struct ListedPortEntry {
@@ -26,6 +17,7 @@ struct ListedPortEntry {
   PortDeviceSource source = PortDeviceSource::NotFound;
   std::string sourceDetail;     // the variable, the settings file or where the search looked
   bool exists = false;          // the device is present on the system now
+  std::string unusable;         // why a device that is present cannot be opened (a folder)
   std::string note;             // why there is no device, when there is none
 };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -54,6 +54,31 @@ std::string PortEntryNames() {
   return names;
 }
 
+// At most this many bytes of a line are quoted back in a message.
+constexpr std::size_t kExcerptBytes = 32;
+
+// A short, printable excerpt of text from the file for a message: bytes outside
+// printable ASCII as \xNN (no escape sequence reaches the terminal), cut with "..."
+// after kExcerptBytes bytes.
+std::string Printable(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string printable;
+  for (std::size_t i = 0; i < text.size() && i < kExcerptBytes; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      printable += static_cast<char>(byte);
+    } else {
+      printable += "\\x";
+      printable += kHex[byte >> 4];
+      printable += kHex[byte & 0x0F];
+    }
+  }
+  if (text.size() > kExcerptBytes) printable += "...";
+  return printable;
+}
+
+std::string Quoted(const std::string& text) { return "'" + Printable(text) + "'"; }
+
 bool IsFourDigits(const std::string& text) {
   return text.size() == 4 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
            return std::isdigit(c) != 0;
@@ -84,23 +109,36 @@ class Parser {
     Fail("[" + section_ + "] " + key + ": " + what);
   }
 
+  // [radio] holds the password: nothing of its lines is quoted back but a known key.
+  bool QuotesNothing() const { return section_ == "radio"; }
+
   void ParseLine(const std::string& line) {
     if (line.empty()) return;
     if (line.front() == '[') {
-      if (line.back() != ']') Fail("expected '[section]', got '" + line + "'");
+      if (line.back() != ']') Fail("expected '[section]', got " + Quoted(line));
       const std::string name = LowerCase(Trim(line.substr(1, line.size() - 2)));
       if (name != "ports" && name != "usb" && name != "radio") {
-        Fail("unknown section [" + name + "] (known: [ports], [usb], [radio])");
+        Fail("unknown section [" + Printable(name) + "] (known: [ports], [usb], [radio])");
       }
       section_ = name;
       return;
     }
     const auto equals = line.find('=');
-    if (equals == std::string::npos) Fail("expected 'key = value', got '" + line + "'");
+    if (equals == std::string::npos) {
+      if (!QuotesNothing()) Fail("expected 'key = value', got " + Quoted(line));
+      const std::string firstWord = line.substr(0, line.find_first_of(" \t"));
+      if (LowerCase(firstWord) == "password") FailKey("password", "expected 'password = value'");
+      Fail("[radio] expected 'key = value'");
+    }
     const std::string key = Trim(line.substr(0, equals));
     const std::string value = Trim(line.substr(equals + 1));
-    if (key.empty()) Fail("expected a key before '=', got '" + line + "'");
-    if (section_.empty()) Fail(key + ": a setting outside any section (start with [ports], [usb] or [radio])");
+    if (key.empty()) {
+      if (QuotesNothing()) Fail("[radio] expected a key before '='");
+      Fail("expected a key before '=', got " + Quoted(line));
+    }
+    if (section_.empty()) {
+      Fail(Printable(key) + ": a setting outside any section (start with [ports], [usb] or [radio])");
+    }
 
     if (section_ == "ports") {
       SetPortDevice(key, value);
@@ -113,7 +151,9 @@ class Parser {
 
   void SetPortDevice(const std::string& key, const std::string& value) {
     const std::string entry = UpperCase(key);
-    if (!IsPortEntryName(entry)) FailKey(key, "unknown port entry (known: " + PortEntryNames() + ")");
+    if (!IsPortEntryName(entry)) {
+      FailKey(Printable(key), "unknown port entry (known: " + PortEntryNames() + ")");
+    }
     if (value.empty()) FailKey(key, "expected a device path, got nothing");
     settings_.portDevices[entry] = value;
   }
@@ -123,14 +163,14 @@ class Parser {
     std::string* target = nullptr;
     if (name == "vendor_id_1") target = &settings_.usbVendorIds.first;
     if (name == "vendor_id_2") target = &settings_.usbVendorIds.second;
-    if (target == nullptr) FailKey(key, "unknown key (known: vendor_id_1, vendor_id_2)");
-    if (!IsVendorId(value)) FailKey(key, "expected four hexadecimal digits, got '" + value + "'");
+    if (target == nullptr) FailKey(Printable(key), "unknown key (known: vendor_id_1, vendor_id_2)");
+    if (!IsVendorId(value)) FailKey(key, "expected four hexadecimal digits, got " + Quoted(value));
     *target = UpperCase(value);
   }
 
   void SetRadio(const std::string& key, const std::string& value) {
-    if (LowerCase(key) != "password") FailKey(key, "unknown key (known: password)");
-    if (!IsFourDigits(value)) FailKey(key, "expected four decimal digits, got '" + value + "'");
+    if (LowerCase(key) != "password") Fail("[radio] unknown key (known: password)");
+    if (!IsFourDigits(value)) FailKey(key, "expected four decimal digits");
     settings_.radioPassword = value;
   }
 
@@ -152,21 +192,40 @@ Settings ParseSettings(const std::string& text, const std::string& sourcePath) {
 }
 
 Settings LoadSettingsFile(const std::string& path) {
+  const auto refuse = [&path](const std::string& reason) {
+    return SettingsError(path + ": cannot read the settings file: " + reason);
+  };
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) return Settings{};
-  if (error) throw SettingsError(path + ": cannot read the settings file: " + error.message());
-  if (std::filesystem::is_directory(status)) {
-    throw SettingsError(path + ": cannot read the settings file: it is a folder");
+  // Missing means defaults; a path through a file ("settings.ini/x") is a mistake.
+  if (status.type() == std::filesystem::file_type::not_found &&
+      error != std::errc::not_a_directory) {
+    return Settings{};
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  if (!file || file.bad()) {
-    throw SettingsError(path + ": cannot read the settings file: " +
-                        std::generic_category().message(errno));
+  if (error) throw refuse(error.message());
+  // Only a regular file: a FIFO would block the start for ever, a device could be
+  // endless, and neither is a settings file anyone keeps.
+  switch (status.type()) {
+    case std::filesystem::file_type::regular:
+      break;
+    case std::filesystem::file_type::directory:
+      throw refuse("it is a folder");
+    case std::filesystem::file_type::fifo:
+      throw refuse("it is a FIFO, not a regular file");
+    default:
+      throw refuse("it is not a regular file");
   }
-  return ParseSettings(text.str(), path);
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw refuse(std::generic_category().message(errno));
+  std::string text;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const int readError = std::ferror(file) == 0 ? 0 : errno != 0 ? errno : EIO;
+  std::fclose(file);
+  if (readError != 0) throw refuse(std::generic_category().message(readError));
+  return ParseSettings(text, path);
 }
 
 Settings LoadSettings() { return LoadSettingsFile(SettingsFilePath()); }

@@ -165,6 +165,18 @@ TEST_F(ZeltDlTest, PortsListsEveryEntryWithTheDeviceItOpens) {
   EXPECT_NE(result.out.find("Serial devices:"), std::string::npos);
 }
 
+// A folder is there, but no job can open it: the listing must not call it present.
+TEST_F(ZeltDlTest, PortsShowsAFolderGivenAsTheDeviceAsNotUsable) {
+  const ChildResult result = Run({"--port", "LPT1", "--device", folder_.string(), "ports"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream text(result.out);
+  std::string row;
+  while (std::getline(text, row) && row.rfind("  LPT1 ", 0) != 0) {
+  }
+  EXPECT_NE(row.find(folder_.string()), std::string::npos) << result.out;
+  EXPECT_NE(row.find(" not usable (a folder)  --device"), std::string::npos) << result.out;
+}
+
 TEST_F(ZeltDlTest, MalformedSettingsFileFailsTheJob) {
   std::ofstream(folder_ / "settings.ini") << "[ports\nCOM1 = /dev/ttyUSB0\n";
   const ChildResult result = Run({"--port", "COM1", "init"});

@@ -119,9 +119,9 @@ TEST_F(PosixLink, Com7KeepsTheLineSettingsItHas) {
   EXPECT_EQ(prompts.retryQuestions, 0);
 }
 
-TEST_F(PosixLink, SecondLinkOnABusyPortFailsUntilTheFirstCloses) {
-  TCom first(ctx);
-  ASSERT_TRUE(first.Open(1, 100)) << first.LastErrorText();
+TEST_F(PosixLink, SecondLinkOnABusyPortFailsUntilTheFirstIsDone) {
+  auto first = std::make_unique<TCom>(ctx);
+  ASSERT_TRUE(first->Open(1, 100)) << first->LastErrorText();
 
   TCom second(ctx);
   EXPECT_FALSE(second.Open(1, 100));
@@ -137,7 +137,14 @@ TEST_F(PosixLink, SecondLinkOnABusyPortFailsUntilTheFirstCloses) {
   EXPECT_EQ(exclusive, 0);
   close(probe);
 
-  first.Close();
+  // The first link keeps its claim while it has the port closed between two opens of
+  // its job, and gives it up when it is done.
+  first->Close();
+  EXPECT_FALSE(second.Open(1, 100));
+  EXPECT_EQ(second.LastErrorText(), "COM1 (" + pty.SlavePath() + ") is in use by another program");
+  ASSERT_TRUE(first->Open(1, 100)) << first->LastErrorText();
+  first->Close();
+  first.reset();
   EXPECT_TRUE(second.Open(1, 100)) << second.LastErrorText();
 }
 
@@ -201,6 +208,22 @@ TEST_F(PosixLink, MissingDeviceSaysWhereToSetIt) {
             "COM3 (" + PathIn("ttyUSB9") +
                 "): No such file or directory (no such device; set the device for COM3 in "
                 "/etc/zelt-test/settings.ini [ports] or ZELT_PORT_COM3)");
+}
+
+// A device given with --device is the user's own word for this run: the settings file
+// is no help there.
+TEST_F(PosixLink, MissingDeviceGivenForTheRunPointsBackToDevice) {
+  ScopedEnv usb("ZELT_PORT_USB", nullptr);
+  for (const PortCode code : {3, kPortUsb}) {
+    const std::string entry = code == kPortUsb ? "USB" : "COM3";
+    SCOPED_TRACE(entry);
+    settings.runDevices = {{entry, PathIn("ttyUSB9")}};
+    TCom link(ctx);
+    EXPECT_FALSE(link.Open(code, 100));
+    EXPECT_EQ(link.LastErrorText(), entry + " (" + PathIn("ttyUSB9") +
+                                        "): No such file or directory (no such device; check "
+                                        "the path given with --device)");
+  }
 }
 
 TEST_F(PosixLink, WriteToAVanishedDeviceFailsWithTheSystemsReason) {

@@ -96,6 +96,27 @@ TEST_F(PosixPortListing, EveryEntryWithTheDeviceItOpensNow) {
   EXPECT_TRUE(listing.usbPrinters[0].vendorMatches);
 }
 
+// A folder is there but no port can be opened on it; a plain file (a capture) can.
+TEST_F(PosixPortListing, AFolderNamedAsADeviceIsNotUsable) {
+  fs::create_directories(root_ / "dev" / "folder");
+  Touch("capture.bin");
+  Settings settings;
+  settings.portDevices["LPT1"] = Dev("folder");
+  settings.portDevices["COM1"] = Dev("capture.bin");
+  settings.portDevices["COM2"] = Dev("missing");
+  const PortListing listing = ListPortsUnder(settings, roots_);
+  struct Expected {
+    std::size_t index;
+    bool exists;
+    std::string unusable;
+  };
+  for (const Expected& e : {Expected{1, false, "a folder"}, Expected{2, true, ""}, Expected{3, false, ""}}) {
+    SCOPED_TRACE(listing.entries[e.index].entry);
+    EXPECT_EQ(listing.entries[e.index].exists, e.exists);
+    EXPECT_EQ(listing.entries[e.index].unusable, e.unusable);
+  }
+}
+
 TEST_F(PosixPortListing, UsbEntryWithoutPrinterSaysWhy) {
   Settings settings;
   const PortListing listing = ListPortsUnder(settings, roots_);

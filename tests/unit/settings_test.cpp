@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -75,9 +81,8 @@ TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
       {"[ports]\nCOM1 =\n", "2: [ports] COM1: expected a device path, got nothing"},
       {"[ports]\n/dev/ttyS0\n", "2: expected 'key = value', got '/dev/ttyS0'"},
       {"[ports]\n= /dev/ttyS0\n", "2: expected a key before '=', got '= /dev/ttyS0'"},
-      {"[radio]\npassword = 12a4\n", "2: [radio] password: expected four decimal digits, got '12a4'"},
-      {"[radio]\npassword = 12345\n", "2: [radio] password: expected four decimal digits, got '12345'"},
-      {"[radio]\nchannel = 25\n", "2: [radio] channel: unknown key (known: password)"},
+      {"[radio]\npassword = 12a4\n", "2: [radio] password: expected four decimal digits"},
+      {"[radio]\nchannel = 25\n", "2: [radio] unknown key (known: password)"},
       {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio])"},
       {"[ports\n", "1: expected '[section]', got '[ports'"},
       {"COM1 = /dev/ttyS0\n",
@@ -90,6 +95,46 @@ TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
       ADD_FAILURE() << "no SettingsError";
     } catch (const SettingsError& error) {
       EXPECT_EQ(error.what(), std::string(kFile) + ":" + c.message);
+    }
+  }
+}
+
+// Nothing of a [radio] line is quoted back but a known key: a mistyped line may well
+// be the password. Other lines are quoted as a short, printable excerpt only.
+TEST(SettingsTest, MessagesNeverRepeatTheRadioSectionAndQuoteOtherLinesShortAndPrintable) {
+  const std::string longLine(5 * 1024 * 1024, 'A');
+  const MalformedCase cases[] = {
+      {"[radio]\npassword 9876\n", "2: [radio] password: expected 'password = value'"},
+      {"[radio]\nPassword\t9876\n", "2: [radio] password: expected 'password = value'"},
+      {"[radio]\npassword = 12345\n", "2: [radio] password: expected four decimal digits"},
+      {"[radio]\npassword = \"9876\"\n", "2: [radio] password: expected four decimal digits"},
+      {"[radio]\n98a7\n", "2: [radio] expected 'key = value'"},
+      {"[radio]\n\"9876\"\n", "2: [radio] expected 'key = value'"},
+      {"[radio]\n9876 = \n", "2: [radio] unknown key (known: password)"},
+      {"[radio]\n= 9876\n", "2: [radio] expected a key before '='"},
+      {"[ports]\n\x01\x1b[31mred\x1b[0m\xff\n",
+       "2: expected 'key = value', got '\\x01\\x1B[31mred\\x1B[0m\\xFF'"},
+      {"[usb]\nvendor_id_1 = \x1b]0;title\x07\n",
+       "2: [usb] vendor_id_1: expected four hexadecimal digits, got '\\x1B]0;title\\x07'"},
+      {"[ports]\n0123456789abcdefghijklmnopqrstuvwxyz\n",
+       "2: expected 'key = value', got '0123456789abcdefghijklmnopqrstuv...'"},
+  };
+  for (const MalformedCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseSettings(c.text, kFile);
+      ADD_FAILURE() << "no SettingsError";
+    } catch (const SettingsError& error) {
+      EXPECT_EQ(error.what(), std::string(kFile) + ":" + c.message);
+    }
+  }
+  for (const std::string& text : {"[ports]\n" + longLine + "\n", "[usb]\nvendor_id_2 = " + longLine + "\n",
+                                  "[ports]\n" + longLine + " = /dev/ttyS0\n", "[" + longLine + "\n"}) {
+    try {
+      ParseSettings(text, kFile);
+      ADD_FAILURE() << "no SettingsError";
+    } catch (const SettingsError& error) {
+      EXPECT_LT(std::string(error.what()).size(), 250u) << std::string(error.what()).substr(0, 300);
     }
   }
 }
@@ -118,6 +163,44 @@ TEST(SettingsTest, MissingFileMeansDefaultsAndUnreadableFileIsAnError) {
         }
       },
       SettingsError);
+}
+
+// Anything but a missing file or a regular one that reads is an error naming the file
+// and the reason; nothing blocks (a FIFO without a writer would block an open for ever).
+TEST(SettingsTest, ASettingsPathThatCannotBeReadIsRefusedWithTheReason) {
+  TempFolder folder;
+  const std::string fifo = (folder.path() / "fifo.ini").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {folder.path().string(), "it is a folder"},
+      {fifo, "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is not a regular file"},
+      {"/proc/self/mem", "Input/output error"},  // a regular file whose read fails
+      {folder.Write("file", "x") + "/settings.ini", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto load = std::async(std::launch::async, [&] {
+      try {
+        LoadSettingsFile(c.path);
+        return std::string("no SettingsError");
+      } catch (const SettingsError& error) {
+        return std::string(error.what());
+      }
+    });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "blocked";
+      const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);  // lets the load end
+      load.wait();
+      if (writer >= 0) close(writer);
+      continue;
+    }
+    EXPECT_EQ(load.get(), c.path + ": cannot read the settings file: " + c.reason);
+  }
 }
 
 TEST(SettingsTest, FilePathFollowsZeltConfigThenXdgConfigHomeThenHome) {

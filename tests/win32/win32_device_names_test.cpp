@@ -3,6 +3,8 @@
 #include <string>
 
 #include "device_names.h"
+#include "port_listing.h"
+#include "scoped_env.h"
 
 namespace zelt {
 namespace {
@@ -57,6 +59,45 @@ TEST(Win32CreateFileName, SettingsPutAnotherDeviceBehindAnEntry) {
   EXPECT_EQ(Win32CreateFileName("LPT1", settings), "\\\\.\\LPT3");
   EXPECT_EQ(Win32CreateFileName("COM3", settings), "C:\\capture.bin");
   EXPECT_EQ(Win32CreateFileName("COM4", settings), "COM4");
+
+  // The run's device (--device) comes first.
+  settings.runDevices["COM2"] = "\\\\.\\COM5";
+  settings.runDevices["LPT1"] = "COM12";
+  EXPECT_EQ(Win32CreateFileName("COM2", settings), "\\\\.\\COM5");
+  EXPECT_EQ(Win32CreateFileName("LPT1", settings), "\\\\.\\COM12");
+}
+
+// The listing names the source the link really uses.
+TEST(Win32PortListing, NamesTheTrueSourceOfEachEntrysDevice) {
+  test::ScopedEnv usb("ZELT_PORT_USB", nullptr);
+  test::ScopedEnv com2("ZELT_PORT_COM2", nullptr);
+  test::ScopedEnv com3("ZELT_PORT_COM3", "COM13");
+  Settings settings;
+  settings.sourcePath = "C:\\zelt\\settings.ini";
+  settings.portDevices = {{"USB", "C:\\capture.bin"}, {"COM2", "COM6"}, {"COM3", "COM7"}};
+  settings.runDevices = {{"COM1", "\\\\.\\COM2"}};
+  const PortListing listing = ListPorts(settings);
+  struct Expected {
+    std::size_t index;
+    std::string device;
+    PortDeviceSource source;
+    std::string detail;
+  };
+  const Expected expected[] = {
+      {0, "C:\\capture.bin", PortDeviceSource::Settings, "C:\\zelt\\settings.ini"},
+      {1, "LPT1", PortDeviceSource::Default, ""},
+      {2, "\\\\.\\COM2", PortDeviceSource::CommandLine, "--device"},
+      {3, "COM6", PortDeviceSource::Settings, "C:\\zelt\\settings.ini"},
+      {4, "\\\\.\\COM13", PortDeviceSource::Environment, "ZELT_PORT_COM3"},
+  };
+  ASSERT_EQ(listing.entries.size(), 10u);
+  for (const Expected& e : expected) {
+    const ListedPortEntry& entry = listing.entries[e.index];
+    SCOPED_TRACE(entry.entry);
+    EXPECT_EQ(entry.device, e.device);
+    EXPECT_EQ(entry.source, e.source);
+    EXPECT_EQ(entry.sourceDetail, e.detail);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_os_port.h"
@@ -51,6 +52,45 @@ TEST_F(Win32OsPortOnAFile, WritesEveryByteAndHasNoModemLines) {
   std::vector<std::uint8_t> expected = bytes;
   expected.push_back(bytes[0]);
   EXPECT_EQ(ReadAll(file.Path()), expected);
+}
+
+// A file as the device is a capture of one job: emptied at the first open, appended to
+// at the second, as the font and table jobs open the port twice.
+TEST_F(Win32OsPortOnAFile, HoldsExactlyTheJobsStreamAcrossTwoOpens) {
+  file.Write(test::PatternBytes(5000));
+  Win32OsPort port(Settings{});
+  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
+  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>("AB"), 2));
+  port.Close();
+  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
+  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>("CD"), 2));
+  port.Close();
+  EXPECT_EQ(ReadAll(file.Path()), (std::vector<std::uint8_t>{'A', 'B', 'C', 'D'}));
+}
+
+// Another run (here a second thread) waiting for the device gets it only when the job
+// is done, not while the job has it closed between two opens.
+TEST_F(Win32OsPortOnAFile, TheClaimLastsFromTheFirstOpenUntilTheJobIsDone) {
+  const auto tryOpen = [this] {
+    bool opened = false;
+    std::string error;
+    std::thread other([&] {
+      Win32OsPort port(Settings{});
+      opened = port.Open(file.Path());
+      if (!opened) error = port.LastErrorText();
+    });
+    other.join();
+    return std::make_pair(opened, error);
+  };
+  auto job = std::make_unique<Win32OsPort>(Settings{});
+  ASSERT_TRUE(job->Open(file.Path())) << job->LastErrorText();
+  EXPECT_EQ(tryOpen(), std::make_pair(false, file.Path() + " is in use by another program\r\n"));
+  job->Close();
+  EXPECT_FALSE(tryOpen().first);
+  ASSERT_TRUE(job->Open(file.Path())) << job->LastErrorText();
+  job->Close();
+  job.reset();
+  EXPECT_TRUE(tryOpen().first);
 }
 
 TEST(Win32OsPort, AFailedOpenGivesTheSystemsMessageForItsCode) {
@@ -120,6 +160,20 @@ TEST_F(TComOnWin32, ParallelEntrySendsWithoutLineSettingsOrPrompts) {
   EXPECT_EQ(ReadAll(file.Path()), (std::vector<std::uint8_t>{0x1B, '@', '\r', '\n', 0x00}));
   EXPECT_EQ(prompts.retryQuestions, 0);
   EXPECT_TRUE(prompts.messages.empty());
+}
+
+// --device for the run comes before the settings (it used to be ignored on Windows).
+TEST_F(TComOnWin32, TheRunsDeviceComesBeforeTheSettings) {
+  test::TempFile other{std::vector<std::uint8_t>{}};
+  settings.portDevices["LPT1"] = other.Path();
+  settings.runDevices["LPT1"] = file.Path();
+  {
+    TCom link(context);
+    ASSERT_TRUE(link.Open(kPortLpt1, 100)) << link.LastErrorText();
+    EXPECT_TRUE(link.Write("OK", 2));
+  }
+  EXPECT_EQ(ReadAll(file.Path()), (std::vector<std::uint8_t>{'O', 'K'}));
+  EXPECT_TRUE(ReadAll(other.Path()).empty());
 }
 
 // A USB device set in the settings to a path without the "USB" letters gets the

@@ -105,6 +105,7 @@ usb_name='USB#VID_2D84&PID_0001#ZELTWINE01#{28d78fad-5a12-11d1-ae5b-0000f803a8c2
 usb_key="HKLM\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\##?#$usb_name"
 {
   wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$work/com1" /f &&
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$work/com2" /f &&
     wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /t REG_SZ /d "$work/lpt1" /f &&
     wine reg add "$usb_key\\#\\Control" /v Linked /t REG_DWORD /d 1 /f &&
     wine reg add "$usb_key\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$usb_name" /f
@@ -201,6 +202,41 @@ if start_pty "$work/com1" "$work/com1.bytes"; then
   fi
 else
   fail "a pseudo-terminal for COM1 (socat)"
+fi
+
+echo "== --device for the run"
+winpath() { echo "Z:$(sed 's#/#\\#g' <<<"$1")"; }
+if start_pty "$work/com1" "$work/com1-other.bytes" && start_pty "$work/com2" "$work/com2.bytes"; then
+  run_wine "$work/device-com2" "$dl" --port COM1 --device '\\.\COM2' init ||
+    fail "zelt-dl --port COM1 --device \\\\.\\COM2 init exits 0" "$work/device-com2.err"
+  expect_bytes "--port COM1 --device \\\\.\\COM2: the bytes arrive on COM2" "$work/com2.bytes" '^default\r\n' \
+    "$work/device-com2.err"
+  sleep 0.3
+  if [[ ! -s $work/com1-other.bytes ]]; then
+    pass "--port COM1 --device \\\\.\\COM2: nothing on COM1"
+  else
+    fail "--port COM1 --device \\\\.\\COM2: nothing on COM1" "$work/com1-other.bytes"
+  fi
+else
+  fail "two pseudo-terminals for COM1 and COM2 (socat)"
+fi
+stop_background
+
+# A file as the device holds exactly the job's stream, whatever it held before.
+head -c 5000 /dev/urandom >"$work/capture.bin"
+run_wine "$work/capture" "$dl" --port LPT1 --device "$(winpath "$work/capture.bin")" init ||
+  fail "zelt-dl --port LPT1 --device capture.bin init exits 0" "$work/capture.err"
+expect_bytes "--device capture.bin holds exactly the job's stream" "$work/capture.bin" '^default\r\n' \
+  "$work/capture.err"
+
+# An empty ZELT_PORT_<ENTRY> counts as unset when opening and in the listing alike.
+printf '[ports]\r\nCOM3 = COM17\r\n' >"$work/settings.ini"
+if ZELT_CONFIG="$(winpath "$work/settings.ini")" ZELT_PORT_COM3= run_wine "$work/ports-empty" "$dl" ports &&
+  grep -Eq '^ *COM3 +\\\\\.\\COM17 +(yes|no) +settings ' "$work/ports-empty.out"; then
+  pass "zelt-dl ports: an empty ZELT_PORT_COM3 leaves the settings file as the source"
+else
+  fail "zelt-dl ports: an empty ZELT_PORT_COM3 leaves the settings file as the source" \
+    "$work/ports-empty.out" "$work/ports-empty.err"
 fi
 
 echo "== LPT1 on a FIFO"

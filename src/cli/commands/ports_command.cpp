@@ -33,11 +33,16 @@ std::string SourceText(const ListedPortEntry& entry) {
   return {};
 }
 
+std::string PresenceText(const ListedPortEntry& entry) {
+  if (!entry.unusable.empty()) return "not usable (" + entry.unusable + ")";
+  return entry.exists ? "yes" : "no";
+}
+
 void WriteEntries(std::ostream& out, const PortListing& listing) {
   Rows rows = {{"ENTRY", "DEVICE", "PRESENT", "FROM"}};
   for (const ListedPortEntry& entry : listing.entries) {
     rows.push_back({entry.entry, entry.device.empty() ? "-" : entry.device,
-                    entry.exists ? "yes" : "no", SourceText(entry)});
+                    PresenceText(entry), SourceText(entry)});
   }
   out << "Port entries:\n";
   WriteTable(out, rows, "  ");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "ascii_case.h"
 
@@ -23,26 +22,10 @@ long SerialNumber(const std::string& upperName) {
 
 }  // namespace
 
-std::string PortEnvironmentVariable(const std::string& entry) { return "ZELT_PORT_" + entry; }
-
 std::string PortEntryOfName(const std::string& name) {
   const std::string upper = UpperCase(name);
   if (upper == "LPT1" || upper == "USB" || SerialNumber(upper) > 0) return upper;
   return {};
-}
-
-std::optional<MappedDevice> PortDeviceOverride(const std::string& entry, const Settings& settings) {
-  if (auto given = settings.runDevices.find(entry); given != settings.runDevices.end()) {
-    return MappedDevice{entry, given->second, PortDeviceSource::CommandLine, "--device"};
-  }
-  const std::string variable = PortEnvironmentVariable(entry);
-  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-    return MappedDevice{entry, value, PortDeviceSource::Environment, variable};
-  }
-  if (auto found = settings.portDevices.find(entry); found != settings.portDevices.end()) {
-    return MappedDevice{entry, found->second, PortDeviceSource::Settings, settings.sourcePath};
-  }
-  return std::nullopt;
 }
 
 MappedDevice MapPortDevice(const std::string& name, const Settings& settings,
@@ -51,10 +34,12 @@ MappedDevice MapPortDevice(const std::string& name, const Settings& settings,
   if (entry.empty() || entry == "USB") {
     return MappedDevice{"USB", name, PortDeviceSource::Discovered, {}};
   }
-  if (auto chosen = PortDeviceOverride(entry, settings)) return *chosen;
-  if (entry == "LPT1") return MappedDevice{entry, devRoot + "/lp0", PortDeviceSource::Default, {}};
-  return MappedDevice{entry, devRoot + "/ttyS" + std::to_string(SerialNumber(entry) - 1),
-                      PortDeviceSource::Default, {}};
+  const ResolvedDevice resolved = ResolvePortDevice(entry, settings, [&] {
+    const std::string own = entry == "LPT1" ? devRoot + "/lp0"
+                                            : devRoot + "/ttyS" + std::to_string(SerialNumber(entry) - 1);
+    return ResolvedDevice{own, PortDeviceSource::Default, {}};
+  });
+  return MappedDevice{entry, resolved.device, resolved.source, resolved.sourceDetail};
 }
 
 }  // namespace zelt

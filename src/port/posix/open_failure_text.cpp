@@ -8,7 +8,9 @@
 namespace zelt {
 namespace {
 
-std::string SetDeviceHint(const std::string& entry, const std::string& settingsPath) {
+std::string SetDeviceHint(const std::string& entry, const std::string& settingsPath,
+                          PortDeviceSource source) {
+  if (source == PortDeviceSource::CommandLine) return "check the path given with --device";
   return "set the device for " + entry + " in " + settingsPath + " [ports] or " +
          PortEnvironmentVariable(entry);
 }
@@ -24,7 +26,7 @@ std::string InUseText(const std::string& entry, const std::string& device) {
 }
 
 std::string OpenFailureText(const std::string& entry, const std::string& device, int error,
-                            const std::string& settingsPath) {
+                            const std::string& settingsPath, PortDeviceSource source) {
   if (error == EBUSY || error == EWOULDBLOCK) return InUseText(entry, device);
   std::string text = PortLabel(entry, device) + ": " + std::strerror(error);
   switch (error) {
@@ -35,12 +37,12 @@ std::string OpenFailureText(const std::string& entry, const std::string& device,
              "/dev/lp* and /dev/usb/lp*)";
     case ENOENT:
     case ENOTDIR:
-      return text + " (no such device; " + SetDeviceHint(entry, settingsPath) + ")";
+      return text + " (no such device; " + SetDeviceHint(entry, settingsPath, source) + ")";
     case ENXIO:
     case ENODEV:
     case EIO:
       // A serial node without hardware behind it, an unplugged adapter, a FIFO nobody reads.
-      return text + " (nothing answers at this device; " + SetDeviceHint(entry, settingsPath) + ")";
+      return text + " (nothing answers at this device; " + SetDeviceHint(entry, settingsPath, source) + ")";
     default:
       return text;
   }

@@ -15,36 +15,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& path) {
+// Whether the device is there, and why it cannot be opened as a port when it is there
+// but is no device or file to write to.
+void SetPresence(ListedPortEntry& listed) {
   std::error_code error;
-  return !path.empty() && fs::exists(path, error);
-}
-
-ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
-                             const SystemRoots& roots) {
-  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}};
-  if (auto chosen = PortDeviceOverride(entry.name, settings)) {
-    listed.device = chosen->device;
-    listed.source = chosen->source;
-    listed.sourceDetail = chosen->sourceDetail;
+  const fs::file_status status = listed.device.empty() ? fs::file_status{} : fs::status(listed.device, error);
+  if (listed.device.empty() || error || !fs::exists(status)) return;
+  if (fs::is_directory(status)) {
+    listed.unusable = "a folder";
+  } else if (fs::is_socket(status)) {
+    listed.unusable = "a socket";
   } else {
-    listed.device = FindUsblpPrinterPath(roots.sys, roots.dev, settings.usbVendorIds);
-    listed.sourceDetail = (fs::path(roots.sys) / "class" / "usbmisc").string();
-    if (listed.device.empty()) {
-      listed.note = NoUsbPrinterText(roots.sys, roots.dev, settings.usbVendorIds);
-    } else {
-      listed.source = PortDeviceSource::Discovered;
-    }
+    listed.exists = true;
   }
-  listed.exists = Exists(listed.device);
-  return listed;
 }
 
-ListedPortEntry ListMappedEntry(const PortEntry& entry, const Settings& settings,
-                                const SystemRoots& roots) {
-  const MappedDevice mapped = MapPortDevice(entry.name, settings, roots.dev);
-  return ListedPortEntry{entry.name,           entry.code,  mapped.device, mapped.source,
-                         mapped.sourceDetail, Exists(mapped.device), {}};
+ListedPortEntry ListEntry(const PortEntry& entry, const Settings& settings, const SystemRoots& roots) {
+  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}, {}};
+  if (entry.code == kPortUsb) {
+    const ResolvedDevice resolved = ResolvePortDevice(entry.name, settings, [&] {
+      const std::string found = FindUsblpPrinterPath(roots.sys, roots.dev, settings.usbVendorIds);
+      if (found.empty()) listed.note = NoUsbPrinterText(roots.sys, roots.dev, settings.usbVendorIds);
+      return ResolvedDevice{found, found.empty() ? PortDeviceSource::NotFound : PortDeviceSource::Discovered,
+                            (fs::path(roots.sys) / "class" / "usbmisc").string()};
+    });
+    listed.device = resolved.device;
+    listed.source = resolved.source;
+    listed.sourceDetail = resolved.sourceDetail;
+  } else {
+    const MappedDevice mapped = MapPortDevice(entry.name, settings, roots.dev);
+    listed.device = mapped.device;
+    listed.source = mapped.source;
+    listed.sourceDetail = mapped.sourceDetail;
+  }
+  SetPresence(listed);
+  return listed;
 }
 
 // /dev/ttyUSB* and /dev/ttyACM* (USB serial adapters), then the stable names under
@@ -84,8 +89,7 @@ std::vector<ListedSerialDevice> ListSerialDevices(const std::string& devRoot) {
 PortListing ListPortsUnder(const Settings& settings, const SystemRoots& roots) {
   PortListing listing;
   for (const PortEntry& entry : PortEntries()) {
-    listing.entries.push_back(entry.code == kPortUsb ? ListUsbEntry(entry, settings, roots)
-                                                     : ListMappedEntry(entry, settings, roots));
+    listing.entries.push_back(ListEntry(entry, settings, roots));
   }
   listing.usbPrinters = ListUsblpPrinters(roots.sys, roots.dev, settings.usbVendorIds);
   listing.serialDevices = ListSerialDevices(roots.dev);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "open_failure_text.h"
+#include "port_claim.h"
 #include "termios_line_settings.h"
 #include "usb_sysfs_discovery.h"
 
@@ -57,18 +58,36 @@ bool PosixOsPort::Open(const std::string& deviceName) {
   }
 
   device_ = MapPortDevice(deviceName, settings_, roots_.dev);
+  if (device_.entry == "USB" && deviceName == usbDevice_.device) {
+    device_.source = usbDevice_.source;
+    device_.sourceDetail = usbDevice_.sourceDetail;
+  }
+
+  // The claim is kept from the job's first open to its end, so another run cannot
+  // write between two opens of one job.
+  const std::string identity = PosixPortClaim::IdentityOf(device_.device);
+  const bool sameJob = claim_.Holds(identity);
+  if (!sameJob && claim_.Take(identity) == PosixPortClaim::Result::InUse) {
+    return Fail(InUseText(device_.entry, device_.device));
+  }
+  const auto failOpen = [&](std::string text) {
+    if (!sameJob) claim_.Release();
+    return Fail(std::move(text));
+  };
+
   // Write-only: the link never reads. No controlling terminal, and no wait for a
   // carrier while opening.
   const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return Fail(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints()));
+    return failOpen(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(),
+                                    device_.source));
   }
 
   // The advisory lock keeps two programs from interleaving bytes on any kind of device;
   // it is taken before the tty's exclusive mode so a refused open leaves that mode alone.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
-    return Fail(InUseText(device_.entry, device_.device));
+    return failOpen(InUseText(device_.entry, device_.device));
   }
   isTty_ = isatty(fd) == 1;
   // Exclusive mode refuses further opens of the tty by anyone but root. A pseudo-terminal
@@ -78,6 +97,19 @@ bool PosixOsPort::Open(const std::string& deviceName) {
 
   // The descriptor stays non-blocking: Write waits for the device with poll(), so a
   // device that stops taking bytes can be given up on (Ctrl-C).
+  // A plain file as the device is a capture of the job's stream: emptied at the job's
+  // first open, appended to at every later one.
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if ((!sameJob && ftruncate(fd, 0) != 0) || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) {
+      const int error = errno;
+      close(fd);
+      isTty_ = false;
+      exclusive_ = false;
+      return failOpen(PortLabel(device_.entry, device_.device) + ": " + std::strerror(error));
+    }
+  }
   fd_ = fd;
   if (isTty_) MakeOutputTransparent();
   return true;
@@ -224,10 +256,12 @@ bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
 
 std::string PosixOsPort::FindUsbPrinterPath() {
   usbSearchFailure_.clear();
-  if (auto chosen = PortDeviceOverride("USB", settings_)) return chosen->device;
-  std::string path = FindUsblpPrinterPath(roots_.sys, roots_.dev, settings_.usbVendorIds);
-  if (path.empty()) usbSearchFailure_ = NoUsbPrinterText(roots_.sys, roots_.dev, settings_.usbVendorIds);
-  return path;
+  usbDevice_ = ResolvePortDevice("USB", settings_, [this] {
+    std::string path = FindUsblpPrinterPath(roots_.sys, roots_.dev, settings_.usbVendorIds);
+    if (path.empty()) usbSearchFailure_ = NoUsbPrinterText(roots_.sys, roots_.dev, settings_.usbVendorIds);
+    return ResolvedDevice{path, PortDeviceSource::Discovered, {}};
+  });
+  return usbDevice_.device;
 }
 
 }  // namespace zelt

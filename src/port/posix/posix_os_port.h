@@ -8,6 +8,8 @@
 
 #include "device_map.h"
 #include "os_port.h"
+#include "port_claim.h"
+#include "port_device.h"
 #include "settings.h"
 #include "system_roots.h"
 
@@ -55,6 +57,8 @@ class PosixOsPort final : public OsPort {
   bool isTty_ = false;
   bool exclusive_ = false;
   MappedDevice device_;
+  ResolvedDevice usbDevice_;  // what the last FindUsbPrinterPath chose, and from where
+  PosixPortClaim claim_;      // held from the first open until destruction or another device
   std::string lastError_;
   std::size_t lastWriteAccepted_ = 0;
   std::function<bool()> stopRequested_;

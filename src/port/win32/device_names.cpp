@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "ascii_case.h"
 
@@ -30,23 +29,15 @@ DeviceTraits Win32TraitsOfName(const std::string& deviceName) {
   return traits;
 }
 
-std::optional<std::string> Win32PortOverride(const std::string& entry, const Settings& settings) {
-  const std::string variable = "ZELT_PORT_" + entry;
-  if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {
-    return std::string(value);
-  }
-  if (auto found = settings.portDevices.find(entry); found != settings.portDevices.end()) {
-    return found->second;
-  }
-  return std::nullopt;
+ResolvedDevice Win32ResolveDevice(const std::string& deviceName, const Settings& settings) {
+  const std::string upper = UpperCase(deviceName);
+  if (upper != "LPT1" && SerialNumber(upper) == 0) return ResolvedDevice{deviceName, PortDeviceSource::Discovered, {}};
+  return ResolvePortDevice(upper, settings,
+                           [&] { return ResolvedDevice{deviceName, PortDeviceSource::Default, {}}; });
 }
 
 std::string Win32CreateFileName(const std::string& deviceName, const Settings& settings) {
-  std::string name = deviceName;
-  const std::string upper = UpperCase(deviceName);
-  if (upper == "LPT1" || SerialNumber(upper) > 0) {
-    if (auto chosen = Win32PortOverride(upper, settings)) name = *chosen;
-  }
+  std::string name = Win32ResolveDevice(deviceName, settings).device;
   if (SerialNumber(UpperCase(name)) >= 10) name = "\\\\.\\" + name;
   return name;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "os_port.h"
+#include "port_device.h"
 #include "settings.h"
 
 namespace zelt {
@@ -13,13 +14,12 @@ namespace zelt {
 // beginning with a capital "C" (the serial ports) waiting for clear-to-send.
 DeviceTraits Win32TraitsOfName(const std::string& deviceName);
 
-// The device an entry ("USB", "LPT1", "COM3") is set to by ZELT_PORT_<ENTRY>, else by
-// [ports] of the settings; nullopt when neither names one.
-std::optional<std::string> Win32PortOverride(const std::string& entry, const Settings& settings);
+// The device an entry name ("LPT1", "COMn", any case) opens (see ResolvePortDevice; the
+// entry's own device is its name); any other name (a USB device path) is kept as it is.
+ResolvedDevice Win32ResolveDevice(const std::string& deviceName, const Settings& settings);
 
-// What CreateFileA gets for a device name: the override of its entry when there is
-// one, else the name; "COMn" with n of 10 or more in the "\\.\COMn" form, the only
-// form in which Windows opens those ports.
+// What CreateFileA gets for a device name: the resolved device, "COMn" with n of 10 or
+// more in the "\\.\COMn" form, the only form in which Windows opens those ports.
 std::string Win32CreateFileName(const std::string& deviceName, const Settings& settings);
 
 }  // namespace zelt

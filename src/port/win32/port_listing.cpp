@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "ascii_case.h"
 #include "device_names.h"
 #include "port_entries.h"
@@ -40,43 +38,33 @@ std::string CurrentPrinterClassKey(const Registry& registry) {
 
 ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
                              const Registry& registry) {
-  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}};
-  if (auto chosen = Win32PortOverride(entry.name, settings)) {
-    listed.device = *chosen;
-    listed.source = std::getenv(("ZELT_PORT_" + entry.name).c_str()) != nullptr
-                        ? PortDeviceSource::Environment
-                        : PortDeviceSource::Settings;
-    listed.sourceDetail = listed.source == PortDeviceSource::Environment
-                              ? "ZELT_PORT_" + entry.name
-                              : settings.sourcePath;
-  } else {
+  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}, {}};
+  const ResolvedDevice resolved = ResolvePortDevice(entry.name, settings, [&] {
+    ResolvedDevice found{{}, PortDeviceSource::NotFound, {}};
     try {
-      listed.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentPrinterClassKey(registry);
-      listed.device = FindUsbPrinterPathInRegistry(registry, settings.usbVendorIds);
-      if (listed.device.empty()) {
+      found.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentPrinterClassKey(registry);
+      found.device = FindUsbPrinterPathInRegistry(registry, settings.usbVendorIds);
+      if (found.device.empty()) {
         listed.note = "no linked USB printer with vendor id " + settings.usbVendorIds.first +
                       " or " + settings.usbVendorIds.second;
       } else {
-        listed.source = PortDeviceSource::Discovered;
+        found.source = PortDeviceSource::Discovered;
       }
     } catch (const RegistryError& error) {
       listed.note = error.what();
     }
-  }
+    return found;
+  });
+  listed.device = resolved.device;
+  listed.source = resolved.source;
+  listed.sourceDetail = resolved.sourceDetail;
   listed.exists = DeviceExists(listed.device);
   return listed;
 }
 
 ListedPortEntry ListNamedEntry(const PortEntry& entry, const Settings& settings) {
-  ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::Default, {}, false, {}};
-  if (const char* value = std::getenv(("ZELT_PORT_" + entry.name).c_str());
-      value != nullptr && *value != '\0') {
-    listed.source = PortDeviceSource::Environment;
-    listed.sourceDetail = "ZELT_PORT_" + entry.name;
-  } else if (settings.portDevices.count(entry.name) != 0) {
-    listed.source = PortDeviceSource::Settings;
-    listed.sourceDetail = settings.sourcePath;
-  }
+  const ResolvedDevice resolved = Win32ResolveDevice(entry.name, settings);
+  ListedPortEntry listed{entry.name, entry.code, {}, resolved.source, resolved.sourceDetail, false, {}, {}};
   listed.device = Win32CreateFileName(entry.name, settings);
   listed.exists = DeviceExists(listed.device);
   return listed;

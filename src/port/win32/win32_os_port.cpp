@@ -50,11 +50,34 @@ bool Win32OsPort::Open(const std::string& deviceName) {
   }
 
   openedName_ = Win32CreateFileName(deviceName, settings_);
+  // The claim is kept from the job's first open to its end, so another run cannot
+  // write between two opens of one job.
+  const std::string identity = Win32PortClaim::IdentityOf(openedName_);
+  const bool sameJob = claim_.Holds(identity);
+  if (!sameJob && claim_.Take(identity) == Win32PortClaim::Result::InUse) {
+    return Fail(openedName_ + " is in use by another program\r\n");
+  }
   // No overlapped mode: every write is synchronous.
   HANDLE handle = CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    FailWithLastError();
+    if (!sameJob) claim_.Release();
+    return false;
+  }
+  // A plain file as the device is a capture of the job's stream: emptied at the job's
+  // first open, appended to at every later one.
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    const bool placed = sameJob ? SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END) != 0
+                                : SetEndOfFile(handle) != 0;
+    if (!placed) {
+      FailWithLastError();
+      CloseHandle(handle);
+      if (!sameJob) claim_.Release();
+      return false;
+    }
+  }
   handle_ = handle;
   return true;
 }
@@ -151,15 +174,16 @@ bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
 
 std::string Win32OsPort::FindUsbPrinterPath() {
   usbSearchFailure_.clear();
-  if (auto chosen = Win32PortOverride("USB", settings_)) return *chosen;
-  std::string path = FindUsbPrinterPathInRegistry(*registry_, settings_.usbVendorIds);
-  if (path.empty()) {
-    usbSearchFailure_ = "no USB printer with vendor id " + settings_.usbVendorIds.first + " or " +
-                        settings_.usbVendorIds.second +
-                        " is linked in the registry (device class "
-                        "{28d78fad-5a12-11d1-ae5b-0000f803a8c2})";
-  }
-  return path;
+  return ResolvePortDevice("USB", settings_, [this] {
+           std::string path = FindUsbPrinterPathInRegistry(*registry_, settings_.usbVendorIds);
+           if (path.empty()) {
+             usbSearchFailure_ = "no USB printer with vendor id " + settings_.usbVendorIds.first +
+                                 " or " + settings_.usbVendorIds.second +
+                                 " is linked in the registry (device class "
+                                 "{28d78fad-5a12-11d1-ae5b-0000f803a8c2})";
+           }
+           return ResolvedDevice{path, PortDeviceSource::Discovered, {}};
+         }).device;
 }
 
 std::string Win32OsPort::LastErrorText() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "os_port.h"
+#include "port_claim.h"
 #include "registry.h"
 #include "settings.h"
 
@@ -50,6 +51,7 @@ class Win32OsPort final : public OsPort {
   Settings settings_;
   std::unique_ptr<Registry> registry_;
   void* handle_ = nullptr;  // HANDLE; null while closed
+  Win32PortClaim claim_;    // held from the first open until destruction or another device
   std::string openedName_;
   // The device control block GetCommState last read, so SetCommState changes only the
   // four line settings and keeps every other field (flow control among them) as read.
