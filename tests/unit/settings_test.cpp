@@ -178,7 +178,7 @@ TEST(SettingsTest, ASettingsPathThatCannotBeReadIsRefusedWithTheReason) {
   const Case cases[] = {
       {folder.path().string(), "it is a folder"},
       {fifo, "it is a FIFO, not a regular file"},
-      {"/dev/zero", "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
       {"/proc/self/mem", "Input/output error"},  // a regular file whose read fails
       {folder.Write("file", "x") + "/settings.ini", "Not a directory"},
   };
@@ -194,9 +194,10 @@ TEST(SettingsTest, ASettingsPathThatCannotBeReadIsRefusedWithTheReason) {
     });
     if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
       ADD_FAILURE() << "blocked";
-      const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);  // lets the load end
-      load.wait();
+      // A writer that comes and goes lets the blocked open, and then the read, end.
+      const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) close(writer);
+      load.wait();
       continue;
     }
     EXPECT_EQ(load.get(), c.path + ": cannot read the settings file: " + c.reason);
