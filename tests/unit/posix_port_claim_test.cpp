@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -48,6 +49,10 @@ class SlowClosingOsPort final : public OsPort {
   bool SetLineSettings(const LineSettings& settings) override { return inner_->SetLineSettings(settings); }
   std::optional<bool> ClearToSend() override { return inner_->ClearToSend(); }
   bool Write(const std::uint8_t* data, std::size_t count) override { return inner_->Write(data, count); }
+  std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
+  void SetStopRequest(std::function<bool()> stopRequested) override {
+    inner_->SetStopRequest(std::move(stopRequested));
+  }
   std::string FindUsbPrinterPath() override { return inner_->FindUsbPrinterPath(); }
   std::string LastErrorText() const override { return inner_->LastErrorText(); }
 
