@@ -15,6 +15,8 @@
 #include "commands/command_set.h"
 #include "exit_codes.h"
 #include "global_options.h"
+#include "line/line_command.h"
+#include "line/line_options.h"
 #include "port_entries.h"
 
 namespace zelt::cli {
@@ -39,10 +41,12 @@ std::string CtsTimeoutProblem(const std::string& text) {
   return {};
 }
 
-void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
-  app.add_option("--port", options.portEntry,
-                 "The port list entry: USB, LPT1 or COM1 to COM8, any case (default USB)")
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) {
+  app.add_option("--port", line.ports,
+                 "The port list entry: USB, LPT1 or COM1 to COM8, any case (default USB); "
+                 "more than once for several printers at once")
       ->type_name("ENTRY")
+      ->allow_extra_args(false)
       ->check(CLI::Validator(
           [](std::string& entry) {
             return PortCodeForEntry(entry)
@@ -126,7 +130,9 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   app.allow_windows_style_options(false);
 
   GlobalOptions options;
-  AddGlobalOptions(app, options);
+  LineOptions line;
+  AddGlobalOptions(app, options, line);
+  AddLineOptions(app, line);
   CommandSet commands(app);
   AddAllCommands(commands);
 
@@ -150,7 +156,11 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
 
   const CommandAction* action = commands.Chosen();
   if (action == nullptr) return kExitUsage;  // require_subcommand(1) rules this out
+  if (!line.ports.empty()) options.portEntry = line.ports.front();
   try {
+    if (line.Active() && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
+      return RunLineCommand(app, *action, options, line, argc, argv, system);
+    }
     return RunCommand(*action, options, system);
   } catch (const std::exception& error) {
     // A serial port that refuses its settings, an unusable settings file, ...

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "interrupt.h"
 #include "os_port.h"
+#include "port_listing.h"
 #include "settings.h"
 
 namespace zelt::cli {
@@ -18,6 +19,8 @@ struct CliSystem {
   std::function<std::unique_ptr<OsPort>(const Settings&)> makeOsPort;
   std::function<Settings()> loadSettings;
   InterruptWatch interrupt;  // empty: Ctrl-C is never caught
+  // What the station looks at for printers coming and going; empty: the system's list.
+  std::function<PortListing(const Settings&)> listPorts = {};
 };
 
 // Parses the command line, runs the command and returns the exit status:

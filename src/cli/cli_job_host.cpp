@@ -97,6 +97,13 @@ void CliJobHost::ProcessMessages() {
 
 std::optional<std::string> CliJobHost::ChooseFile(const std::string&) { return file_; }
 
+std::shared_ptr<const std::vector<std::uint8_t>> CliJobHost::LoadFile(const std::string& path, std::int64_t limit) {
+  if (!fileSource_) return TransferHost::LoadFile(path, limit);
+  auto bytes = fileSource_(path, limit);
+  CheckLoadedSize(path, bytes->size(), limit);
+  return bytes;
+}
+
 void CliJobHost::ShowProgress() {
   progressShown_ = true;
   progressTotalKnown_ = false;
@@ -114,13 +121,16 @@ void CliJobHost::SetProgressMax(std::int64_t value) {
   gauge_.SetMaxValue(value);
   if (progressShown_ && !progressTotalKnown_) {
     progressTotalKnown_ = true;
+    progressTotal_ = value;
     display_.Begin(value);
+    if (progressObserver_) progressObserver_(0, value);
   }
 }
 
 void CliJobHost::SetProgress(std::int64_t value) {
   gauge_.SetProgress(value);
   display_.Update(value);
+  if (progressObserver_ && progressTotalKnown_) progressObserver_(gauge_.Progress(), progressTotal_);
   ThrowIfInterrupted();
 }
 

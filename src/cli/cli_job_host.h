@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "console.h"
@@ -39,6 +40,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
 
   // TransferHost
   std::optional<std::string> ChooseFile(const std::string& filter) override;
+  std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path, std::int64_t limit) override;
   void ShowProgress() override;
   void HideProgress() override;
   void SetProgressColor(GaugeColor) override {}
@@ -66,6 +68,14 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted, also
   // while the link waits for the printer.
   void WatchInterrupts(std::function<bool()> requested);
+  // Where LoadFile gets a file's bytes (path, limit); empty: read the file at every job.
+  using FileSource =
+      std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string&, std::int64_t)>;
+  void SetFileSource(FileSource source) { fileSource_ = std::move(source); }
+  // Told of every step of a download: (sent, total) as the progress output shows them.
+  void SetProgressObserver(std::function<void(std::int64_t sent, std::int64_t total)> observer) {
+    progressObserver_ = std::move(observer);
+  }
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
@@ -96,6 +106,9 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::string statusLine_;
   bool countdownStarted_ = false;
   std::function<bool()> interruptRequested_;
+  FileSource fileSource_;
+  std::function<void(std::int64_t, std::int64_t)> progressObserver_;
+  std::int64_t progressTotal_ = 0;
 };
 
 }  // namespace zelt::cli

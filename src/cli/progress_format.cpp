@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kBarWidth = 20;
 
+}  // namespace
+
 std::string JsonString(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
@@ -25,8 +27,6 @@ std::string JsonString(const std::string& text) {
   }
   return quoted + "\"";
 }
-
-}  // namespace
 
 std::string ByteCountText(std::int64_t bytes) {
   static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};

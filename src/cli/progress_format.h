@@ -13,6 +13,9 @@ struct ProgressFigures {
   std::optional<double> rate;  // bytes a second; nullopt until there is time to measure
 };
 
+// `text` as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
 // "1.5 KiB": whole bytes below 1 KiB, one decimal above.
 std::string ByteCountText(std::int64_t bytes);
 // "0:07", "12:30", "1:02:03".

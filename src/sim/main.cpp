@@ -13,8 +13,11 @@ int main(int argc, char** argv) {
       "every job it receives, one report line per job",
       "zelt-printer-sim"};
   app.set_version_flag("--version", "zelt-printer-sim " ZELT_VERSION);
-  app.add_option("--link", options.linkPath, "Path of the link to the printer's device")
+  app.add_option("--link", options.linkPaths,
+                 "Path of the link to the printer's device; more than once for several printers, "
+                 "each report then starting with its link")
       ->option_text("PATH")
+      ->allow_extra_args(false)
       ->required();
   app.add_option("--baud", options.baud, "Read at the speed of a serial line (10 bits a byte)")
       ->option_text("N")

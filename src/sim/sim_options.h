@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelt::sim {
 
 struct SimOptions {
-  std::string linkPath;
+  std::vector<std::string> linkPaths;  // one virtual printer per link, all in this process
   long baud = 0;            // 0: read as fast as the bytes come
   std::string saveFolder;   // empty: bodies are not kept
   bool json = false;

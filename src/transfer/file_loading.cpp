@@ -81,4 +81,10 @@ std::vector<std::uint8_t> LoadWholeFile(const std::string& path, std::int64_t li
   }
 }
 
+void CheckLoadedSize(const std::string& path, std::size_t size, std::int64_t limit) {
+  if (static_cast<std::uintmax_t>(size) > static_cast<std::uintmax_t>(limit)) {
+    TooLarge(path, std::to_string(size) + " bytes", limit);
+  }
+}
+
 }  // namespace zelt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -32,5 +33,9 @@ inline constexpr std::int64_t kMaxDownloadFileSize = 2147483647;
 std::vector<std::uint8_t> LoadWholeFile(const std::string& path,
                                         std::int64_t limit = kMaxDownloadFileSize,
                                         const std::function<bool()>& stopRequested = {});
+
+// Throws FileTooLargeError, worded as LoadWholeFile words it, when bytes already loaded
+// are more than `limit`.
+void CheckLoadedSize(const std::string& path, std::size_t size, std::int64_t limit);
 
 }  // namespace zelt

@@ -123,7 +123,8 @@ JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
   if (!path) return JobResult::Cancelled;
 
   // The file is read before the port opens: a file that cannot be read never holds it.
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
+  const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
+  const std::vector<std::uint8_t>& body = *file;
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {
     return ReportOpenFailure(host, com, kOpenPortFailed);
@@ -146,7 +147,8 @@ JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<voi
   int completed = 0;
   for (int pass = 1;; ++pass) {
     if (onPass) onPass(pass);
-    const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
+    const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
+    const std::vector<std::uint8_t>& body = *file;
     if (!com.Open(host.SelectedPortCode(), 100)) break;
     host.Pause(50ms);
     const JobResult result = SendFirmwareStream(host, com, body, kContinueSettings, false);
@@ -167,13 +169,14 @@ JobResult DownloadDlFirmware(TransferHost& host) {
 
   // A regular file over the limit is refused from its size; a pipe or a device as soon
   // as more than the limit came.
-  std::vector<std::uint8_t> body;
+  std::shared_ptr<const std::vector<std::uint8_t>> file;
   try {
-    body = LoadWholeFile(*path, kDlFirmwareLimit, host.Link().stopRequested);
+    file = host.LoadFile(*path, kDlFirmwareLimit);
   } catch (const FileTooLargeError& error) {
     host.ReportFailure(kDlTooLarge, error.what());
     return JobResult::Refused;
   }
+  const std::vector<std::uint8_t>& body = *file;
   const auto size = static_cast<std::int64_t>(body.size());
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 100)) {

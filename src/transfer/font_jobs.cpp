@@ -127,7 +127,8 @@ JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int
     if (length > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(length));
   }
   // The file is read before the port opens: a file that cannot be read never holds it.
-  const std::vector<std::uint8_t> body = LoadWholeFile(choice.path, kMaxDownloadFileSize, host.Link().stopRequested);
+  const auto file = host.LoadFile(choice.path, kMaxDownloadFileSize);
+  const std::vector<std::uint8_t>& body = *file;
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontHeader(letter, choice.name, size);
   if (header.size() > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(header.size()));
@@ -153,7 +154,8 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
                             std::to_string(kMaxTableNameLength));
   }
 
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
+  const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
+  const std::vector<std::uint8_t>& body = *file;
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontTableHeader(SlotLetter(slotIndex), name, size);
   TCom com(host.Link());
@@ -167,7 +169,8 @@ JobResult DownloadRawFile(TransferHost& host) {
   const auto path = host.ChooseFile(kRawFileFilter);
   if (!path) return JobResult::Cancelled;
 
-  const std::vector<std::uint8_t> body = LoadWholeFile(*path, kMaxDownloadFileSize, host.Link().stopRequested);
+  const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
+  const std::vector<std::uint8_t>& body = *file;
   TCom com(host.Link());
   if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
   return SendBodyAfterReopen(host, com, body, kRawSettings, std::nullopt, kRawFileReady);

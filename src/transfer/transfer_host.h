@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "file_loading.h"
 #include "job_host.h"
 
 namespace zelt {
@@ -17,6 +20,12 @@ class TransferHost : public JobHost {
   // The open dialog, starting in the program's folder; nullopt when cancelled.
   // `filter` is in the "description|pattern|description|pattern" form.
   virtual std::optional<std::string> ChooseFile(const std::string& filter) = 0;
+  // The chosen file's bytes, at most `limit` of them (LoadWholeFile's rules), read now;
+  // a front end that serves several printers with one file hands every job the same
+  // copy. Throws FileReadError (FileTooLargeError over the limit) or Interrupted.
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path, std::int64_t limit) {
+    return std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path, limit, Link().stopRequested));
+  }
 
   virtual void ShowProgress() = 0;
   virtual void HideProgress() = 0;

@@ -15,13 +15,15 @@ void AddSendCommand(CommandSet& commands) {
   auto lines = std::make_shared<std::vector<std::string>>();
   CLI::App* send = commands.Add(
       "send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
-        if (lines->empty()) {
+        // A copy: with several printers each worker runs this action with its own input.
+        std::vector<std::string> toSend = *lines;
+        if (toSend.empty()) {
           if (env.console.interactive) {
             env.host.Inform("Type the lines to send; end with Ctrl-D.");
           }
-          *lines = ReadLines(env.console.in);
+          toSend = ReadLines(env.console.in);
         }
-        return ExitCodeFor(SendLines(env.host, *lines));
+        return ExitCodeFor(SendLines(env.host, toSend));
       });
   send->add_option("LINE", *lines,
                    "The lines to send (an empty argument sends CR LF alone); without any, "

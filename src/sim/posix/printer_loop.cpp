@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,15 +29,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void PrintLine(const std::string& line) {
+void PrintLine(std::string line) {
+  // One write a report: the printers of one process never interleave their lines.
+  static std::mutex mutex;
+  line += '\n';
+  std::lock_guard lock(mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
-int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop) {
+// With several links each report names its link: "LINK: job 1: ..." or {"link":...}.
+std::string Tagged(const std::string& report, const std::string& link, bool json) {
+  if (link.empty()) return report;
+  if (json && !report.empty() && report.front() == '{') {
+    return "{\"link\":" + JsonString(link) + "," + report.substr(1);
+  }
+  return link + ": " + report;
+}
+
+int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std::string& tag) {
   std::unique_ptr<BodySaver> saver;
-  if (!options.saveFolder.empty()) saver = std::make_unique<BodySaver>(options.saveFolder);
+  if (!options.saveFolder.empty()) {
+    // Several printers keep their bodies apart: DIR/<link's name>/.
+    const std::string folder = tag.empty() ? options.saveFolder
+                                           : options.saveFolder + "/" + std::filesystem::path(tag).filename().string();
+    saver = std::make_unique<BodySaver>(folder);
+  }
 
   // A job's time runs from the read that brought its first byte to its report.
   // A job that a silence ends was over when its last byte had been read.
@@ -59,7 +79,7 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop) {
     const Clock::time_point now = silence ? lastRead : Clock::now();
     extras.seconds = std::chrono::duration<double>(now - jobStart).count();
     jobStart = now;
-    PrintLine(options.json ? FormatJson(report, extras) : FormatHuman(report, extras));
+    PrintLine(Tagged(options.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag, options.json));
   };
   StreamDecoder::BodySink onBody;
   if (saver) {
@@ -120,8 +140,21 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop) {
 int RunPrinter(const SimOptions& options) {
   try {
     StopSignals stop;
-    PtyLink link(options.linkPath);
-    return Loop(options, link, stop);
+    if (options.linkPaths.size() == 1) {
+      PtyLink link(options.linkPaths.front());
+      return Loop(options, link, stop, {});
+    }
+    // Every link is made before any printer listens, so a link that cannot be made
+    // fails the whole run at once.
+    std::vector<std::unique_ptr<PtyLink>> links;
+    for (const std::string& path : options.linkPaths) links.push_back(std::make_unique<PtyLink>(path));
+    std::vector<int> results(links.size(), 0);
+    std::vector<std::thread> printers;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      printers.emplace_back([&, i] { results[i] = Loop(options, *links[i], stop, links[i]->LinkPath()); });
+    }
+    for (std::thread& printer : printers) printer.join();
+    return *std::max_element(results.begin(), results.end());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zelt-printer-sim: %s\n", error.what());
     return 1;

@@ -1,0 +1,127 @@
+#include "line_board.h"
+
+namespace zelt::cli {
+
+const char* StateText(PrinterState state) {
+  switch (state) {
+    case PrinterState::Waiting: return "waiting";
+    case PrinterState::Absent: return "waiting for printer";
+    case PrinterState::Opening: return "opening";
+    case PrinterState::Sending: return "sending";
+    case PrinterState::Done: return "done";
+    case PrinterState::Failed: return "failed";
+    case PrinterState::Stopped: return "stopped";
+    case PrinterState::Leaving: return "waiting for removal";
+  }
+  return "";
+}
+
+bool IsFinal(PrinterState state) {
+  return state == PrinterState::Done || state == PrinterState::Failed || state == PrinterState::Stopped;
+}
+
+std::string PrinterRow::Crc() const {
+  const auto at = statusLine.find("CRC=");
+  if (at == std::string::npos) return {};
+  const auto end = statusLine.find_first_of(" \t", at);
+  return statusLine.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
+}
+
+double PrinterRow::Seconds(LineClock::time_point now) const {
+  if (!jobStart) return 0;
+  return std::chrono::duration<double>(jobEnd.value_or(now) - *jobStart).count();
+}
+
+std::optional<double> PrinterRow::Rate(LineClock::time_point now) const {
+  if (!sendStart) return std::nullopt;
+  const double seconds = std::chrono::duration<double>(jobEnd.value_or(now) - *sendStart).count();
+  if (seconds < 0.2) return std::nullopt;  // too short to say
+  return static_cast<double>(sent) / seconds;
+}
+
+std::size_t LineBoard::Add(const PrinterSpec& spec) {
+  std::lock_guard lock(mutex_);
+  rows_.push_back({});
+  rows_.back().spec = spec;
+  return rows_.size() - 1;
+}
+
+void LineBoard::SetStateLocked(PrinterRow& row, PrinterState state) {
+  if (row.state == state) return;
+  row.state = state;
+  for (LineEvents* events : events_) events->OnState(row);
+}
+
+void LineBoard::StartJob(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  row.sent = row.total = row.wireBytes = 0;
+  row.jobStart = LineClock::now();
+  row.sendStart.reset();
+  row.jobEnd.reset();
+  row.statusLine.clear();
+  row.error.clear();
+  SetStateLocked(row, PrinterState::Opening);
+}
+
+void LineBoard::SetState(std::size_t index, PrinterState state) {
+  std::lock_guard lock(mutex_);
+  SetStateLocked(rows_.at(index), state);
+}
+
+void LineBoard::EndJob(std::size_t index, PrinterState result) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  row.jobEnd = LineClock::now();
+  if (result == PrinterState::Done) ++row.passes;
+  if (result == PrinterState::Failed) {
+    ++row.failures;
+    row.lastFailure = row.error;
+  }
+  SetStateLocked(row, result);
+}
+
+void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t total) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  if (!row.sendStart || total != row.total) row.sendStart = LineClock::now();
+  row.sent = sent;
+  row.total = total;
+}
+
+void LineBoard::AddWireBytes(std::size_t index, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  row.wireBytes += static_cast<std::int64_t>(count);
+  SetStateLocked(row, PrinterState::Sending);
+}
+
+void LineBoard::AddStatusLine(std::size_t index, const std::string& line) {
+  std::lock_guard lock(mutex_);
+  rows_.at(index).statusLine = line;
+}
+
+void LineBoard::AddMessage(std::size_t index, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  if (!row.error.empty()) row.error += "; ";
+  row.error += text;
+  for (LineEvents* events : events_) events->OnMessage(row, text);
+}
+
+void LineBoard::AddProgressJson(std::size_t index, const std::string& json) {
+  std::lock_guard lock(mutex_);
+  for (LineEvents* events : events_) events->OnProgressJson(rows_.at(index), json);
+}
+
+std::vector<PrinterRow> LineBoard::Rows() const {
+  std::lock_guard lock(mutex_);
+  return rows_;
+}
+
+std::size_t LineBoard::Size() const {
+  std::lock_guard lock(mutex_);
+  return rows_.size();
+}
+
+}  // namespace zelt::cli

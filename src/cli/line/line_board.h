@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "printer_spec.h"
+
+namespace zelt::cli {
+
+enum class PrinterState {
+  Waiting,         // not started yet
+  Absent,          // the station waits for the printer to appear
+  Opening,         // the job started: opening the port, waiting for clear-to-send
+  Sending,         // bytes are going out
+  Done,
+  Failed,
+  Stopped,         // Ctrl-C, or --fail-fast after another printer failed
+  Leaving,         // the station waits for the printer to go away
+};
+
+// The word the tables, the lines and the logs use ("sending").
+const char* StateText(PrinterState state);
+bool IsFinal(PrinterState state);
+
+using LineClock = std::chrono::steady_clock;
+
+// Everything known about one printer of the run.
+struct PrinterRow {
+  PrinterSpec spec;
+  PrinterState state = PrinterState::Waiting;
+  std::int64_t sent = 0;   // body bytes of the download, as its progress shows them
+  std::int64_t total = 0;  // the body's size; 0 before a download starts
+  std::int64_t wireBytes = 0;  // every byte written to the port in this job
+  std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
+  std::string statusLine;  // what a single run would print on standard output
+  std::string error;       // the job's messages on failure, joined
+  std::string lastFailure;  // the messages of the latest job that failed
+  int passes = 0;          // jobs that went out whole
+  int failures = 0;
+
+  // The CRC the status line shows ("AFE4"); empty for jobs without one.
+  std::string Crc() const;
+  double Seconds(LineClock::time_point now) const;
+  std::optional<double> Rate(LineClock::time_point now) const;
+};
+
+// Told of what happens, in order, one call at a time (the board holds its lock).
+class LineEvents {
+ public:
+  virtual ~LineEvents() = default;
+  virtual void OnState(const PrinterRow& row) = 0;
+  virtual void OnMessage(const PrinterRow& row, const std::string& text) { (void)row, (void)text; }
+  // A progress object of the job, already JSON, without the printer's tags.
+  virtual void OnProgressJson(const PrinterRow& row, const std::string& json) { (void)row, (void)json; }
+};
+
+// The rows of every printer, written by the workers and read by the display.
+class LineBoard {
+ public:
+  std::size_t Add(const PrinterSpec& spec);
+  void AddEvents(LineEvents* events) { events_.push_back(events); }
+
+  // A new job starts on printer `index`: its figures start over, its counts stay.
+  void StartJob(std::size_t index);
+  void SetState(std::size_t index, PrinterState state);
+  void EndJob(std::size_t index, PrinterState result);
+  void SetProgress(std::size_t index, std::int64_t sent, std::int64_t total);
+  void AddWireBytes(std::size_t index, std::size_t count);
+  void AddStatusLine(std::size_t index, const std::string& line);
+  void AddMessage(std::size_t index, const std::string& text);
+  void AddProgressJson(std::size_t index, const std::string& json);
+
+  std::vector<PrinterRow> Rows() const;
+  std::size_t Size() const;
+
+  // Asks every worker to stop (Ctrl-C, --fail-fast).
+  void RequestStop() { stop_ = true; }
+  bool StopRequested() const { return stop_; }
+
+ private:
+  void SetStateLocked(PrinterRow& row, PrinterState state);
+
+  mutable std::mutex mutex_;
+  std::vector<PrinterRow> rows_;
+  std::vector<LineEvents*> events_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace zelt::cli

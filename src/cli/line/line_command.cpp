@@ -1,0 +1,73 @@
+#include "line_command.h"
+
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "exit_codes.h"
+#include "line_run.h"
+#include "printer_spec.h"
+
+namespace zelt::cli {
+namespace {
+
+int UsageError(const CliSystem& system, const std::string& text) {
+  system.console.err << text << std::endl << "Run with --help for more information." << std::endl;
+  return kExitUsage;
+}
+
+const CLI::App* ChosenCommand(const CLI::App& app) {
+  const auto chosen = app.get_subcommands();
+  return chosen.empty() ? nullptr : chosen.front();
+}
+
+bool OptionGiven(const CLI::App& command, const std::string& name) {
+  try {
+    return command.get_option(name)->count() > 0;
+  } catch (const CLI::OptionNotFound&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool CommandUsesPrinter(const std::string& name) {
+  return name != "ports" && name != "crc" && name != "crc-test" && name != "fonts";
+}
+
+int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,
+                   const LineOptions& line, int argc, const char* const* argv, const CliSystem& system) {
+  const CLI::App* command = ChosenCommand(app);
+  if (command == nullptr) return kExitUsage;
+  if (!line.printersFile.empty() && !line.ports.empty()) {
+    return UsageError(system, "--printers and --port both name printers: use one of them");
+  }
+  if (!options.device.empty() && (line.ports.size() > 1 || !line.printersFile.empty())) {
+    return UsageError(system, "--device names the device of one printer; name several with --printers FILE "
+                              "(LABEL ENTRY DEVICE a line)");
+  }
+  if (OptionGiven(*command, "--repeat")) {
+    return UsageError(system, "--repeat serves one printer; for printer after printer on several ports use --station");
+  }
+
+  std::vector<PrinterSpec> printers;
+  try {
+    if (!line.printersFile.empty()) {
+      printers = ReadPrintersFile(line.printersFile);
+    } else {
+      printers = PrintersFromPorts(line.ports.empty() ? std::vector<std::string>{"USB"} : line.ports);
+      if (!options.device.empty()) printers.front().device = options.device;
+    }
+    CheckPrintersDistinct(printers);
+  } catch (const PrinterListError& error) {
+    return UsageError(system, error.what());
+  }
+
+  std::string commandLine;
+  for (int i = 0; i < argc; ++i) commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
+  const LineRunRequest request{action, options, line, std::move(printers), commandLine,
+                               command->get_name() == "send" && !OptionGiven(*command, "LINE")};
+  return RunLine(request, system);
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "cli_app.h"
+#include "commands/command_set.h"
+#include "global_options.h"
+#include "line_options.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zelt::cli {
+
+// The commands that talk to no printer; they run once whatever the printers named.
+bool CommandUsesPrinter(const std::string& name);
+
+// A parsed command line that names several printers, a printers file, a station or a
+// log folder: checks the printers (a usage error exits 2) and runs the line.
+int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,
+                   const LineOptions& line, int argc, const char* const* argv, const CliSystem& system);
+
+}  // namespace zelt::cli

@@ -1,0 +1,104 @@
+#include "line_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "line_output.h"
+
+namespace zelt::cli {
+namespace {
+
+std::mutex& TimeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+std::string UtcTimestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm parts{};
+  {
+    // std::gmtime shares one result among threads.
+    std::lock_guard lock(TimeMutex());
+    parts = *std::gmtime(&seconds);
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(millis));
+  return text;
+}
+
+LineLog::LineLog(std::string folder, std::string commandLine)
+    : folder_(std::move(folder)), commandLine_(std::move(commandLine)), started_(UtcTimestamp()) {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error || !std::filesystem::is_directory(folder_)) {
+    throw std::runtime_error("Cannot use the log folder \"" + folder_ + "\": " +
+                             (error ? error.message() : std::string("not a folder")));
+  }
+}
+
+std::string LineLog::FileNameFor(const std::string& label) {
+  std::string name;
+  for (const char c : label) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    name += plain ? c : '_';
+  }
+  if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
+  return name + ".log";
+}
+
+std::ofstream& LineLog::FileFor(const PrinterRow& row) {
+  auto& file = files_[row.spec.label];
+  if (!file) {
+    const auto path = std::filesystem::path(folder_) / FileNameFor(row.spec.label);
+    file = std::make_unique<std::ofstream>(path, std::ios::app);
+    *file << UtcTimestamp() << "  run: " << commandLine_ << "  (" << row.spec.label << " on "
+          << row.spec.PortText() << ")" << std::endl;
+  }
+  return *file;
+}
+
+void LineLog::Write(const PrinterRow& row, const std::string& text) {
+  FileFor(row) << UtcTimestamp() << "  " << text << std::endl;
+}
+
+void LineLog::OnState(const PrinterRow& row) {
+  std::string text = StateText(row.state);
+  if (IsFinal(row.state)) {
+    text = "result " + ResultText(row) + ", " + std::to_string(row.wireBytes) + " bytes written";
+    if (const std::string crc = row.Crc(); !crc.empty()) text += ", CRC=" + crc;
+    text += ", " + SecondsText(row.Seconds(LineClock::now()));
+    if (!row.statusLine.empty()) text += ", \"" + row.statusLine + "\"";
+    if (row.state != PrinterState::Done && !row.error.empty()) text += ": " + row.error;
+    if (row.passes + row.failures > 0) {
+      text += " (passes " + std::to_string(row.passes) + ", failures " + std::to_string(row.failures) + ")";
+    }
+  }
+  Write(row, text);
+}
+
+void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(row, "message: " + text); }
+
+bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
+  std::ofstream file(std::filesystem::path(folder_) / "summary.log", std::ios::app);
+  std::ostringstream table;
+  cli::WriteSummary(table, rows, station);
+  file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n" << table.str() << "\n";
+  file.flush();
+  return static_cast<bool>(file);
+}
+
+}  // namespace zelt::cli

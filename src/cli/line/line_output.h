@@ -1,0 +1,61 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "line_board.h"
+
+namespace zelt::cli {
+
+// Without a terminal: one line per printer per state change,
+// "A3 COM1: failed: Cannot open port: ...".
+class StateLines final : public LineEvents {
+ public:
+  explicit StateLines(std::ostream& err) : err_(err) {}
+  void OnState(const PrinterRow& row) override;
+
+ private:
+  std::ostream& err_;
+};
+
+// --progress json: every object carries the printer's label and port; the job's
+// progress objects, one object per state change and one per message.
+class JsonEvents final : public LineEvents {
+ public:
+  explicit JsonEvents(std::ostream& err) : err_(err) {}
+  void OnState(const PrinterRow& row) override;
+  void OnMessage(const PrinterRow& row, const std::string& text) override;
+  void OnProgressJson(const PrinterRow& row, const std::string& json) override;
+
+ private:
+  std::ostream& err_;
+};
+
+// On a terminal: one line per printer, drawn over the previous drawing.
+class LiveTable {
+ public:
+  explicit LiveTable(std::ostream& err) : err_(err) {}
+  void Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now);
+
+ private:
+  std::ostream& err_;
+  std::size_t linesDrawn_ = 0;
+};
+
+// The live table's lines: label, port, state, then the bar with bytes, rate and time
+// left (or the error of a failed printer).
+std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now);
+
+// The summary at the end: label, port, result, bytes, CRC, time, error; with
+// `station`, the passes and failures of each printer in place of the last job's result.
+void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station);
+// The same as one JSON object.
+std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station);
+
+// "OK", "FAILED", "STOPPED"; "not run" for a printer whose job never started.
+std::string ResultText(const PrinterRow& row);
+// "12.3 s"
+std::string SecondsText(double seconds);
+
+}  // namespace zelt::cli

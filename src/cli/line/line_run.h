@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli_app.h"
+#include "commands/command_set.h"
+#include "global_options.h"
+#include "line_options.h"
+#include "printer_spec.h"
+
+namespace zelt::cli {
+
+struct LineRunRequest {
+  const CommandAction& action;
+  const GlobalOptions& options;
+  const LineOptions& line;
+  std::vector<PrinterSpec> printers;
+  std::string commandLine;          // for the logs
+  bool readsStandardInput = false;  // the command reads standard input (send without lines)
+};
+
+// Runs the command on every printer at once, each with a worker and a link of its own,
+// shows their progress, prints the summary; with --station serves printer after
+// printer until Ctrl-C. Returns 0 when every printer succeeded, 1 otherwise.
+int RunLine(const LineRunRequest& request, const CliSystem& system);
+
+}  // namespace zelt::cli

@@ -1,0 +1,158 @@
+#include "line_worker.h"
+
+#include <exception>
+#include <sstream>
+#include <streambuf>
+
+#include "cli_job_host.h"
+#include "exit_codes.h"
+#include "file_loading.h"
+#include "port_entries.h"
+
+namespace zelt::cli {
+namespace {
+
+// A stream that hands each finished line to a function.
+class LineSinkBuffer final : public std::streambuf {
+ public:
+  explicit LineSinkBuffer(std::function<void(const std::string&)> onLine) : onLine_(std::move(onLine)) {}
+  ~LineSinkBuffer() override { Flush(); }
+
+  // Hands over a last line without its line break.
+  void Flush() {
+    if (!line_.empty()) Emit();
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    if (ch == '\n') {
+      Emit();
+    } else if (ch == '\r') {
+      line_.clear();  // a line redrawn in place: only its last drawing counts
+    } else {
+      line_ += ch;
+    }
+    return c;
+  }
+
+ private:
+  void Emit() {
+    std::string line;
+    line.swap(line_);
+    onLine_(line);
+  }
+
+  std::function<void(const std::string&)> onLine_;
+  std::string line_;
+};
+
+// The OS layer of one printer, counting what reaches the port.
+class CountingOsPort final : public OsPort {
+ public:
+  CountingOsPort(std::unique_ptr<OsPort> inner, std::function<void(std::size_t)> written)
+      : inner_(std::move(inner)), written_(std::move(written)) {}
+
+  bool Open(const std::string& deviceName) override { return inner_->Open(deviceName); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  void Close() override { inner_->Close(); }
+  void PrepareEvents() override { inner_->PrepareEvents(); }
+  DeviceTraits Traits(const std::string& deviceName, PortCode code) const override {
+    return inner_->Traits(deviceName, code);
+  }
+  bool GetLineSettings(LineSettings& settings) override { return inner_->GetLineSettings(settings); }
+  bool SetLineSettings(const LineSettings& settings) override { return inner_->SetLineSettings(settings); }
+  std::optional<bool> ClearToSend() override { return inner_->ClearToSend(); }
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    const bool written = inner_->Write(data, count);
+    if (written) written_(count);
+    return written;
+  }
+  std::string FindUsbPrinterPath() override { return inner_->FindUsbPrinterPath(); }
+  std::string LastErrorText() const override { return inner_->LastErrorText(); }
+
+ private:
+  std::unique_ptr<OsPort> inner_;
+  std::function<void(std::size_t)> written_;
+};
+
+}  // namespace
+
+std::shared_ptr<const std::vector<std::uint8_t>> SharedFiles::Get(const std::string& path, std::int64_t limit,
+                                                                 const std::function<bool()>& stopRequested) {
+  std::lock_guard lock(mutex_);
+  if (auto found = files_.find(path); found != files_.end()) return found->second;
+  if (auto failed = failures_.find(path); failed != failures_.end()) throw FileReadError(failed->second);
+  try {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path, limit, stopRequested));
+    files_[path] = bytes;
+    return bytes;
+  } catch (const FileReadError& error) {
+    failures_[path] = error.what();
+    throw;
+  }
+}
+
+PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
+  LineBoard& board = job.board;
+  const PrinterSpec spec = board.Rows().at(index).spec;
+  board.StartJob(index);
+
+  Settings settings = job.settings;
+  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  GlobalOptions options = job.options;
+  options.portEntry = spec.entry;
+  options.device = spec.device;
+
+  LineSinkBuffer outBuffer([&](const std::string& line) { board.AddStatusLine(index, line); });
+  LineSinkBuffer errBuffer([&](const std::string& line) {
+    if (!line.empty() && line.front() == '{') {
+      board.AddProgressJson(index, line);
+    } else if (!line.empty()) {
+      board.AddMessage(index, line);
+    }
+  });
+  std::istringstream in(job.standardInput);
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  // Nobody answers questions in a multi-printer run: "Retry again?" follows --cts-timeout.
+  const Console console{in, out, err, false, false};
+
+  const CliSystem& system = job.system;
+  CliJobHost host(
+      PortCodeForEntry(spec.entry).value_or(kPortUsb),
+      [&system, &settings, &board, index] {
+        return std::make_unique<CountingOsPort>(system.makeOsPort(settings),
+                                                [&board, index](std::size_t n) { board.AddWireBytes(index, n); });
+      },
+      console, system.clock,
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(options.ctsTimeoutSeconds)),
+      options.quiet);
+  host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
+  host.SetFileSource([&job](const std::string& path, std::int64_t limit) { return job.files.Get(path, limit, job.stopRequested); });
+  host.SetProgressObserver([&board, index](std::int64_t sent, std::int64_t total) {
+    board.SetProgress(index, sent, total);
+  });
+  // The signal handler is already in place; each job only watches for the request.
+  const InterruptWatch interrupt{[] {}, job.stopRequested};
+  CommandEnv env{options, settings, console, host, interrupt};
+
+  int status = kExitFailed;
+  try {
+    status = job.action(env);
+  } catch (const std::exception& error) {
+    // A serial port that refuses its settings, an unreadable file, ...
+    err << error.what() << std::endl;
+  }
+  out.flush();
+  outBuffer.Flush();
+  errBuffer.Flush();
+  const PrinterState result = status == kExitDone  ? PrinterState::Done
+                              : job.stopRequested() ? PrinterState::Stopped
+                                                    : PrinterState::Failed;
+  board.EndJob(index, result);
+  return result;
+}
+
+}  // namespace zelt::cli

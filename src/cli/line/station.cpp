@@ -1,0 +1,83 @@
+#include "station.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "printer_presence.h"
+
+namespace zelt::cli {
+namespace {
+
+constexpr auto kLookInterval = std::chrono::milliseconds(100);
+// A node that just appeared may not have its final owner and mode yet.
+constexpr auto kSettleTime = std::chrono::milliseconds(300);
+
+bool IsSerialEntry(const std::string& entry) { return entry.rfind("COM", 0) == 0; }
+
+// Waits until `condition` holds; false when the station is stopped first.
+bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
+  while (!job.stopRequested()) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(kLookInterval);
+  }
+  return false;
+}
+
+void ServePrinter(const StationSetup& setup, std::size_t index) {
+  const LineJob& job = setup.job;
+  const PrinterSpec spec = job.board.Rows().at(index).spec;
+  Settings settings = job.settings;
+  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+
+  const auto nodeExists = [&] {
+    for (const ListedPortEntry& entry : setup.listPorts(settings).entries) {
+      if (entry.entry == spec.entry) return entry.exists;
+    }
+    return false;
+  };
+  const std::string openName = spec.entry == "USB" ? spec.device : spec.entry;
+  PrinterPresence presence(nodeExists, [&] { return job.system.makeOsPort(settings); }, openName,
+                           IsSerialEntry(spec.entry), job.system.clock);
+  while (!job.stopRequested()) {
+    job.board.SetState(index, PrinterState::Absent);
+    if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;
+    if (!presence.WatchesClearToSend()) std::this_thread::sleep_for(kSettleTime);
+    presence.Release();
+    if (RunPrinterJob(job, index) == PrinterState::Stopped) break;
+    job.board.SetState(index, PrinterState::Leaving);
+    if (!WaitUntil(job, [&] { return presence.Gone(); })) break;
+  }
+  presence.Release();
+}
+
+}  // namespace
+
+void RunStation(const StationSetup& setup) {
+  const LineJob& job = setup.job;
+  std::vector<std::thread> workers;
+  const auto start = [&](std::size_t index) {
+    workers.emplace_back([&setup, index] { ServePrinter(setup, index); });
+  };
+  std::map<std::string, std::size_t> usbNodes;
+  if (!setup.scanUsb) {
+    for (std::size_t i = 0; i < job.board.Size(); ++i) start(i);
+  }
+  while (!job.stopRequested()) {
+    if (setup.scanUsb) {
+      for (const ListedUsbPrinter& printer : setup.listPorts(job.settings).usbPrinters) {
+        if (!printer.vendorMatches || usbNodes.count(printer.node) > 0) continue;
+        const std::string label = "USB-" + std::filesystem::path(printer.node).filename().string();
+        const std::size_t index = job.board.Add({label, "USB", printer.node});
+        usbNodes[printer.node] = index;
+        start(index);
+      }
+    }
+    if (setup.redraw) setup.redraw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace zelt::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "line_worker.h"
+#include "port_listing.h"
+
+namespace zelt::cli {
+
+// The station's part of a run: the printers on the board, and for the USB entry
+// without a device, every printer of the two vendor ids that appears.
+struct StationSetup {
+  const LineJob& job;
+  bool scanUsb = false;  // the board's printers are only what appears on USB
+  std::function<PortListing(const Settings&)> listPorts;
+  std::function<void()> redraw;  // the live table, when there is one
+};
+
+// Serves the printers until Ctrl-C; returns when every worker has ended with its port
+// closed.
+void RunStation(const StationSetup& setup);
+
+}  // namespace zelt::cli
