@@ -5,17 +5,20 @@
 #     --quick      smaller files and shorter benchmarks, for a smoke run (~30 s after the build)
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
+#     --line-only  only the production line (eight printers at once)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build/bench-release"
 quick=0
+line_only=0
 runs=10
 while (($# > 0)); do
   case "$1" in
     --quick) quick=1 ;;
     --build) build_dir="$2"; shift ;;
     --runs) runs="$2"; shift ;;
+    --line-only) line_only=1 ;;
     -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -51,7 +54,11 @@ fi
 note "building (release) in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZELT_BUILD_BENCHMARKS=ON -DZELT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+if ((line_only)); then
+  cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
+else
+  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+fi
 
 dl="$build_dir/src/cli/zelt-dl"
 sim="$build_dir/src/sim/zelt-printer-sim"
@@ -153,8 +160,71 @@ line_rate() {
   rm -f "$file"
 }
 
-line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
-line_rate raw "$raw_line_size" "$raw_line_size"
+# Eight virtual printers in one process, one zelt-dl run serving them all at once: each
+# printer's time against the wire time, and zelt-dl's CPU time per printer-second.
+production_line() {
+  local count=8 size="$firmware_size" file="$work/line.bin" printers="$work/printers.txt"
+  local line_bytes wire links=() i
+  line_bytes="$(firmware_line_bytes "$size")"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  make_file "$file" "$size"
+  : >"$printers"
+  for i in $(seq "$count"); do
+    links+=(--link "$work/line-$i")
+    echo "bench-$i COM$i $work/line-$i" >>"$printers"
+  done
+  note "production line: $count printers, firmware of $size bytes each at $baud baud (about $(calc %.0f "$wire") s)"
+  "$sim" "${links[@]}" --json --jobs 1 --baud "$baud" >"$work/line.out" 2>"$work/line.err" &
+  sim_pid=$!
+  for _ in $(seq 200); do
+    (($(grep -c "listening on" "$work/line.err") == count)) && break
+    sleep 0.05
+  done
+  /usr/bin/time -f "%e %U %S" -o "$work/time.out" \
+    "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
+  wait "$sim_pid" || true
+  sim_pid=""
+  local report seconds worst=0 low="" high="" total=0 reports=0 deviation
+  while IFS= read -r report; do
+    if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$size" ]]; then
+      echo "bench: a printer of the line did not receive $size bytes intact: $report" >&2
+      exit 1
+    fi
+    seconds="$(json_field "$report" seconds)"
+    deviation="$(calc %.4f "($seconds / $wire - 1) * 100")"
+    worst="$(calc %.4f "(($deviation < 0 ? -$deviation : $deviation) > ($worst < 0 ? -$worst : $worst)) ? $deviation : $worst")"
+    [[ -z $low ]] || (($(calc %d "$seconds < $low"))) && low="$seconds"
+    [[ -z $high ]] || (($(calc %d "$seconds > $high"))) && high="$seconds"
+    total="$(calc %.6f "$total + $seconds")"
+    reports=$((reports + 1))
+  done <"$work/line.out"
+  ((reports == count)) || { echo "bench: $reports of $count printers reported" >&2; exit 1; }
+  local wall user sys
+  read -r wall user sys <"$work/time.out"
+  local label="$count printers at once, firmware $(calc %g "$size / 1024") KiB each"
+  row "Production line: $label, wire time per printer" "$wire s" "$line_bytes bytes × 10 / $baud"
+  row "Production line: $label, each printer's time (first byte to last)" "$low … $high s" \
+    "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %)"
+  row "Production line: $label, zelt-dl CPU time per printer-second" \
+    "$(calc %.2f "($user + $sys) * 1000 / $total") ms" \
+    "user + system $(calc %.2f "$user + $sys") s over $(calc %.1f "$total") printer-seconds; wall $wall s"
+  rm -f "$file"
+}
+
+if ((line_only)); then
+  production_line
+else
+  line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
+  line_rate raw "$raw_line_size" "$raw_line_size"
+  production_line
+fi
+
+if ((line_only)); then
+  echo "| Measurement | Figure | Notes |"
+  echo "|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  exit 0
+fi
 
 # --- 2. Overhead against a plain copy, to a printer reading as fast as it can ------
 copy_file="$work/copy.bin"

@@ -63,7 +63,8 @@ void JsonEvents::OnProgressJson(const PrinterRow& row, const std::string& json) 
   err_ << "{" << Tags(row) << "," << json.substr(1) << std::endl;
 }
 
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now) {
+std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
+                                        bool station) {
   std::vector<std::vector<std::string>> cells;
   for (const PrinterRow& row : rows) {
     std::string progress;
@@ -75,7 +76,7 @@ std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Lin
       progress = ByteCountText(row.wireBytes);
     }
     std::string state = StateText(row.state);
-    if (row.passes + row.failures > 0 && !row.spec.label.empty()) {
+    if (station) {
       state += " (" + std::to_string(row.passes) + " ok, " + std::to_string(row.failures) + " failed)";
     }
     cells.push_back({row.spec.label, row.spec.PortText(), state, progress});
@@ -92,7 +93,7 @@ void LiveTable::Draw(const std::vector<PrinterRow>& rows, LineClock::time_point 
   std::string frame;
   // Back to the first line of the last drawing; each line is cleared before it is drawn.
   if (linesDrawn_ > 0) frame += "\x1b[" + std::to_string(linesDrawn_) + "F";
-  const std::vector<std::string> lines = LiveTableLines(rows, now);
+  const std::vector<std::string> lines = LiveTableLines(rows, now, station_);
   for (const std::string& line : lines) frame += "\x1b[2K" + line + "\n";
   err_ << frame << std::flush;
   linesDrawn_ = lines.size();

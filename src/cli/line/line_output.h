@@ -35,17 +35,19 @@ class JsonEvents final : public LineEvents {
 // On a terminal: one line per printer, drawn over the previous drawing.
 class LiveTable {
  public:
-  explicit LiveTable(std::ostream& err) : err_(err) {}
+  LiveTable(std::ostream& err, bool station) : err_(err), station_(station) {}
   void Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now);
 
  private:
   std::ostream& err_;
+  bool station_;
   std::size_t linesDrawn_ = 0;
 };
 
 // The live table's lines: label, port, state, then the bar with bytes, rate and time
-// left (or the error of a failed printer).
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now);
+// left (or the error of a failed printer); a station's state adds the counts so far.
+std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
+                                        bool station);
 
 // The summary at the end: label, port, result, bytes, CRC, time, error; with
 // `station`, the passes and failures of each printer in place of the last job's result.

@@ -46,7 +46,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   if (mode == ProgressMode::Json) {
     board.AddEvents(&jsonEvents);
   } else if (mode == ProgressMode::Bar) {
-    table = std::make_unique<LiveTable>(console.err);
+    table = std::make_unique<LiveTable>(console.err, request.line.station);
   } else if (!options.quiet) {
     board.AddEvents(&stateLines);
   }
