@@ -163,3 +163,36 @@ TEST_F(PrinterSimTest, RefusesToReplaceAFileThatIsNotALink) {
 
 }  // namespace
 }  // namespace zelt::test
+
+namespace zelt::test {
+namespace {
+
+// Several printers in one process: each link reports its own jobs, named by its link,
+// and a stop removes every link.
+TEST_F(PrinterSimTest, SeveralLinksReportEachJobWithItsLink) {
+  const fs::path second = folder_ / "COM2";
+  SimProcess sim({"--link", link_.string(), "--link", second.string(), "--json", "--idle-ms", "100"});
+  ASSERT_TRUE(sim.WaitFor(true, "listening on " + second.string())) << sim.err;
+  ASSERT_TRUE(sim.WaitFor(true, "listening on " + link_.string())) << sim.err;
+
+  Send(second, "^default\r\n");
+  ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
+  Send(link_, FirmwareStream("123456789", "\x37\x4B"));
+  ASSERT_TRUE(sim.WaitFor(false, "\"kind\":\"firmware\"")) << sim.out;
+  kill(sim.Pid(), SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0) << sim.err;
+
+  std::istringstream lines(sim.out);
+  std::vector<std::string> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 2u) << sim.out;
+  EXPECT_EQ(reports[0].rfind("{\"link\":\"" + second.string() + "\",", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find("\"kind\":\"init\""), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[1].rfind("{\"link\":\"" + link_.string() + "\",", 0), 0u) << reports[1];
+  EXPECT_NE(reports[1].find("\"crc_ok\":true"), std::string::npos) << reports[1];
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(second)));
+}
+
+}  // namespace
+}  // namespace zelt::test
