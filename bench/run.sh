@@ -192,9 +192,9 @@ production_line() {
     fi
     seconds="$(json_field "$report" seconds)"
     deviation="$(calc %.4f "($seconds / $wire - 1) * 100")"
-    worst="$(calc %.4f "(($deviation < 0 ? -$deviation : $deviation) > ($worst < 0 ? -$worst : $worst)) ? $deviation : $worst")"
-    [[ -z $low ]] || (($(calc %d "$seconds < $low"))) && low="$seconds"
-    [[ -z $high ]] || (($(calc %d "$seconds > $high"))) && high="$seconds"
+    worst="$(calc %.4f "((($deviation) ^ 2) > (($worst) ^ 2)) ? ($deviation) : ($worst)")"
+    [[ -z $low ]] || (($(calc %d "($seconds < $low)"))) && low="$seconds"
+    [[ -z $high ]] || (($(calc %d "($seconds > $high)"))) && high="$seconds"
     total="$(calc %.6f "$total + $seconds")"
     reports=$((reports + 1))
   done <"$work/line.out"
