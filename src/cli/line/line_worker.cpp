@@ -66,8 +66,12 @@ class CountingOsPort final : public OsPort {
   std::optional<bool> ClearToSend() override { return inner_->ClearToSend(); }
   bool Write(const std::uint8_t* data, std::size_t count) override {
     const bool written = inner_->Write(data, count);
-    if (written) written_(count);
+    written_(written ? count : inner_->LastWriteAccepted());
     return written;
+  }
+  std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
+  void SetStopRequest(std::function<bool()> stopRequested) override {
+    inner_->SetStopRequest(std::move(stopRequested));
   }
   std::string FindUsbPrinterPath() override { return inner_->FindUsbPrinterPath(); }
   std::string LastErrorText() const override { return inner_->LastErrorText(); }
