@@ -147,7 +147,9 @@ TEST_F(ZeltDlLineTest, StateLinesAndUsageErrors) {
 
 // A printer whose reader vanishes part-way fails; the other completes.
 TEST_F(ZeltDlLineTest, ReaderVanishesMidJob) {
-  const std::string image = Firmware(24 * 1024);  // about 2 s at 115200 baud
+  // About 5.7 s at 115200 baud: far more than a pseudo-terminal buffers, so the job is
+  // still sending when the reader goes.
+  const std::string image = Firmware(64 * 1024);
   const std::string steady = (folder_ / "steady").string();
   const std::string fading = (folder_ / "fading").string();
   SimProcess keeps({"--link", steady, "--baud", "115200", "--jobs", "1"});
@@ -179,7 +181,7 @@ TEST_F(ZeltDlLineTest, ReaderVanishesMidJob) {
   EXPECT_NE(fadingRow.find("FAILED"), std::string::npos) << result.out;
   EXPECT_NE(fadingRow.find("Write to port failed"), std::string::npos) << result.out;
   ASSERT_TRUE(keeps.WaitFor(false, "\n")) << keeps.err;
-  EXPECT_NE(keeps.out.find("24576/24576 bytes"), std::string::npos) << keeps.out;
+  EXPECT_NE(keeps.out.find("65536/65536 bytes"), std::string::npos) << keeps.out;
   EXPECT_NE(keeps.out.find("-> OK"), std::string::npos) << keeps.out;
 }
 

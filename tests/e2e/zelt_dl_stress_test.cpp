@@ -96,7 +96,9 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
     run.whileRunning = [&](pid_t child) {
       // Stuck by now: the printer took its first bytes and reads no more, or the file
       // is still being waited for (a second run has started and ended meanwhile).
-      if (!c.portFreeMeanwhile) EXPECT_EQ(printer_.Read(1, 20s).size(), 1u);
+      if (!c.portFreeMeanwhile) {
+        EXPECT_EQ(printer_.Read(1, 20s).size(), 1u);
+      }
       std::this_thread::sleep_for(700ms);
       if (c.portFreeMeanwhile) {
         ChildRun other;

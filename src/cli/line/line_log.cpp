@@ -32,7 +32,7 @@ std::string UtcTimestamp() {
     std::lock_guard lock(TimeMutex());
     parts = *std::gmtime(&seconds);
   }
-  char text[40];
+  char text[64];  // room for any year the compiler can imagine
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                 static_cast<int>(millis));
