@@ -42,14 +42,17 @@ note() { echo "bench: $*" >&2; }
 
 # --- Packages and build ------------------------------------------------------------
 "$root/scripts/setup.sh"
-# GNU time gives the peak memory of a run; installed only when missing.
-if ! dpkg-query -W -f='${Status}' time 2>/dev/null | grep -q "install ok installed"; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  note "installing: time"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
-fi
+# GNU time gives the peak memory of a run; socat is the plain network copy. Installed
+# only when missing.
+for tool in time socat; do
+  if ! dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q "install ok installed"; then
+    sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    note "installing: $tool"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$tool"
+  fi
+done
 
 note "building (release) in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -280,6 +283,53 @@ base_rss="$(cat "$work/time.out")"
 row "Copy $mib MiB: peak memory (RSS), \`zelt-dl raw\`" "$(calc %.1f "$dl_rss / 1024") MiB" \
   "$(calc %.1f "$base_rss / 1024") MiB for \`zelt-dl --help\` + $(calc %.2f "($dl_rss - $base_rss) * 1024 / $copy_size") × the file: the job holds the whole file in memory"
 row "Copy $mib MiB: peak memory (RSS), cat" "$(calc %.1f "$cat_rss / 1024") MiB" ""
+# --- 2b. The same file to a network printer: zelt-dl against socat -------------------
+# The virtual printer listens on the loopback address; each run ends when the printer
+# has read every byte and closed (zelt-dl waits for that; socat is told to as well).
+start_listening_printer() {
+  : >"$work/printer.err"
+  "$sim" --listen 127.0.0.1:0 --json --jobs 1 >"$work/printer.out" 2>"$work/printer.err" &
+  sim_pid=$!
+  for _ in $(seq 200); do
+    printer_address="$(sed -n 's/.*listening on \([0-9.]*:[0-9]*\).*/\1/p' "$work/printer.err")"
+    [[ -n $printer_address ]] && return 0
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$work/printer.err" >&2
+  echo "bench: the listening virtual printer did not start" >&2
+  exit 1
+}
+timed_into_network_printer() {
+  start_listening_printer
+  /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null
+  finish_printer "$copy_size"
+  read -r wall rss <"$work/time.out"
+}
+note "copy of $mib MiB to the virtual printer on TCP, $copy_runs runs each"
+for tool in zelt-dl socat; do : >"$work/net-$tool.wall"; : >"$work/net-$tool.rss"; done
+for _ in $(seq "$copy_runs"); do
+  for tool in zelt-dl socat; do
+    if [[ $tool == socat ]]; then
+      # Half-closes after the file and waits (up to 30 s) for the printer to close.
+      timed_into_network_printer sh -c 'exec socat -t 30 - "TCP:$1" <"$0"' "$copy_file" "$printer_address"
+    else
+      timed_into_network_printer "$dl" --device "tcp://$printer_address" --progress none -q raw "$copy_file"
+    fi
+    echo "$wall" >>"$work/net-$tool.wall"
+    echo "$rss" >>"$work/net-$tool.rss"
+  done
+done
+net_dl="$(median <"$work/net-zelt-dl.wall")"
+net_socat="$(median <"$work/net-socat.wall")"
+row "Network $mib MiB: \`zelt-dl raw\` to \`zelt-printer-sim --listen\`, wall time" "$net_dl s" \
+  "**$(calc %.2f "$net_dl / $net_socat") × socat** (goal: within 1.10 ×); $(calc %.0f "$copy_size / 1048576 / $net_dl") MiB/s (median of $copy_runs, taking turns; fastest $(sort -g "$work/net-zelt-dl.wall" | head -n 1) s / $(sort -g "$work/net-socat.wall" | head -n 1) s)"
+row "Network $mib MiB: \`socat - TCP <FILE\` wall time" "$net_socat s" \
+  "$(calc %.0f "$copy_size / 1048576 / $net_socat") MiB/s (median of $copy_runs)"
+row "Network $mib MiB: peak memory (RSS), \`zelt-dl raw\` / socat" \
+  "$(calc %.1f "$(median <"$work/net-zelt-dl.rss") / 1024") MiB / $(calc %.1f "$(median <"$work/net-socat.rss") / 1024") MiB" \
+  "zelt-dl holds the whole file, as on the other ports"
+
 rm -f "$copy_file"
 
 # --- 3. Micro-benchmarks and start-up times ----------------------------------------

@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kDescription =
     "Sends commands, firmware and fonts to a ZELT label printer over USB, the parallel "
-    "port or a serial port.";
+    "port, a serial port or the network.";
 
 // A finite number of seconds up to a day; anything else (nan, 1e308) is wrong usage,
 // named without repeating what may be a very long argument.
@@ -57,7 +57,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) 
   app.add_option("--device", options.device,
                  "Open PATH in place of the entry's own device for this run; the entry "
                  "(--port, default USB) keeps its line settings and clear-to-send wait, "
-                 "so --port COM1 --device /dev/ttyUSB0 is a serial port")
+                 "so --port COM1 --device /dev/ttyUSB0 is a serial port. "
+                 "tcp://HOST[:PORT] is a network printer (port 9100 by default)")
       ->type_name("PATH");
   app.add_flag("-q,--quiet", options.quiet, "Print no informational messages (errors still)");
   app.add_option("--progress", options.progress,
@@ -71,6 +72,7 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) 
                  "after the first time-out before giving up (default 30)")
       ->type_name("SECONDS")
       ->check(CLI::Validator(CtsTimeoutProblem, ""));
+  AddNetworkOptions(app, options.network);
 }
 
 // The name settings use for the entry ("COM1"), however it was written.
@@ -102,6 +104,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options,
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
   Settings settings = system.loadSettings();
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
+  ApplyNetworkOptions(options.network, settings);
 
   CliJobHost host(
       port, [&system, &settings] { return system.makeOsPort(settings); }, system.console,

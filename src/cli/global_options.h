@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "network_options.h"
+
 namespace zelt::cli {
 
 // The longest --cts-timeout: a day.
@@ -14,6 +16,7 @@ struct GlobalOptions {
   bool quiet = false;
   std::string progress = "bar";   // bar, json or none: how file jobs show their progress
   double ctsTimeoutSeconds = 30;  // without a terminal: how long to keep waiting for CTS
+  NetworkOptions network;         // time-outs of a network printer
 };
 
 }  // namespace zelt::cli

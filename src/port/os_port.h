@@ -41,6 +41,12 @@ class OsPort {
   virtual bool IsOpen() const = 0;
   // Closes the device (the printer sees the close); the claim stays.
   virtual void Close() = 0;
+  // Closes once the device has taken every byte; false when that could not be seen
+  // (a network printer that did not acknowledge in time), the reason in LastErrorText().
+  virtual bool Finish() {
+    Close();
+    return true;
+  }
 
   // Event mask and time-outs of a freshly opened device; failures are ignored.
   virtual void PrepareEvents() = 0;

@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "ascii_case.h"
+#include "network_settings.h"
 #include "port_entries.h"
+#include "tcp_device.h"
 
 namespace zelt {
 
@@ -117,8 +119,8 @@ class Parser {
     if (line.front() == '[') {
       if (line.back() != ']') Fail("expected '[section]', got " + Quoted(line));
       const std::string name = LowerCase(Trim(line.substr(1, line.size() - 2)));
-      if (name != "ports" && name != "usb" && name != "radio") {
-        Fail("unknown section [" + Printable(name) + "] (known: [ports], [usb], [radio])");
+      if (name != "ports" && name != "usb" && name != "radio" && name != "network") {
+        Fail("unknown section [" + Printable(name) + "] (known: [ports], [usb], [radio], [network])");
       }
       section_ = name;
       return;
@@ -144,6 +146,8 @@ class Parser {
       SetPortDevice(key, value);
     } else if (section_ == "usb") {
       SetVendorId(key, value);
+    } else if (section_ == "network") {
+      SetNetworkTimeout(key, value);
     } else {
       SetRadio(key, value);
     }
@@ -155,6 +159,12 @@ class Parser {
       FailKey(Printable(key), "unknown port entry (known: " + PortEntryNames() + ")");
     }
     if (value.empty()) FailKey(key, "expected a device path, got nothing");
+    if (IsTcpDevice(value)) {
+      const TcpAddressParse parsed = ParseTcpDevice(value);
+      // The reason repeats parts of the value: given only when the whole value may be quoted.
+      if (!parsed.address && Printable(value) == value) FailKey(key, parsed.problem);
+      if (!parsed.address) FailKey(key, "expected tcp://HOST[:PORT], got " + Quoted(value));
+    }
     settings_.portDevices[entry] = value;
   }
 
@@ -166,6 +176,16 @@ class Parser {
     if (target == nullptr) FailKey(Printable(key), "unknown key (known: vendor_id_1, vendor_id_2)");
     if (!IsVendorId(value)) FailKey(key, "expected four hexadecimal digits, got " + Quoted(value));
     *target = UpperCase(value);
+  }
+
+  void SetNetworkTimeout(const std::string& key, const std::string& value) {
+    std::chrono::milliseconds* target = NetworkTimeoutField(settings_.network, key);
+    if (target == nullptr) {
+      FailKey(Printable(key), "unknown key (known: connect_timeout, stall_timeout, drain_timeout)");
+    }
+    const auto parsed = ParseTimeoutSeconds(value);
+    if (!parsed) FailKey(key, "expected a number of seconds above 0, got " + Quoted(value));
+    *target = *parsed;
   }
 
   void SetRadio(const std::string& key, const std::string& value) {

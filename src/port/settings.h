@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "network_timeouts.h"
 #include "usb_vendor_ids.h"
 
 namespace zelt {
@@ -14,7 +15,8 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// settings.ini: [ports] entry = device, [usb] the two vendor ids, [radio] password.
+// settings.ini: [ports] entry = device, [usb] the two vendor ids, [radio] password,
+// [network] the time-outs of network printers.
 // Nothing is required; a missing file means defaults.
 struct Settings {
   std::string sourcePath;                          // the file read; empty when none was
@@ -24,6 +26,7 @@ struct Settings {
   std::map<std::string, std::string> runDevices;
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
   std::string radioPassword;                       // empty: not set (the radio presets refuse to run)
+  NetworkTimeouts network;
 };
 
 // The file named by ZELT_CONFIG, else the user's configuration folder's settings.ini.

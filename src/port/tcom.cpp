@@ -30,7 +30,9 @@ void TCom::ThrowIfStopRequested() const {
   if (stopRequested_ && stopRequested_()) throw Interrupted();
 }
 
-TCom::~TCom() { Close(); }
+TCom::~TCom() {
+  if (os_->IsOpen()) os_->Close();
+}
 
 bool TCom::Open(PortCode code, int timeoutHint) {
   std::string name;
@@ -51,9 +53,10 @@ bool TCom::Open(PortCode code, int timeoutHint) {
 }
 
 bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
-  Close();
   ownError_.clear();
   gaveUp_ = false;
+  // A second open within a job starts only once the first link has fully closed.
+  if (!Close()) return false;
   deviceName_ = deviceName;
   if (!os_->Open(deviceName_)) return false;
 
@@ -70,8 +73,9 @@ bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
   return true;
 }
 
-void TCom::Close() {
-  if (os_->IsOpen()) os_->Close();
+bool TCom::Close() {
+  if (!os_->IsOpen()) return true;
+  return os_->Finish();
 }
 
 bool TCom::IsOpen() const { return os_->IsOpen(); }

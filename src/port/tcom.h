@@ -29,7 +29,9 @@ class TCom {
 
   bool Open(PortCode code, int timeoutHint);
   bool OpenDevice(const std::string& deviceName, int timeoutHint);
-  void Close();
+  // False when the device could not confirm it took every byte (the reason is in
+  // LastErrorText); the link is closed either way.
+  bool Close();
 
   // Both return false when a byte could not be handed to the system (the reason is in
   // LastErrorText) or when the operator's front end gave up waiting for clear-to-send.

@@ -9,16 +9,25 @@
 int main(int argc, char** argv) {
   zelt::sim::SimOptions options;
   CLI::App app{
-      "zelt-printer-sim: a virtual printer on a pseudo-terminal that decodes and verifies "
-      "every job it receives, one report line per job",
+      "zelt-printer-sim: a virtual printer on a pseudo-terminal or a TCP port that decodes "
+      "and verifies every job it receives, one report line per job",
       "zelt-printer-sim"};
   app.set_version_flag("--version", "zelt-printer-sim " ZELT_VERSION);
-  app.add_option("--link", options.linkPaths,
-                 "Path of the link to the printer's device; more than once for several printers, "
-                 "each report then starting with its link")
-      ->option_text("PATH")
-      ->allow_extra_args(false)
-      ->required();
+  auto* link = app.add_option("--link", options.linkPaths,
+                               "Path of the link to the printer's device; more than once for several "
+                               "printers, each report then starting with its link")
+                   ->option_text("PATH")
+                   ->allow_extra_args(false);
+  std::string listen;
+  auto* listenOption =
+      app.add_option("--listen", listen,
+                     "Be a network printer: take raw jobs on this TCP address (loopback when "
+                     "only a port is given; port 0 picks a free one, told on standard error)")
+          ->option_text("HOST:PORT")
+          ->check(CLI::Validator(
+              [](std::string& text) { return zelt::ParseListenAddress(text, "127.0.0.1").problem; },
+              ""));
+  link->excludes(listenOption);
   app.add_option("--baud", options.baud, "Read at the speed of a serial line (10 bits a byte)")
       ->option_text("N")
       ->check(CLI::Range(1L, 100000000L));
@@ -40,7 +49,8 @@ int main(int argc, char** argv) {
           ""));
   app.footer(
       "Each job is reported on standard output as one line (one JSON object with --json). "
-      "SIGINT or SIGTERM removes the link and exits 0; exit 1 when the link cannot be made, "
+      "SIGINT or SIGTERM removes the link and exits 0; exit 1 when the link or the listening "
+      "socket cannot be made, "
       "2 on wrong usage.");
   try {
     app.parse(argc, argv);
@@ -48,6 +58,12 @@ int main(int argc, char** argv) {
     // Help and version exit 0; wrong usage exits 2, as zelt-dl does.
     return app.exit(error) == 0 ? 0 : 2;
   }
+
+  if (options.linkPaths.empty() && listen.empty()) {
+    std::fprintf(stderr, "zelt-printer-sim: give --link PATH or --listen HOST:PORT\n");
+    return 2;
+  }
+  if (!listen.empty()) options.listen = zelt::ParseListenAddress(listen, "127.0.0.1").address;
 
   if (!zelt::sim::SharedCrcPassesReferenceValues()) {
     std::fprintf(stderr, "zelt-printer-sim: the CRC-16 routine fails its reference values\n");

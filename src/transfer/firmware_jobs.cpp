@@ -132,7 +132,8 @@ JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
   const SendFileBodySettings settings{chunkSize, true, true, false, false};
   const JobResult result = SendFirmwareStream(host, com, body, settings, true);
   if (result != JobResult::Done) return result;
-  com.Close();
+  const auto size = static_cast<std::int64_t>(body.size());
+  if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
   host.HideProgress();
   return JobResult::Done;
 }
@@ -153,7 +154,8 @@ JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<voi
     host.Pause(50ms);
     const JobResult result = SendFirmwareStream(host, com, body, kContinueSettings, false);
     if (result != JobResult::Done) return result;
-    com.Close();
+    const auto size = static_cast<std::int64_t>(body.size());
+    if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
     host.HideProgress();
     if (passesDone) *passesDone = ++completed;
     host.Pause(3000ms);
@@ -197,8 +199,8 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   if (!writer.Block(crcBytes, 2) || !writer.Block(trailer.data(), trailer.size())) {
     return ReportFileWriteFailure(host, com, size, size);
   }
+  if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
   host.StartCountdown();
-  com.Close();
   return JobResult::Done;
 }
 

@@ -75,7 +75,7 @@ JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<s
   const SendFileBodyResult sent = SendFileBody(com, host, body, settings, 0);
   if (gaugeMaxAfter) host.SetProgressMax(*gaugeMaxAfter);
   if (!sent.written) return ReportFileWriteFailure(host, com, sent.bytesSent, size);
-  com.Close();
+  if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
   host.HideProgress();
   return JobResult::Done;
 }

@@ -49,6 +49,7 @@ JobResult SendBlocks(JobHost& host, const std::vector<std::string>& blocks, cons
     }
     if (how.pauseAfterEach.count() > 0) host.Pause(how.pauseAfterEach);
   }
+  if (result == JobResult::Done && !com.Close()) result = ReportWriteFailure(host, com);
   com.Close();
   if (how.setBusy) how.setBusy(false);
   return result;

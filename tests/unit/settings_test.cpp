@@ -83,7 +83,7 @@ TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
       {"[ports]\n= /dev/ttyS0\n", "2: expected a key before '=', got '= /dev/ttyS0'"},
       {"[radio]\npassword = 12a4\n", "2: [radio] password: expected four decimal digits"},
       {"[radio]\nchannel = 25\n", "2: [radio] unknown key (known: password)"},
-      {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio])"},
+      {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio], [network])"},
       {"[ports\n", "1: expected '[section]', got '[ports'"},
       {"COM1 = /dev/ttyS0\n",
        "1: COM1: a setting outside any section (start with [ports], [usb] or [radio])"},

@@ -7,6 +7,8 @@
 
 #include "command_set.h"
 #include "exit_codes.h"
+#include "network_probe.h"
+#include "tcp_device.h"
 #include "port_listing.h"
 #include "text_table.h"
 
@@ -38,14 +40,23 @@ std::string PresenceText(const ListedPortEntry& entry) {
   return entry.exists ? "yes" : "no";
 }
 
-void WriteEntries(std::ostream& out, const PortListing& listing) {
+// A network printer is present when it answers a connection now.
+void WriteEntries(std::ostream& out, const PortListing& listing, const Settings& settings) {
   Rows rows = {{"ENTRY", "DEVICE", "PRESENT", "FROM"}};
+  std::vector<std::string> notes;
   for (const ListedPortEntry& entry : listing.entries) {
-    rows.push_back({entry.entry, entry.device.empty() ? "-" : entry.device,
-                    PresenceText(entry), SourceText(entry)});
+    std::string present = PresenceText(entry);
+    if (IsTcpDevice(entry.device)) {
+      const NetworkProbe probe = ProbeNetworkPrinter(entry.device, settings.network);
+      present = probe.answers ? "answers at " + probe.address : "no answer";
+      if (!probe.answers) notes.push_back(entry.entry + " (" + entry.device + "): " + probe.problem);
+    }
+    rows.push_back({entry.entry, entry.device.empty() ? "-" : entry.device, present,
+                    SourceText(entry)});
   }
   out << "Port entries:\n";
   WriteTable(out, rows, "  ");
+  for (const std::string& note : notes) out << "  " << note << "\n";
 }
 
 void WriteUsbPrinters(std::ostream& out, const PortListing& listing) {
@@ -96,7 +107,7 @@ void AddPortsCommand(CommandSet& commands) {
                [](CommandEnv& env) {
                  const PortListing listing = ListPorts(env.settings);
                  std::ostream& out = env.console.out;
-                 WriteEntries(out, listing);
+                 WriteEntries(out, listing, env.settings);
                  WriteUsbPrinters(out, listing);
                  WriteSerialDevices(out, listing);
                  out.flush();

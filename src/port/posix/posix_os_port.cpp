@@ -13,8 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#include "ascii_case.h"
 #include "open_failure_text.h"
 #include "port_claim.h"
+#include "tcp_device.h"
 #include "termios_line_settings.h"
 #include "usb_sysfs_discovery.h"
 
@@ -27,6 +29,17 @@ bool IsPseudoTerminalSlave(int fd) {
   if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
   const unsigned int number = major(info.st_rdev);
   return number >= 136 && number <= 143;
+}
+
+// A network printer is one device for every name of it written the same way: its
+// host (any case) and port. A file or device node goes by what the system says.
+std::string ClaimIdentity(const std::string& device) {
+  if (!IsTcpDevice(device)) return PosixPortClaim::IdentityOf(device);
+  const TcpAddressParse parsed = ParseTcpDevice(device);
+  if (!parsed.address) return {};
+  TcpAddress address = *parsed.address;
+  address.host = LowerCase(address.host);
+  return "t" + FormatHostPort(address);
 }
 
 }  // namespace
@@ -65,7 +78,7 @@ bool PosixOsPort::Open(const std::string& deviceName) {
 
   // The claim is kept from the job's first open to its end, so another run cannot
   // write between two opens of one job.
-  const std::string identity = PosixPortClaim::IdentityOf(device_.device);
+  const std::string identity = ClaimIdentity(device_.device);
   const bool sameJob = claim_.Holds(identity);
   if (!sameJob && claim_.Take(identity) == PosixPortClaim::Result::InUse) {
     return Fail(InUseText(device_.entry, device_.device));
@@ -74,6 +87,14 @@ bool PosixOsPort::Open(const std::string& deviceName) {
     if (!sameJob) claim_.Release();
     return Fail(std::move(text));
   };
+
+  if (IsTcpDevice(device_.device)) {
+    if (!OpenNetworkPrinter()) {
+      if (!sameJob) claim_.Release();
+      return false;
+    }
+    return true;
+  }
 
   // Write-only: the link never reads. No controlling terminal, and no wait for a
   // carrier while opening.
@@ -146,7 +167,42 @@ void PosixOsPort::DrainOrDiscard() {
   tcdrain(fd_);  // what the UART itself still holds: a few milliseconds at most
 }
 
+// The entry keeps its treatment: no line settings reach a socket, and a COM entry's
+// clear-to-send wait finds no modem lines and counts as clear.
+bool PosixOsPort::OpenNetworkPrinter() {
+  const TcpAddressParse parsed = ParseTcpDevice(device_.device);
+  if (!parsed.address) return Fail(device_.entry + ": " + parsed.problem);
+  auto link = MakeSystemTcpLink();
+  link->SetStopRequest(stopRequested_);
+  if (!link->Connect(*parsed.address, settings_.network)) {
+    return Fail(PortLabel(device_.entry, device_.device) + ": " + link->LastErrorText());
+  }
+  tcp_ = std::move(link);
+  return true;
+}
+
+void PosixOsPort::SetStopRequest(std::function<bool()> stopRequested) {
+  stopRequested_ = std::move(stopRequested);
+  if (tcp_) tcp_->SetStopRequest(stopRequested_);
+}
+
+std::size_t PosixOsPort::LastWriteAccepted() const {
+  return tcp_ ? tcp_->LastWriteAccepted() : lastWriteAccepted_;
+}
+
+bool PosixOsPort::Finish() {
+  if (!tcp_) {
+    Close();
+    return true;
+  }
+  const bool acknowledged = tcp_->Finish();
+  if (!acknowledged) Fail(PortLabel(device_.entry, device_.device) + ": " + tcp_->LastErrorText());
+  tcp_.reset();
+  return acknowledged;
+}
+
 void PosixOsPort::Close() {
+  tcp_.reset();
   if (fd_ < 0) return;
   if (isTty_) DrainOrDiscard();
   if (exclusive_) ioctl(fd_, TIOCNXCL);
@@ -174,6 +230,7 @@ DeviceTraits PosixOsPort::Traits(const std::string&, PortCode code) const {
 }
 
 bool PosixOsPort::GetLineSettings(LineSettings& settings) {
+  if (tcp_) return true;  // a network printer has no line
   if (fd_ < 0) return FailWithErrno(EBADF);
   termios state{};
   if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
@@ -182,6 +239,7 @@ bool PosixOsPort::GetLineSettings(LineSettings& settings) {
 }
 
 bool PosixOsPort::SetLineSettings(const LineSettings& settings) {
+  if (tcp_) return true;
   if (fd_ < 0) return FailWithErrno(EBADF);
   termios state{};
   if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
@@ -217,6 +275,10 @@ std::optional<bool> PosixOsPort::ClearToSend() {
 
 bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
   lastWriteAccepted_ = 0;
+  if (tcp_) {
+    if (tcp_->Write(data, count)) return true;
+    return Fail(PortLabel(device_.entry, device_.device) + ": " + tcp_->LastErrorText());
+  }
   if (fd_ < 0) return FailWithErrno(EBADF);
   // How often a stalled write asks whether to give up.
   constexpr int kStopCheckMs = 100;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,11 +13,13 @@
 #include "port_device.h"
 #include "settings.h"
 #include "system_roots.h"
+#include "tcp_link.h"
 
 namespace zelt {
 
 // The link's device on Linux and other POSIX systems: a character device (a serial
-// line, the parallel port, a usblp printer) or any file or FIFO a port entry is set to.
+// line, the parallel port, a usblp printer), any file or FIFO a port entry is set to,
+// or a network printer (tcp://HOST[:PORT]).
 class PosixOsPort final : public OsPort {
  public:
   explicit PosixOsPort(Settings settings, SystemRoots roots = {});
@@ -25,18 +28,17 @@ class PosixOsPort final : public OsPort {
   PosixOsPort& operator=(const PosixOsPort&) = delete;
 
   bool Open(const std::string& deviceName) override;
-  bool IsOpen() const override { return fd_ >= 0; }
+  bool IsOpen() const override { return fd_ >= 0 || tcp_ != nullptr; }
   void Close() override;
+  bool Finish() override;
   void PrepareEvents() override;
   DeviceTraits Traits(const std::string& deviceName, PortCode code) const override;
   bool GetLineSettings(LineSettings& settings) override;
   bool SetLineSettings(const LineSettings& settings) override;
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
-  std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
-  void SetStopRequest(std::function<bool()> stopRequested) override {
-    stopRequested_ = std::move(stopRequested);
-  }
+  std::size_t LastWriteAccepted() const override;
+  void SetStopRequest(std::function<bool()> stopRequested) override;
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override { return lastError_; }
 
@@ -50,6 +52,7 @@ class PosixOsPort final : public OsPort {
   bool Fail(std::string text);
   bool FailWithErrno(int error);
   std::string SettingsPathForHints() const;
+  bool OpenNetworkPrinter();
 
   Settings settings_;
   SystemRoots roots_;
@@ -59,6 +62,7 @@ class PosixOsPort final : public OsPort {
   MappedDevice device_;
   ResolvedDevice usbDevice_;  // what the last FindUsbPrinterPath chose, and from where
   PosixPortClaim claim_;      // held from the first open until destruction or another device
+  std::unique_ptr<TcpLink> tcp_;  // set while a network printer (tcp://) is open
   std::string lastError_;
   std::size_t lastWriteAccepted_ = 0;
   std::function<bool()> stopRequested_;

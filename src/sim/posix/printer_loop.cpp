@@ -20,6 +20,7 @@
 #include "body_saver.h"
 #include "line_pacer.h"
 #include "pty_link.h"
+#include "tcp_listener.h"
 #include "report_format.h"
 #include "stop_signals.h"
 #include "stream_decoder.h"
@@ -47,7 +48,7 @@ std::string Tagged(const std::string& report, const std::string& link, bool json
   return link + ": " + report;
 }
 
-int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std::string& tag) {
+int Loop(const SimOptions& options, PrinterInput& input, StopSignals& stop, const std::string& tag) {
   std::unique_ptr<BodySaver> saver;
   if (!options.saveFolder.empty()) {
     // Several printers keep their bodies apart: DIR/<link's name>/.
@@ -94,7 +95,7 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std:
   Clock::time_point lastByte = Clock::now();
   auto enoughJobs = [&] { return options.jobs > 0 && decoder.JobsReported() >= options.jobs; };
 
-  std::fprintf(stderr, "zelt-printer-sim: listening on %s\n", link.LinkPath().c_str());
+  std::fprintf(stderr, "zelt-printer-sim: listening on %s\n", input.Where().c_str());
   std::fflush(stderr);
 
   while (!enoughJobs()) {
@@ -104,7 +105,7 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std:
           lastByte + idle - Clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
-    pollfd fds[2] = {{link.MasterFd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
+    pollfd fds[2] = {{input.Fd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -117,9 +118,8 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std:
       continue;
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-    const ssize_t got = read(link.MasterFd(), buffer.data(), buffer.size());
+    const ssize_t got = input.Read(buffer.data(), buffer.size());
     if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
       std::fprintf(stderr, "zelt-printer-sim: reading the line failed: %s\n", std::strerror(errno));
       return 1;
     }
@@ -140,6 +140,10 @@ int Loop(const SimOptions& options, PtyLink& link, StopSignals& stop, const std:
 int RunPrinter(const SimOptions& options) {
   try {
     StopSignals stop;
+    if (options.listen) {
+      TcpListener listener(*options.listen, options.baud);
+      return Loop(options, listener, stop, {});
+    }
     if (options.linkPaths.size() == 1) {
       PtyLink link(options.linkPaths.front());
       return Loop(options, link, stop, {});

@@ -88,4 +88,10 @@ void PtyLink::RemoveLink() {
   if (ReadLinkTarget(linkPath_) == slavePath_) unlink(linkPath_.c_str());
 }
 
+ssize_t PtyLink::Read(std::uint8_t* buffer, std::size_t size) {
+  const ssize_t got = read(master_, buffer, size);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  return got;
+}
+
 }  // namespace zelt::sim

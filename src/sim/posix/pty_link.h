@@ -2,20 +2,25 @@
 
 #include <string>
 
+#include "printer_input.h"
+
 namespace zelt::sim {
 
 // A pseudo-terminal whose slave device is linked at a path of the user's choice, so a
 // sender can open that path as its serial port. The slave stays open here too: the
 // pseudo-terminal outlives the sender's close, and the sender can open it again.
-class PtyLink {
+class PtyLink final : public PrinterInput {
  public:
   // Throws std::runtime_error with a message for the user.
   explicit PtyLink(std::string linkPath);
-  ~PtyLink();
+  ~PtyLink() override;
   PtyLink(const PtyLink&) = delete;
   PtyLink& operator=(const PtyLink&) = delete;
 
   int MasterFd() const { return master_; }
+  int Fd() const override { return master_; }
+  ssize_t Read(std::uint8_t* buffer, std::size_t size) override;
+  std::string Where() const override { return linkPath_; }
   const std::string& SlavePath() const { return slavePath_; }
   const std::string& LinkPath() const { return linkPath_; }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "network_timeouts.h"
+
+namespace zelt {
+
+// A time-out in seconds as the settings file and the command line write it: a positive
+// number, fractions allowed ("10", "0.5"); nullopt for anything else.
+std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(const std::string& text);
+
+// The time-out a [network] key (connect_timeout, stall_timeout, drain_timeout, any
+// case) sets; null for any other key.
+std::chrono::milliseconds* NetworkTimeoutField(NetworkTimeouts& timeouts, const std::string& key);
+
+}  // namespace zelt

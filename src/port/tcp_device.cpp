@@ -1,0 +1,124 @@
+#include "tcp_device.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ascii_case.h"
+
+namespace zelt {
+namespace {
+
+constexpr const char* kScheme = "tcp://";
+constexpr std::size_t kSchemeLength = 6;
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+TcpAddressParse Problem(std::string text) { return TcpAddressParse{std::nullopt, std::move(text)}; }
+
+std::optional<std::uint16_t> PortNumber(const std::string& text, bool allowZero) {
+  if (!AllDigits(text) || text.size() > 5) return std::nullopt;
+  const long value = std::stol(text);
+  if (value > 65535 || (value == 0 && !allowZero)) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+// A host name or address: letters, digits, '-', '.', '_' (IPv6 literals come bracketed).
+bool PlausibleHost(const std::string& host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_';
+  });
+}
+
+bool PlausibleIpv6(const std::string& host) {
+  return host.find(':') != std::string::npos &&
+         std::all_of(host.begin(), host.end(), [](unsigned char c) {
+           return std::isxdigit(c) != 0 || c == ':' || c == '.' || c == '%' || std::isalnum(c) != 0;
+         });
+}
+
+// "HOST", "HOST:PORT", "[V6]", "[V6]:PORT"; hostRequired false also takes "PORT".
+TcpAddressParse ParseHostPort(const std::string& text, std::optional<std::uint16_t> defaultPort,
+                              bool allowZeroPort, const std::string& defaultHost) {
+  std::string host;
+  std::string port;
+  bool hasPort = false;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string::npos) return Problem("an IPv6 address needs its closing ']'");
+    host = text.substr(1, close - 1);
+    if (!PlausibleIpv6(host)) return Problem("'" + host + "' is not an IPv6 address");
+    const std::string rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return Problem("expected ':PORT' after ']', got '" + rest + "'");
+      port = rest.substr(1);
+      hasPort = true;
+    }
+  } else {
+    const auto colon = text.rfind(':');
+    if (colon != std::string::npos) {
+      if (text.find(':') != colon) {
+        return Problem("an IPv6 address goes in brackets: tcp://[" + text + "]:9100");
+      }
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+      hasPort = true;
+    } else if (!defaultHost.empty() && AllDigits(text)) {
+      port = text;
+      hasPort = true;
+    } else {
+      host = text;
+    }
+    if (host.empty() && !defaultHost.empty()) host = defaultHost;
+    if (host.empty()) return Problem("no printer host given");
+    if (!PlausibleHost(host)) return Problem("'" + host + "' is not a host name or address");
+  }
+  TcpAddress address{host, defaultPort.value_or(0)};
+  if (hasPort) {
+    const auto number = PortNumber(port, allowZeroPort);
+    if (!number) {
+      return Problem("'" + port + "' is not a TCP port (" + (allowZeroPort ? "0" : "1") + " to 65535)");
+    }
+    address.port = *number;
+  } else if (!defaultPort) {
+    return Problem("no port given");
+  }
+  return TcpAddressParse{address, {}};
+}
+
+}  // namespace
+
+bool IsTcpDevice(const std::string& device) {
+  return device.size() >= kSchemeLength && LowerCase(device.substr(0, kSchemeLength)) == kScheme;
+}
+
+TcpAddressParse ParseTcpDevice(const std::string& device) {
+  if (!IsTcpDevice(device)) return Problem("a network printer is written tcp://HOST[:PORT]");
+  std::string rest = device.substr(kSchemeLength);
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();  // tcp://host:9100/
+  if (rest.empty()) return Problem(device + ": no printer host given");
+  TcpAddressParse parsed = ParseHostPort(rest, kDefaultPrinterTcpPort, false, {});
+  if (!parsed.address) parsed.problem = device + ": " + parsed.problem;
+  return parsed;
+}
+
+TcpAddressParse ParseListenAddress(const std::string& text, const std::string& defaultHost) {
+  if (text.empty()) return Problem("expected HOST:PORT or PORT");
+  return ParseHostPort(text, std::nullopt, true, defaultHost);
+}
+
+std::string FormatHostPort(const TcpAddress& address) {
+  const bool v6 = address.host.find(':') != std::string::npos;
+  return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+}
+
+bool IsNeverResolvingName(const std::string& host) {
+  std::string name = LowerCase(host);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  return name == "invalid" ||
+         (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
+}
+
+}  // namespace zelt

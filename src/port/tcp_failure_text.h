@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "tcp_device.h"
+
+namespace zelt {
+
+// How a connection attempt to one address ended, as the OS layer classifies its error.
+enum class ConnectFailure { Refused, NoAnswer, Unreachable, Other };
+
+// "10 s", "0.5 s".
+std::string SecondsText(std::chrono::milliseconds duration);
+
+// The texts a network printer's failures are told in; `reason` is the system's words.
+std::string DoesNotResolveText(const TcpAddress& address, const std::string& reason);
+std::string ConnectFailureText(ConnectFailure kind, std::chrono::milliseconds timeout,
+                               const std::string& reasons);
+std::string StalledText(std::chrono::milliseconds stall);
+std::string ConnectionLostText(const std::string& reason);
+std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain);
+constexpr const char* kStoppedText = "stopped on request";
+std::string WriteFailedText(std::size_t done, std::size_t count, const std::string& why);
+
+}  // namespace zelt

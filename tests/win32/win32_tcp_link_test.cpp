@@ -1,0 +1,174 @@
+// The Winsock link against listeners on the loopback address, through the Win32 OS
+// port and TCom as a job uses them: the bytes and connections that arrive, and each
+// way a connection fails.
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_os_port.h"
+#include "tcom.h"
+#include "win32_os_port.h"
+
+namespace zelt {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Winsock {
+  Winsock() { WSAStartup(MAKEWORD(2, 2), &data); }
+  ~Winsock() { WSACleanup(); }
+  WSADATA data{};
+};
+
+// A listener on 127.0.0.1 with a port the system chose. Serving, it takes connections
+// one after another and keeps what each brought until its end (or until closeAfter
+// bytes, when it closes with bytes unread); not serving, it never accepts.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(bool serve, std::size_t closeAfter = SIZE_MAX) : closeAfter_(closeAfter) {
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!serve) {
+      int small = 4096;
+      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&small), sizeof small);
+    }
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    if (serve) thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackListener() {
+    closesocket(listener_);  // ends a waiting accept
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::string Device() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> Streams() {
+    std::lock_guard lock(mutex_);
+    return streams_;
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      SOCKET connection = accept(listener_, nullptr, nullptr);
+      if (connection == INVALID_SOCKET) return;
+      std::string stream;
+      char buffer[65536];
+      int got;
+      while (stream.size() < closeAfter_ && (got = recv(connection, buffer, sizeof buffer, 0)) > 0) {
+        stream.append(buffer, static_cast<std::size_t>(got));
+      }
+      closesocket(connection);
+      std::lock_guard lock(mutex_);
+      streams_.push_back(stream);
+    }
+  }
+
+  SOCKET listener_ = INVALID_SOCKET;
+  unsigned short port_ = 0;
+  std::size_t closeAfter_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> streams_;
+};
+
+class Win32NetworkPrinter : public ::testing::Test {
+ protected:
+  // COM1 set to `device`, as the settings file sets it.
+  void SetDevice(const std::string& device, NetworkTimeouts timeouts = {}) {
+    settings_.portDevices["COM1"] = device;
+    settings_.network = timeouts;
+    link_.makeOsPort = [this] { return std::make_unique<Win32OsPort>(settings_); };
+    link_.prompts = &prompts_;
+    link_.clock = &clock_;
+  }
+
+  Winsock winsock_;
+  Settings settings_;
+  test::ScriptedPrompts prompts_;
+  test::ScriptedClock clock_;
+  LinkContext link_;
+};
+
+TEST_F(Win32NetworkPrinter, AJobsBytesArriveOnOneConnectionPerOpen) {
+  LoopbackListener printer(true);
+  SetDevice(printer.Device());
+  TCom com(link_);
+  ASSERT_TRUE(com.Open(1, 100)) << com.LastErrorText();
+  EXPECT_TRUE(com.Write("^default\r\n", 10));
+  EXPECT_TRUE(com.WriteByte(0x00));
+  // A second open within the job: the first connection ends, acknowledged, before it.
+  ASSERT_TRUE(com.Open(1, 0)) << com.LastErrorText();
+  const std::string body(300000, '\x5A');
+  EXPECT_TRUE(com.Write(body.data(), body.size()));
+  EXPECT_TRUE(com.Close()) << com.LastErrorText();
+  EXPECT_EQ(printer.Streams(), (std::vector<std::string>{std::string("^default\r\n\0", 11), body}));
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(prompts_.retryQuestions, 0);
+}
+
+TEST_F(Win32NetworkPrinter, FailuresToConnectSayWhatHappened) {
+  std::string refused;
+  {
+    LoopbackListener gone(false);
+    refused = gone.Device();
+  }
+  const struct {
+    std::string device;
+    std::string says;
+  } cases[] = {
+      {refused, "the printer refused the connection (127.0.0.1:"},
+      {"tcp://printer.invalid", "the name printer.invalid does not resolve"},
+      {"tcp://[::1", "needs its closing ']'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    SetDevice(c.device, {2000ms, 60000ms, 30000ms});
+    TCom com(link_);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(com.Open(1, 100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_NE(com.LastErrorText().find(c.says), std::string::npos) << com.LastErrorText();
+  }
+}
+
+TEST_F(Win32NetworkPrinter, APrinterThatClosesOrStopsReadingFailsTheWrite) {
+  const std::string body(16 << 20, '\x33');
+  {
+    LoopbackListener closing(true, 64 << 10);
+    SetDevice(closing.Device());
+    TCom com(link_);
+    ASSERT_TRUE(com.Open(1, 100)) << com.LastErrorText();
+    EXPECT_FALSE(com.Write(body.data(), body.size()));
+    EXPECT_NE(com.LastErrorText().find("the printer closed or lost the connection"), std::string::npos)
+        << com.LastErrorText();
+    EXPECT_NE(com.LastErrorText().find("write failed after "), std::string::npos) << com.LastErrorText();
+  }
+  {
+    LoopbackListener stalled(false);  // the connection waits in the queue, never read
+    SetDevice(stalled.Device(), {2000ms, 1000ms, 1000ms});
+    TCom com(link_);
+    ASSERT_TRUE(com.Open(1, 100)) << com.LastErrorText();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(com.Write(body.data(), body.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_NE(com.LastErrorText().find("the printer stopped taking data: nothing went out for 1 s"),
+              std::string::npos)
+        << com.LastErrorText();
+  }
+}
+
+}  // namespace
+}  // namespace zelt
