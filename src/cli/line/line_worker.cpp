@@ -57,6 +57,7 @@ class CountingOsPort final : public OsPort {
   bool Open(const std::string& deviceName) override { return inner_->Open(deviceName); }
   bool IsOpen() const override { return inner_->IsOpen(); }
   void Close() override { inner_->Close(); }
+  bool Finish() override { return inner_->Finish(); }
   void PrepareEvents() override { inner_->PrepareEvents(); }
   DeviceTraits Traits(const std::string& deviceName, PortCode code) const override {
     return inner_->Traits(deviceName, code);
