@@ -6,12 +6,14 @@
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
 #     --line-only  only the production line (eight printers at once)
+#     --network-only  only the copy to a network printer against socat
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build/bench-release"
 quick=0
 line_only=0
+network_only=0
 runs=10
 while (($# > 0)); do
   case "$1" in
@@ -19,7 +21,8 @@ while (($# > 0)); do
     --build) build_dir="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --line-only) line_only=1 ;;
-    -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --network-only) network_only=1 ;;
+    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -57,7 +60,7 @@ done
 note "building (release) in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZELT_BUILD_BENCHMARKS=ON -DZELT_BUILD_TESTS=OFF >/dev/null
-if ((line_only)); then
+if ((line_only || network_only)); then
   cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
 else
   cmake --build "$build_dir" -j "$(nproc)" >/dev/null
@@ -216,7 +219,7 @@ production_line() {
 
 if ((line_only)); then
   production_line
-else
+elif ((!network_only)); then
   line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
   line_rate raw "$raw_line_size" "$raw_line_size"
   production_line
@@ -245,6 +248,7 @@ timed_into_printer() {
 
 copy_runs=5
 ((quick)) && copy_runs=1
+if ((!network_only)); then
 for tool in zelt-dl cat; do
   : >"$work/$tool.wall"
   : >"$work/$tool.rss"
@@ -283,6 +287,7 @@ base_rss="$(cat "$work/time.out")"
 row "Copy $mib MiB: peak memory (RSS), \`zelt-dl raw\`" "$(calc %.1f "$dl_rss / 1024") MiB" \
   "$(calc %.1f "$base_rss / 1024") MiB for \`zelt-dl --help\` + $(calc %.2f "($dl_rss - $base_rss) * 1024 / $copy_size") × the file: the job holds the whole file in memory"
 row "Copy $mib MiB: peak memory (RSS), cat" "$(calc %.1f "$cat_rss / 1024") MiB" ""
+fi
 # --- 2b. The same file to a network printer: zelt-dl against socat -------------------
 # The virtual printer listens on the loopback address; each run ends when the printer
 # has read every byte and closed (zelt-dl waits for that; socat is told to as well).
@@ -300,9 +305,10 @@ start_listening_printer() {
   echo "bench: the listening virtual printer did not start" >&2
   exit 1
 }
+# The command finds the printer's address in PRINTER_ADDRESS, known only once it listens.
 timed_into_network_printer() {
   start_listening_printer
-  /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null
+  PRINTER_ADDRESS="$printer_address" /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null
   finish_printer "$copy_size"
   read -r wall rss <"$work/time.out"
 }
@@ -312,9 +318,10 @@ for _ in $(seq "$copy_runs"); do
   for tool in zelt-dl socat; do
     if [[ $tool == socat ]]; then
       # Half-closes after the file and waits (up to 30 s) for the printer to close.
-      timed_into_network_printer sh -c 'exec socat -t 30 - "TCP:$1" <"$0"' "$copy_file" "$printer_address"
+      timed_into_network_printer sh -c 'exec socat -t 30 - "TCP:$PRINTER_ADDRESS" <"$0"' "$copy_file"
     else
-      timed_into_network_printer "$dl" --device "tcp://$printer_address" --progress none -q raw "$copy_file"
+      timed_into_network_printer sh -c 'exec "$0" --device "tcp://$PRINTER_ADDRESS" --progress none -q raw "$1"' \
+        "$dl" "$copy_file"
     fi
     echo "$wall" >>"$work/net-$tool.wall"
     echo "$rss" >>"$work/net-$tool.rss"
@@ -331,6 +338,13 @@ row "Network $mib MiB: peak memory (RSS), \`zelt-dl raw\` / socat" \
   "zelt-dl holds the whole file, as on the other ports"
 
 rm -f "$copy_file"
+
+if ((network_only)); then
+  echo "| Measurement | Figure | Notes |"
+  echo "|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  exit 0
+fi
 
 # --- 3. Micro-benchmarks and start-up times ----------------------------------------
 note "Google Benchmark: $micro"
