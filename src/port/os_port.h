@@ -63,6 +63,9 @@ class OsPort {
   virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
   // How many bytes of the last Write the device took, a failed one included.
   virtual std::size_t LastWriteAccepted() const = 0;
+  // The most bytes one Write should carry where the device works best with large
+  // writes (a network link pays per write, a serial line does not); 0: no preference.
+  virtual std::size_t PreferredWriteSize() const { return 0; }
 
   // A write the device does not take, or draining the device at Close, gives up once
   // this answers true (the write fails; Close discards what is still queued).

@@ -161,6 +161,8 @@ bool TCom::Write(const void* data, std::size_t count) {
   return WriteWhenClear(static_cast<const std::uint8_t*>(data), count);
 }
 
+std::size_t TCom::PreferredWriteSize() const { return os_->PreferredWriteSize(); }
+
 bool TCom::WriteByte(std::uint8_t value) { return WriteWhenClear(&value, 1); }
 
 bool TCom::WriteWhenClear(const std::uint8_t* data, std::size_t count) {

@@ -53,6 +53,10 @@ class TcpLink {
   std::function<bool()> stopRequested_;
 };
 
+// Writes this large keep a network link's cost per byte near a plain copy's; smaller
+// ones each pay a system call and a segment.
+inline constexpr std::size_t kTcpPreferredWriteSize = 64 * 1024;
+
 // The TCP link of this platform (BSD sockets or Winsock, chosen at build time).
 std::unique_ptr<TcpLink> MakeSystemTcpLink();
 

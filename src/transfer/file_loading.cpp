@@ -9,9 +9,13 @@
 #include <system_error>
 
 #include "interruption.h"
+#include "memory_hints.h"
 
 namespace zelt {
 namespace {
+
+// From this size on, setting the buffer's pages up in one go pays.
+constexpr std::int64_t kLargeFile = 4 * 1024 * 1024;
 
 using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -42,7 +46,10 @@ FilePointer Open(const std::string& path, const std::function<bool()>& stopReque
 std::vector<std::uint8_t> Read(const std::string& path, std::FILE* file, std::int64_t limit,
                                std::int64_t expectedSize, const std::function<bool()>& stopRequested) {
   std::vector<std::uint8_t> bytes;
-  if (expectedSize > 0) bytes.reserve(static_cast<std::size_t>(expectedSize));
+  if (expectedSize > 0) {
+    bytes.reserve(static_cast<std::size_t>(expectedSize));
+    if (expectedSize >= kLargeFile) PrepareToFill(bytes.data(), bytes.capacity());
+  }
   std::uint8_t buffer[64 * 1024];
   for (;;) {
     ThrowIfStopped(stopRequested);

@@ -1,6 +1,6 @@
 #include "send_file_body.h"
 
-#include <array>
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -23,6 +23,11 @@ void ShowBytesThatWentOut(TransferHost& host, std::int64_t sent) {
   host.SetStatusLine(StatusText());
 }
 
+std::int64_t WholeChunksPerWrite(const TCom& com, std::int64_t chunkSize, std::int64_t wholeBytesLeft) {
+  const auto preferred = static_cast<std::int64_t>(com.PreferredWriteSize());
+  return std::max<std::int64_t>(1, std::min(preferred, wholeBytesLeft) / chunkSize);
+}
+
 }  // namespace
 
 SendFileBodyResult SendFileBody(TCom& com, TransferHost& host, std::span<const std::uint8_t> body,
@@ -33,7 +38,6 @@ SendFileBodyResult SendFileBody(TCom& com, TransferHost& host, std::span<const s
   const std::int64_t remainder = size % chunkSize;
   const std::int64_t full = size - remainder;
 
-  std::array<std::uint8_t, kMaxChunkSize> chunk;
   const std::uint8_t* p = body.data();
   std::int64_t sent = 0;
   SendFileBodyResult result;
@@ -49,34 +53,34 @@ SendFileBodyResult SendFileBody(TCom& com, TransferHost& host, std::span<const s
       if (settings.PumpAfterTailByte) host.ProcessMessages();
       sent += 1;
     } else {
-      std::uint16_t chunkCrc = crc;
-      for (std::int64_t i = 0; i < chunkSize; ++i) {
-        if (settings.WithCrc) chunkCrc = Crc16Update(chunkCrc, p[i]);
-        chunk[i] = p[i];
-      }
       bool written = true;
       if (settings.FirstChunkBytewise && sent == 0) {
         for (std::int64_t i = 0; i < chunkSize && written; ++i) {
-          written = com.WriteByte(chunk[i]);
+          written = com.WriteByte(p[i]);
           if (written) {
-            if (settings.WithCrc) crc = Crc16Update(crc, chunk[i]);
+            if (settings.WithCrc) crc = Crc16Update(crc, p[i]);
             ++sent;
           }
         }
+        p += chunkSize;
       } else {
-        written = com.Write(chunk.data(), static_cast<std::size_t>(chunkSize));
+        // Several whole chunks per write where the link prefers large writes; the bytes
+        // that go out are the same.
+        const std::int64_t length = WholeChunksPerWrite(com, chunkSize, full - sent) * chunkSize;
+        const std::span<const std::uint8_t> step(p, static_cast<std::size_t>(length));
+        written = com.Write(step.data(), step.size());
         if (written) {
-          crc = chunkCrc;
-          sent += chunkSize;
+          if (settings.WithCrc) crc = Crc16Update(crc, step);
+          sent += length;
         } else {
           sent += static_cast<std::int64_t>(com.LastWriteAccepted());  // part of it went out
         }
+        p += length;
       }
       if (!written) {
         result.written = false;
         break;
       }
-      p += chunkSize;
       if (settings.PumpAfterChunk) host.ProcessMessages();
     }
     ShowProgressStep(host, sent);

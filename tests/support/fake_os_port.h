@@ -31,6 +31,7 @@ struct FakeDevice {
   // request answers true (a device nobody reads), and fails the test without one.
   bool failingWriteStalls = false;
   std::string errorText = "The parameter is incorrect.\r\n";
+  std::size_t preferredWriteSize = 0;           // as a network link answers: 0 none
 
   // Record
   std::vector<std::string> opened;              // device names passed to Open
@@ -65,6 +66,7 @@ class FakeOsPort final : public OsPort {
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
+  std::size_t PreferredWriteSize() const override { return device_.preferredWriteSize; }
   void SetStopRequest(std::function<bool()> stopRequested) override { stopRequested_ = std::move(stopRequested); }
   std::string FindUsbPrinterPath() override { return device_.usbPath; }
   std::string LastErrorText() const override { return device_.errorText; }

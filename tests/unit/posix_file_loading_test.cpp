@@ -56,6 +56,13 @@ TEST(FileLoadingTest, AnythingElseIsRefusedOnceMoreThanTheLimitCame) {
   close(pipeFds[0]);
 }
 
+TEST(FileLoadingTest, ALargeFileArrivesWhole) {
+  // Large enough for the buffer to be set up in one go; its size off any page boundary.
+  const std::vector<std::uint8_t> bytes = test::PatternBytes(5 * 1024 * 1024 + 4097);
+  const test::TempFile file(bytes);
+  EXPECT_EQ(LoadWholeFile(file.Path(), kMaxDownloadFileSize), bytes);
+}
+
 TEST(FileLoadingTest, EveryFailureNamesTheFile) {
   test::TempFolder folder;
   const struct {

@@ -26,9 +26,11 @@ struct Sent {
 };
 
 Sent Send(const std::vector<std::uint8_t>& body, const SendFileBodySettings& settings,
-          int failWriteNumber = -1) {
+          int failWriteNumber = -1, std::size_t preferredWriteSize = 0, std::size_t acceptedByFailedWrite = 0) {
   test::FakeLink link;
   link.device.failWriteNumber = failWriteNumber;
+  link.device.preferredWriteSize = preferredWriteSize;
+  link.device.acceptedByFailedWrite = acceptedByFailedWrite;
   test::RecordingTransferHost host(link.context, 0);
   TCom com(link.context);
   EXPECT_TRUE(com.Open(0, 100));
@@ -123,6 +125,41 @@ TEST(SendFileBody, StopsAtTheFirstFailedWriteAndShowsWhatWentOut) {
   EXPECT_FALSE(bytewise.result.written);
   EXPECT_EQ(bytewise.result.bytesSent, 10);
   EXPECT_EQ(bytewise.result.crc, FirmwareCrc(test::PatternBytes(10)));
+}
+
+TEST(SendFileBody, ALinkThatPrefersLargeWritesGetsWholeChunksTogetherAndTheSameBytes) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    SendFileBodySettings settings;
+    std::size_t preferred;
+    Runs runs;
+  } cases[] = {
+      {"raw: 4096-byte writes, the rest of the whole chunks, the tail byte by byte", 10300,
+       {1024, false, false, true, false}, 4096, {{4096, 2}, {2048, 1}, {1, 60}}},
+      {"a preference that is not a multiple of the chunk rounds down", 3000, {1024, true, false, true, true},
+       2500, {{2048, 1}, {1, 952}}},
+      {"a preference below one chunk changes nothing", 1300, {512, true, false, false, false}, 100,
+       {{512, 2}, {1, 276}}},
+      {"the firmware's first chunk stays byte by byte", 2100, {512, true, true, false, false}, 65536,
+       {{1, 512}, {1536, 1}, {1, 52}}},
+  };
+  for (const auto& c : cases) {
+    const auto body = test::PatternBytes(c.size);
+    const Sent grouped = Send(body, c.settings, -1, c.preferred);
+    const Sent plain = Send(body, c.settings);
+    EXPECT_EQ(grouped.runs, c.runs) << c.name;
+    EXPECT_EQ(grouped.bytes, body) << c.name;
+    EXPECT_EQ(grouped.result.crc, plain.result.crc) << c.name;
+    EXPECT_EQ(grouped.result.bytesSent, static_cast<std::int64_t>(c.size)) << c.name;
+    EXPECT_EQ(grouped.statusLines.back(), std::to_string(c.size) + " Bytes") << c.name;
+  }
+
+  // A write that fails part-way through a group counts what went out of it.
+  const Sent failed = Send(test::PatternBytes(10300), {1024, false, false, true, false}, 1, 4096, 1000);
+  EXPECT_FALSE(failed.result.written);
+  EXPECT_EQ(failed.result.bytesSent, 4096 + 1000);
+  EXPECT_EQ(failed.statusLines.back(), "5096 Bytes");
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ class CountingOsPort final : public OsPort {
     return written;
   }
   std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
+  std::size_t PreferredWriteSize() const override { return inner_->PreferredWriteSize(); }
   void SetStopRequest(std::function<bool()> stopRequested) override {
     inner_->SetStopRequest(std::move(stopRequested));
   }

@@ -190,6 +190,8 @@ std::size_t PosixOsPort::LastWriteAccepted() const {
   return tcp_ ? tcp_->LastWriteAccepted() : lastWriteAccepted_;
 }
 
+std::size_t PosixOsPort::PreferredWriteSize() const { return tcp_ ? kTcpPreferredWriteSize : 0; }
+
 bool PosixOsPort::Finish() {
   if (!tcp_) {
     Close();

@@ -38,6 +38,7 @@ class PosixOsPort final : public OsPort {
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override;
+  std::size_t PreferredWriteSize() const override;
   void SetStopRequest(std::function<bool()> stopRequested) override;
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override { return lastError_; }

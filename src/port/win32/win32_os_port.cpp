@@ -121,6 +121,8 @@ std::size_t Win32OsPort::LastWriteAccepted() const {
   return tcp_ ? tcp_->LastWriteAccepted() : lastWriteAccepted_;
 }
 
+std::size_t Win32OsPort::PreferredWriteSize() const { return tcp_ ? kTcpPreferredWriteSize : 0; }
+
 bool Win32OsPort::Finish() {
   if (!tcp_) {
     Close();

@@ -40,6 +40,7 @@ class Win32OsPort final : public OsPort {
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override;
+  std::size_t PreferredWriteSize() const override;
   // A synchronous WriteFile cannot be given up from here; Ctrl-C ends the program. The
   // request reaches a network printer's waits, which can be given up.
   void SetStopRequest(std::function<bool()> stopRequested) override;
