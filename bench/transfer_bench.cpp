@@ -39,6 +39,8 @@ class NullOsPort final : public OsPort {
     benchmark::DoNotOptimize(count);
     return true;
   }
+  std::size_t LastWriteAccepted() const override { return 0; }
+  void SetStopRequest(std::function<bool()>) override {}
   std::string FindUsbPrinterPath() override { return "\\\\?\\USB#null"; }
   std::string LastErrorText() const override { return {}; }
 
@@ -93,7 +95,7 @@ void BM_SendFileBody(benchmark::State& state) {
   const auto body = Body(1 << 20);
   SystemClock clock;
   NullPrompts prompts;
-  LinkContext link{[] { return std::make_unique<NullOsPort>(); }, &prompts, &clock};
+  LinkContext link{[] { return std::make_unique<NullOsPort>(); }, &prompts, &clock, {}};
   NullHost host(link);
   TCom com(link);
   com.Open(kPortUsb, 100);

@@ -3,7 +3,8 @@
 #   scripts/build.sh [release|test]   (default: release)
 # release -> build/release, optimised and hardened as Debian's packages are (the .deb
 # is made from it), without the tests; test -> build/test, with the
-# sanitizers and the tests. Prints the build folder.
+# sanitizers and the tests (and the benchmarks, built only, so they keep compiling).
+# Prints the build folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +12,7 @@ kind="${1:-release}"
 
 case "$kind" in
   release) build_dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_TESTS=OFF -DZELT_HARDENING=ON) ;;
-  test)    build_dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DZELT_SANITIZE=ON) ;;
+  test)    build_dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DZELT_SANITIZE=ON -DZELT_BUILD_BENCHMARKS=ON) ;;
   *) echo "usage: $0 [release|test]" >&2; exit 2 ;;
 esac
 
