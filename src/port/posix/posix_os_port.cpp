@@ -15,7 +15,7 @@
 
 #include "ascii_case.h"
 #include "open_failure_text.h"
-#include "port_claim.h"
+#include "posix_port_claim.h"
 #include "tcp_device.h"
 #include "termios_line_settings.h"
 #include "usb_sysfs_discovery.h"

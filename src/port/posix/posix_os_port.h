@@ -9,7 +9,7 @@
 
 #include "device_map.h"
 #include "os_port.h"
-#include "port_claim.h"
+#include "posix_port_claim.h"
 #include "port_device.h"
 #include "settings.h"
 #include "system_roots.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "os_port.h"
-#include "port_claim.h"
+#include "win32_port_claim.h"
 #include "registry.h"
 #include "settings.h"
 #include "tcp_link.h"

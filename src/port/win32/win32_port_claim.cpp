@@ -1,4 +1,4 @@
-#include "port_claim.h"
+#include "win32_port_claim.h"
 
 #include <windows.h>
 

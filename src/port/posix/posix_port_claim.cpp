@@ -1,4 +1,4 @@
-#include "port_claim.h"
+#include "posix_port_claim.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
