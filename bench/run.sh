@@ -18,7 +18,7 @@ runs=10
 while (($# > 0)); do
   case "$1" in
     --quick) quick=1 ;;
-    --build) build_dir="$2"; shift ;;
+    --build) build_dir="$(realpath -m "$2")"; shift ;;
     --runs) runs="$2"; shift ;;
     --line-only) line_only=1 ;;
     --network-only) network_only=1 ;;
@@ -44,22 +44,12 @@ fi
 note() { echo "bench: $*" >&2; }
 
 # --- Packages and build ------------------------------------------------------------
-"$root/scripts/setup.sh"
-# GNU time gives the peak memory of a run; socat is the plain network copy. Installed
-# only when missing.
-for tool in time socat; do
-  if ! dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q "install ok installed"; then
-    sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    note "installing: $tool"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$tool"
-  fi
-done
+# GNU time gives the peak memory of a run; socat is the plain network copy.
+"$root/scripts/setup.sh" core bench
+source "$root/scripts/lib/virtual-printer.sh"
 
 note "building (release) in $build_dir"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZELT_BUILD_BENCHMARKS=ON -DZELT_BUILD_TESTS=OFF >/dev/null
+(cd "$root" && cmake --preset bench -B "$build_dir" >/dev/null)
 if ((line_only || network_only)); then
   cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
 else
@@ -73,7 +63,7 @@ micro="$build_dir/bench/zelt_transfer_bench"
 
 # --- Scratch folder, the virtual printer on COM1 -----------------------------------
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-bench.XXXXXX")"
-sim_pid=""
+printer_pid=""
 app_pid=""
 stop_pid() {
   if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
@@ -82,7 +72,7 @@ stop_pid() {
   fi
 }
 cleanup() {
-  stop_pid "$sim_pid"
+  stop_pid "$printer_pid"
   stop_pid "$app_pid"
   rm -rf "$work"
 }
@@ -94,15 +84,10 @@ export ZELT_PORT_COM1="$work/com1"
 
 # Starts the virtual printer at COM1's link for one job; waits until it listens.
 start_printer() {
-  : >"$work/printer.err"
-  "$sim" --link "$ZELT_PORT_COM1" --json --jobs 1 "$@" >"$work/printer.out" 2>"$work/printer.err" &
-  sim_pid=$!
-  for _ in $(seq 200); do
-    grep -q "listening on" "$work/printer.err" && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$work/printer.err" >&2
+  start_virtual_printer "$sim" "$work/printer.out" "$work/printer.err" \
+    --link "$ZELT_PORT_COM1" --json --jobs 1 "$@" || fail_to_start
+}
+fail_to_start() {
   echo "bench: the virtual printer did not start" >&2
   exit 1
 }
@@ -110,8 +95,8 @@ start_printer() {
 # Waits for the printer's report of the one job (into $report) and checks it is whole.
 finish_printer() {
   local expected="$1"
-  wait "$sim_pid" || true
-  sim_pid=""
+  wait "$printer_pid" || true
+  printer_pid=""
   report="$(head -n 1 "$work/printer.out")"
   if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$expected" ]]; then
     echo "bench: the printer did not receive $expected bytes intact: $report" >&2
@@ -180,16 +165,12 @@ production_line() {
     echo "bench-$i COM$i $work/line-$i" >>"$printers"
   done
   note "production line: $count printers, firmware of $size bytes each at $baud baud (about $(calc %.0f "$wire") s)"
-  "$sim" "${links[@]}" --json --jobs 1 --baud "$baud" >"$work/line.out" 2>"$work/line.err" &
-  sim_pid=$!
-  for _ in $(seq 200); do
-    (($(grep -c "listening on" "$work/line.err") == count)) && break
-    sleep 0.05
-  done
+  start_virtual_printer "$sim" "$work/line.out" "$work/line.err" \
+    "${links[@]}" --json --jobs 1 --baud "$baud" || fail_to_start
   /usr/bin/time -f "%e %U %S" -o "$work/time.out" \
     "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
-  wait "$sim_pid" || true
-  sim_pid=""
+  wait "$printer_pid" || true
+  printer_pid=""
   local report seconds worst=0 low="" high="" total=0 reports=0 deviation
   while IFS= read -r report; do
     if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$size" ]]; then
@@ -292,18 +273,8 @@ fi
 # The virtual printer listens on the loopback address; each run ends when the printer
 # has read every byte and closed (zelt-dl waits for that; socat is told to as well).
 start_listening_printer() {
-  : >"$work/printer.err"
-  "$sim" --listen 127.0.0.1:0 --json --jobs 1 >"$work/printer.out" 2>"$work/printer.err" &
-  sim_pid=$!
-  for _ in $(seq 200); do
-    printer_address="$(sed -n 's/.*listening on \([0-9.]*:[0-9]*\).*/\1/p' "$work/printer.err")"
-    [[ -n $printer_address ]] && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$work/printer.err" >&2
-  echo "bench: the listening virtual printer did not start" >&2
-  exit 1
+  start_virtual_printer "$sim" "$work/printer.out" "$work/printer.err" \
+    --listen 127.0.0.1:0 --json --jobs 1 || fail_to_start
 }
 # The command finds the printer's address in PRINTER_ADDRESS, known only once it listens.
 timed_into_network_printer() {

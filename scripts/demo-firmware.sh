@@ -6,16 +6,17 @@
 set -euo pipefail
 
 build_dir="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/virtual-printer.sh"
 dl="$build_dir/src/cli/zelt-dl"
 sim="$build_dir/src/sim/zelt-printer-sim"
 window="$build_dir/src/app/zelt-download-tool"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-demo.XXXXXX")"
-sim_pid=""
+printer_pid=""
 cleanup() {
-  if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+  if [[ -n $printer_pid ]] && kill -0 "$printer_pid" 2>/dev/null; then
+    kill "$printer_pid" 2>/dev/null || true
+    wait "$printer_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
 }
@@ -23,17 +24,7 @@ trap cleanup EXIT INT TERM
 
 # Starts the virtual printer at $work/com1 and waits until its link is there.
 start_printer() {
-  : >"$work/printer.err"
-  "$sim" --link "$work/com1" "$@" >"$work/printer.out" 2>"$work/printer.err" &
-  sim_pid=$!
-  for _ in $(seq 100); do
-    grep -q "listening on" "$work/printer.err" && return 0
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  cat "$work/printer.err" >&2
-  echo "The virtual printer did not start." >&2
-  exit 1
+  start_virtual_printer "$sim" "$work/printer.out" "$work/printer.err" --link "$work/com1" "$@" || exit 1
 }
 
 # A sample image: 48 KiB, about 4 seconds on a 115200 baud line.
@@ -48,8 +39,8 @@ echo "Virtual printer on COM1 ($ZELT_PORT_COM1), reading at 115200 baud."
 start_printer --baud 115200 --jobs 1
 echo "\$ zelt-dl --port COM1 firmware sample-firmware.bin"
 "$dl" --port COM1 firmware "$firmware"
-wait "$sim_pid" || true
-sim_pid=""
+wait "$printer_pid" || true
+printer_pid=""
 echo
 echo "The virtual printer received:"
 cat "$work/printer.out"

@@ -10,8 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/build/packages"
 win32="$root/build/win32"
 
-"$root/scripts/setup.sh"
-"$root/packaging/setup.sh"
+"$root/scripts/setup.sh" core windows
 mkdir -p "$out"
 
 echo "== Debian package (build/release)" >&2
@@ -28,9 +27,7 @@ echo "== Windows installer and zip (build/win32)" >&2
 # The Windows tests' build folder is reused as it is; a fresh one is configured as they
 # configure it.
 if [[ ! -f $win32/CMakeCache.txt ]]; then
-  cmake -S "$root" -B "$win32" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF >/dev/null
+  (cd "$root" && cmake --preset win32 >/dev/null)
 else
   cmake "$win32" >/dev/null
 fi

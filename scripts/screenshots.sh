@@ -6,8 +6,8 @@
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
 #   scripts/screenshots.sh --windows     the Windows pictures only
 # Writes into docs/: main-window.png, main-window-kavrin.png,
-# progress-during-download.png, countdown.png, select-font.png, demo-output.txt,
-# demo-output.png, and from the Windows build (build/win32, made by
+# progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
+# terminal capture the README quotes), and from the Windows build (build/win32, made by
 # scripts/test-windows.sh) windows-main-window.png and windows-select-font.png.
 # Leaves no process, display or link behind.
 set -euo pipefail
@@ -34,28 +34,10 @@ fail() {
   exit 1
 }
 
-# Installs a Debian package when its command is missing and the archive has it.
-# Returns 1 when the command stays missing.
-ensure_command() {
-  local command="$1" package="$2"
-  command -v "$command" >/dev/null && return 0
-  if apt-cache policy "$package" 2>/dev/null | grep -q "Candidate: [0-9]"; then
-    local sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    echo "Installing $package ..."
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "$package" >/dev/null || true
-  fi
-  command -v "$command" >/dev/null
-}
-
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh"
-done
-# tmux gives the demo a terminal; openbox gives the windows their frames and the
-# activation xdotool relies on.
-ensure_command tmux tmux || fail "tmux is missing and could not be installed"
-ensure_command openbox openbox || fail "openbox is missing and could not be installed"
+# Xvfb, xdotool and ImageMagick take the pictures; tmux gives the demo a terminal;
+# openbox gives the windows their frames and the activation xdotool relies on.
+"$root/scripts/setup.sh" screenshots
+source "$root/scripts/lib/virtual-printer.sh"
 
 window="$build_dir/src/app/zelt-download-tool"
 sim="$build_dir/src/sim/zelt-printer-sim"
@@ -117,10 +99,6 @@ END
   }
   grep -q "trailer 128/128 ok -> OK" "$capture" ||
     fail "the demo output lacks the printer's verdict"
-  # A picture of the same text; label: reads % and \ as escapes, so they are doubled.
-  convert -background '#1d1f21' -fill '#d8d8d8' -font DejaVu-Sans-Mono -pointsize 14 \
-    -bordercolor '#1d1f21' -border 14 \
-    label:"$(sed -e 's/\\/\\\\/g' -e 's/%/%%/g' "$capture")" "$out/demo-output.png"
 }
 
 # --- The window under a virtual display -----------------------------------------------
@@ -275,17 +253,12 @@ take_window_pictures() {
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
 
-  "$sim" --link "$ZELT_PORT_COM1" --baud 115200 >"$work/printer.out" 2>"$work/printer.err" &
-  sim_pid=$!
+  local started=1
+  start_virtual_printer "$sim" "$work/printer.out" "$work/printer.err" \
+    --link "$ZELT_PORT_COM1" --baud 115200 || started=""
+  sim_pid="$printer_pid"
   pids+=("$sim_pid")
-  local tries=100
-  until grep -q "listening on" "$work/printer.err"; do
-    ((tries-- > 0)) && kill -0 "$sim_pid" 2>/dev/null || {
-      cat "$work/printer.err" >&2
-      fail "the virtual printer did not start"
-    }
-    sleep 0.1
-  done
+  [[ -n $started ]] || fail "the virtual printer did not start"
 
   # 60 KiB, about 5 s on the 115200 baud line; 4 KiB for the DL firmware.
   head -c 61440 < <(yes "ZELT sample firmware image 0123456789") >"$work/firmware.bin"

@@ -6,15 +6,11 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" core windows
 "$root/scripts/build.sh" test >/dev/null
 
 status=0
-(
-  export QT_QPA_PLATFORM=offscreen
-  cd "$root/build/test"
-  ctest --output-on-failure --timeout 300 --parallel "$(nproc)"
-) || status=1
+(cd "$root" && ctest --preset test --parallel "$(nproc)") || status=1
 
 echo
 echo "== Windows build under Wine"

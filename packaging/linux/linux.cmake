@@ -83,7 +83,7 @@ if(ZELT_HELP2MAN)
   add_custom_target(zelt_man_pages ALL DEPENDS ${_zelt_man_pages})
   install(FILES ${_zelt_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(STATUS "No help2man: the package is built without man pages (packaging/setup.sh installs it)")
+  message(STATUS "No help2man: the package is built without man pages (scripts/setup.sh core installs it)")
 endif()
 
 # /usr/share/doc: the README, the changelog and the copyright, the last two in Debian's

@@ -26,7 +26,7 @@ find_program(ZELT_MAKENSIS makensis)
 find_program(ZELT_RSVG_CONVERT rsvg-convert)
 find_program(ZELT_IMAGEMAGICK_CONVERT convert)
 if(NOT ZELT_MAKENSIS OR NOT ZELT_RSVG_CONVERT OR NOT ZELT_IMAGEMAGICK_CONVERT)
-  message(STATUS "Windows packages: makensis, rsvg-convert or convert missing (packaging/setup.sh installs them)")
+  message(STATUS "Windows packages: makensis, rsvg-convert or convert missing (scripts/setup.sh windows installs them)")
   return()
 endif()
 

@@ -9,8 +9,8 @@
 
 #include "device_map.h"
 #include "os_port.h"
-#include "posix_port_claim.h"
 #include "port_device.h"
+#include "posix_port_claim.h"
 #include "settings.h"
 #include "system_roots.h"
 #include "tcp_link.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "os_port.h"
-#include "win32_port_claim.h"
 #include "registry.h"
 #include "settings.h"
 #include "tcp_link.h"
+#include "win32_port_claim.h"
 
 // The Win32 device control block, kept out of this header with <windows.h>.
 struct _DCB;
