@@ -3,6 +3,7 @@
 // What the window tests share: the main window under test with its message boxes
 // recorded, built on the port devices the test chooses.
 
+#include <QComboBox>
 #include <QEvent>
 #include <QList>
 #include <QObject>
