@@ -10,8 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/win32"
 jobs="$(nproc)"
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest libcli11-dev socat xvfb xdotool binutils
-  fonts-dejavu-core)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest libcli11-dev socat xvfb xdotool binutils)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -18,15 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "child_process.h"
 #include "pty_pair.h"
 
 namespace zelt::test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // `count` bytes holding every byte value, in a run that repeats at no common chunk size.
 inline std::string Pattern(std::size_t count) {

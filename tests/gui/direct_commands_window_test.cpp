@@ -16,10 +16,10 @@
 #include "window_fixture.h"
 
 using zelt::app::TForm1;
-using zelt::test::BytesOf;
+using zelt::test::B;
 using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
-using Bytes = std::vector<std::uint8_t>;
+using zelt::test::Bytes;
 
 namespace {
 
@@ -57,7 +57,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
 
   void initializingThePrinterSendsDefault() {
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 10), BytesOf("^default\r\n"));
+    QCOMPARE(Arrived(*pty_, 10), B("^default\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 
@@ -66,7 +66,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
     QTest::keyClicks(form_->Button1, QStringLiteral("tulipwander"));
     QVERIFY(form_->Button8->isVisible());
     QTest::mouseClick(form_->Button8, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 21), BytesOf("~~INTERNALCOMMANDCA\r\n"));
+    QCOMPARE(Arrived(*pty_, 21), B("~~INTERNALCOMMANDCA\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 

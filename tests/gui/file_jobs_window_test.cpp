@@ -25,7 +25,6 @@
 #include <mutex>
 #include <thread>
 
-#include "bytes.h"
 #include "font_catalog.h"
 #include "printer_streams.h"
 #include "progress.h"
@@ -35,12 +34,12 @@
 #include "unit2.h"
 
 using zelt::app::TForm1;
-using zelt::test::BytesOf;
+using zelt::test::B;
 using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
 using zelt::test::TempFile;
 namespace printer = zelt::test::printer;
-using Bytes = std::vector<std::uint8_t>;
+using zelt::test::Bytes;
 using namespace std::chrono_literals;
 
 namespace {
@@ -53,7 +52,7 @@ Bytes operator+(Bytes left, const Bytes& right) {
 }
 
 // The firmware download of the image "123456789" as the printer expects it.
-Bytes NineByteFirmware() { return BytesOf(printer::FirmwareFrame("123456789")); }
+Bytes NineByteFirmware() { return B(printer::FirmwareFrame("123456789")); }
 
 // Keeps reading the printer's side of the line, so a long job never blocks on a full
 // pseudo-terminal while the test thread is busy running the window.
@@ -244,7 +243,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     dialogs_.answer = file.Path();
     form_->Button2->click();
 
-    const Bytes expected = BytesOf(printer::DlFirmwareFrame("123456789"));
+    const Bytes expected = B(printer::DlFirmwareFrame("123456789"));
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
     QVERIFY(boxes_.boxes.empty());
@@ -361,7 +360,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->cbDownloadTable->setCurrentIndex(1);  // "TB"
     form_->Button4->click();
 
-    const Bytes expected = BytesOf(printer::TableFrame('B', "table.old", "\x01\x02\x03\r\n"));
+    const Bytes expected = B(printer::TableFrame('B', "table.old", "\x01\x02\x03\r\n"));
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(dialogs_.nameFilters, (QStringList{"*.bin (Font Code Table) (*.bin)", "*.* (*.*)"}));
@@ -375,7 +374,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
 
     const std::string expected = printer::RadioPreset("4711", 25);
     QCOMPARE(expected.size(), std::size_t(61));
-    QCOMPARE(drain_->Arrived(expected.size()), BytesOf(expected));
+    QCOMPARE(drain_->Arrived(expected.size()), B(expected));
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(changes.states, (QList<bool>{false, true}));
   }
@@ -428,7 +427,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QVERIFY(!form2.isVisible());
     QVERIFY(boxes_.boxes.empty());
     if (ok) {
-      const Bytes expected = BytesOf(printer::FontFrame('B', "Tiny Sans (TrueType)", zelt::test::TextOf(body)));
+      const Bytes expected = B(printer::FontFrame('B', "Tiny Sans (TrueType)", zelt::test::TextOf(body)));
       QCOMPARE(drain_->Arrived(expected.size()), expected);
       QCOMPARE(Gauge().MaxValue(), 128);
       QVERIFY(!form_->frmProgress->isVisible());
@@ -461,7 +460,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     // Once the job is over the buttons work again.
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
     const Bytes before = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(before.size() + 10), before + BytesOf(std::string(printer::kInitialise)));
+    QCOMPARE(drain_->Arrived(before.size() + 10), before + B(std::string(printer::kInitialise)));
   }
 
   // Return in the open dialog's name field accepts it while the name completion still
@@ -478,7 +477,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(drain_->Arrived(firmware.size()), firmware);
 
     ClickAsTheDisplayDelivers(form_->Button14);
-    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + BytesOf(std::string(printer::kInitialise)));
+    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + B(std::string(printer::kInitialise)));
   }
 
   void keywordsStillWorkDuringATransfer() {

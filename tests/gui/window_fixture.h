@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "recording_message_boxes.h"
 #include "settings.h"
 #include "unit1.h"
@@ -22,8 +23,6 @@ namespace zelt::test {
 
 // "COM1 115200" in the port list.
 inline constexpr int kCom1Index = 2;
-
-inline std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Counts how often a widget is disabled and enabled again.
 class EnabledChanges : public QObject {

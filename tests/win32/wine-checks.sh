@@ -139,7 +139,7 @@ else
 fi
 
 echo "== unit tests"
-for program in tests/zelt_unit_tests.exe tests/win32/zelt_win32_tests.exe; do
+for program in tests/unit/zelt_unit_tests.exe tests/win32/zelt_win32_tests.exe; do
   log="$work/$(basename "$program" .exe)"
   if run_wine "$log" "$build/$program" --gtest_brief=1; then
     pass "$program ($(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$log.out"))"

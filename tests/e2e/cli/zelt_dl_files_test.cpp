@@ -202,7 +202,7 @@ TEST_F(ZeltDlFilesTest, CtrlCEndsARepeatAfterItsPassWithThePortClosed) {
   EXPECT_EQ(printer_.Read(1, 500ms), Bytes{});
   const ChildResult next = Run({"--port", "COM1", "init"});
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  EXPECT_EQ(Arrived(10), BytesOf(std::string(printer::kInitialise)));
+  EXPECT_EQ(Arrived(10), B(std::string(printer::kInitialise)));
 }
 
 // fontconfig of the child sees one folder of test fonts and nothing of the machine.

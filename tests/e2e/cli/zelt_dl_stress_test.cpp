@@ -46,7 +46,7 @@ class ZeltDlStressTest : public ZeltDlTest {
     printer_.ReadUntilQuiet(200ms);
     const ChildResult next = Run({"--port", "COM1", "init"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_EQ(Arrived(10), BytesOf("^default\r\n"));
+    EXPECT_EQ(Arrived(10), B("^default\r\n"));
   }
 };
 
