@@ -22,7 +22,7 @@ packages_of() {
       ;;
     windows)
       echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev binutils \
-        wine64 wine xvfb xdotool socat \
+        wine64 wine xvfb xdotool socat fonts-dejavu-core \
         nsis unzip librsvg2-bin imagemagick
       ;;
     bench) echo cmake ninja-build g++ libbenchmark-dev time socat ;;

@@ -11,20 +11,38 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "child_process.h"
 #include "pty_pair.h"
 
 namespace zelt::test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+// `count` bytes holding every byte value, in a run that repeats at no common chunk size.
+inline std::string Pattern(std::size_t count) {
+  std::string bytes(count, '\0');
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
+  return bytes;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Runs zelt-dl with a settings file of its own in a temporary folder and COM1 wired to
 // a pseudo-terminal; nothing of the user's environment reaches it.
@@ -42,6 +60,13 @@ class ZeltDlTest : public ::testing::Test {
     }
   }
   void TearDown() override { fs::remove_all(folder_); }
+
+  // A file of the test's folder holding `bytes`; its path.
+  std::string File(const std::string& name, const std::string& bytes) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
 
   ChildResult Run(std::vector<std::string> args,
                   std::optional<std::string> stdinText = std::nullopt) {

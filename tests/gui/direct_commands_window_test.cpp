@@ -13,18 +13,15 @@
 #include <memory>
 
 #include "pty_pair.h"
-#include "recording_message_boxes.h"
-#include "unit1.h"
+#include "window_fixture.h"
 
 using zelt::app::TForm1;
+using zelt::test::B;
+using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
-using Bytes = std::vector<std::uint8_t>;
+using zelt::test::Bytes;
 
 namespace {
-
-constexpr int kCom1Index = 2;
-
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // What arrived: the expected count, plus anything that follows within a short while.
 Bytes Arrived(zelt::test::PtyPair& pty, std::size_t expected) {
@@ -34,38 +31,13 @@ Bytes Arrived(zelt::test::PtyPair& pty, std::size_t expected) {
   return bytes;
 }
 
-// Counts how often a widget is disabled and enabled again.
-class EnabledChanges : public QObject {
- public:
-  explicit EnabledChanges(QWidget* widget) { widget->installEventFilter(this); }
-  QList<bool> states;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange) states << static_cast<QWidget*>(watched)->isEnabled();
-    return false;
-  }
-};
-
 }  // namespace
 
-class DirectCommandsWindowTest : public QObject {
+class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   Q_OBJECT
 
  private:
   std::unique_ptr<zelt::test::PtyPair> pty_;
-  RecordingMessageBoxes boxes_;
-  std::unique_ptr<TForm1> form_;
-
-  // A window whose COM1 opens `com1Device`, with COM1 selected.
-  void MakeForm(const std::string& com1Device) {
-    zelt::Settings settings;
-    settings.portDevices["COM1"] = com1Device;
-    form_ = std::make_unique<TForm1>(boxes_, zelt::app::SystemOsPorts(settings));
-    form_->ComboBox1->setCurrentIndex(kCom1Index);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
 
   std::string MissingDevice() const { return "/nonexistent-zelt-test/ttyS0"; }
 
@@ -75,7 +47,7 @@ class DirectCommandsWindowTest : public QObject {
   void init() {
     boxes_.boxes.clear();
     pty_ = std::make_unique<zelt::test::PtyPair>();
-    MakeForm(pty_->SlavePath());
+    MakeFormOnCom1(pty_->SlavePath());
   }
 
   void cleanup() {
@@ -85,7 +57,7 @@ class DirectCommandsWindowTest : public QObject {
 
   void initializingThePrinterSendsDefault() {
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 10), BytesOf("^default\r\n"));
+    QCOMPARE(Arrived(*pty_, 10), B("^default\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 
@@ -94,7 +66,7 @@ class DirectCommandsWindowTest : public QObject {
     QTest::keyClicks(form_->Button1, QStringLiteral("tulipwander"));
     QVERIFY(form_->Button8->isVisible());
     QTest::mouseClick(form_->Button8, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 21), BytesOf("~~INTERNALCOMMANDCA\r\n"));
+    QCOMPARE(Arrived(*pty_, 21), B("~~INTERNALCOMMANDCA\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 
@@ -168,7 +140,7 @@ class DirectCommandsWindowTest : public QObject {
   void portThatDoesNotOpenShowsTheHandlersMessage() {
     QFETCH(QString, button);
     QFETCH(QString, message);
-    MakeForm(MissingDevice());
+    MakeFormOnCom1(MissingDevice());
     auto* control = form_->findChild<QPushButton*>(button);
     QVERIFY(control != nullptr);
     const QString caption = control->text();
@@ -198,7 +170,7 @@ class DirectCommandsWindowTest : public QObject {
     QFile file(notASerialPort);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    MakeForm(notASerialPort.toStdString());
+    MakeFormOnCom1(notASerialPort.toStdString());
 
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
     QTest::mouseClick(form_->Button14, Qt::LeftButton);

@@ -26,44 +26,33 @@
 #include <thread>
 
 #include "font_catalog.h"
+#include "printer_streams.h"
 #include "progress.h"
 #include "pty_pair.h"
-#include "recording_message_boxes.h"
+#include "window_fixture.h"
 #include "temp_file.h"
-#include "unit1.h"
 #include "unit2.h"
 
 using zelt::app::TForm1;
+using zelt::test::B;
+using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
 using zelt::test::TempFile;
-using Bytes = std::vector<std::uint8_t>;
+namespace printer = zelt::test::printer;
+using zelt::test::Bytes;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kCom1Index = 2;
 const std::string kTitle = "ZELT Download Tool ";
-
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes operator+(Bytes left, const Bytes& right) {
   left.insert(left.end(), right.begin(), right.end());
   return left;
 }
 
-Bytes Trailer() {
-  Bytes trailer;
-  for (int i = 0; i < 128; ++i) trailer.push_back(static_cast<std::uint8_t>(i));
-  return trailer;
-}
-
-// Header, body, CRC register (high byte first) and trailer of a firmware download, the
-// printer's expectations written out by hand.
-Bytes FirmwareStream(const std::string& body, Bytes crc) {
-  return BytesOf(std::string(20, '\r') + "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) +
-                 "\r\n" + std::string(2, '\r') + body) +
-         crc + Trailer();
-}
+// The firmware download of the image "123456789" as the printer expects it.
+Bytes NineByteFirmware() { return B(printer::FirmwareFrame("123456789")); }
 
 // Keeps reading the printer's side of the line, so a long job never blocks on a full
 // pseudo-terminal while the test thread is busy running the window.
@@ -140,19 +129,6 @@ class ListedCatalog final : public zelt::FontCatalog {
   std::vector<zelt::FontEntry> entries;
 };
 
-// Counts how often a widget is disabled and enabled again.
-class EnabledChanges : public QObject {
- public:
-  explicit EnabledChanges(QWidget* widget) { widget->installEventFilter(this); }
-  QList<bool> states;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::EnabledChange) states << static_cast<QWidget*>(watched)->isEnabled();
-    return false;
-  }
-};
-
 // A click on the middle of `target` as the X server delivers it: an open pop-up holds
 // the pointer, so the press and the release go to the pop-up instead.
 void ClickAsTheDisplayDelivers(QWidget* target) {
@@ -178,27 +154,13 @@ QImage PictureOfWindows(const QList<QWidget*>& windows) {
 
 }  // namespace
 
-class FileJobsWindowTest : public QObject {
+class FileJobsWindowTest : public zelt::test::WindowFixture {
   Q_OBJECT
 
  private:
   std::unique_ptr<zelt::test::PtyPair> pty_;
   std::unique_ptr<PtyDrain> drain_;
-  RecordingMessageBoxes boxes_;
   AnsweringFileDialogs dialogs_;
-  std::unique_ptr<TForm1> form_;
-
-  // A window whose COM1 opens `com1Device`, with COM1 selected.
-  void MakeForm(const std::string& com1Device) {
-    form_.reset();
-    zelt::Settings settings;
-    settings.portDevices["COM1"] = com1Device;
-    form_ = std::make_unique<TForm1>(boxes_, zelt::app::SystemOsPorts(settings));
-    form_->SetFileDialogs(dialogs_);
-    form_->ComboBox1->setCurrentIndex(kCom1Index);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
 
   bool NothingArrives() {
     std::this_thread::sleep_for(300ms);
@@ -210,14 +172,17 @@ class FileJobsWindowTest : public QObject {
   QString ScreenshotDir() const { return qEnvironmentVariable("ZELT_SCREENSHOT_DIR"); }
 
  private slots:
-  void initTestCase() { qunsetenv("ZELT_PORT_COM1"); }
+  void initTestCase() {
+    qunsetenv("ZELT_PORT_COM1");
+    fileDialogs_ = &dialogs_;
+  }
 
   void init() {
     boxes_ = RecordingMessageBoxes();
     dialogs_ = AnsweringFileDialogs();
     pty_ = std::make_unique<zelt::test::PtyPair>();
     drain_ = std::make_unique<PtyDrain>(*pty_);
-    MakeForm(pty_->SlavePath());
+    MakeFormOnCom1(pty_->SlavePath());
   }
 
   void cleanup() {
@@ -241,7 +206,7 @@ class FileJobsWindowTest : public QObject {
     QTimer::singleShot(0, this, [&] { progressShownDuringTransfer = form_->frmProgress->isVisible(); });
     form_->Button1->click();
 
-    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    const Bytes expected = NineByteFirmware();
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes  CRC=374B"));
@@ -278,8 +243,7 @@ class FileJobsWindowTest : public QObject {
     dialogs_.answer = file.Path();
     form_->Button2->click();
 
-    const Bytes expected = BytesOf(std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,9\r" + "123456789") +
-                           Bytes{0x37, 0x4B} + Trailer();
+    const Bytes expected = B(printer::DlFirmwareFrame("123456789"));
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
     QVERIFY(boxes_.boxes.empty());
@@ -332,7 +296,7 @@ class FileJobsWindowTest : public QObject {
     QTemporaryDir folder;
     const QString link = folder.filePath(QStringLiteral("printer"));
     QVERIFY(QFile::link(QString::fromStdString(pty_->SlavePath()), link));
-    MakeForm(link.toStdString());
+    MakeFormOnCom1(link.toStdString());
     TempFile file(std::string("123456789"));
     dialogs_.answer = file.Path();
     QTimer::singleShot(0, this, [&] { QFile::remove(link); });
@@ -344,7 +308,7 @@ class FileJobsWindowTest : public QObject {
     QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Plain);
     QCOMPARE(boxes_.boxes[0].caption, kTitle);
     QCOMPARE(boxes_.boxes[0].text, std::string("Open port failed"));
-    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    const Bytes expected = NineByteFirmware();
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QVERIFY(!form_->frmProgress->isVisible());
     QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes"));
@@ -396,7 +360,7 @@ class FileJobsWindowTest : public QObject {
     form_->cbDownloadTable->setCurrentIndex(1);  // "TB"
     form_->Button4->click();
 
-    const Bytes expected = BytesOf("\r\n~H,TTF_TABLE,Btable.old,5\r") + Bytes{0x01, 0x02, 0x03, 0x0D, 0x0A};
+    const Bytes expected = B(printer::TableFrame('B', "table.old", "\x01\x02\x03\r\n"));
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(dialogs_.nameFilters, (QStringList{"*.bin (Font Code Table) (*.bin)", "*.* (*.*)"}));
@@ -408,10 +372,9 @@ class FileJobsWindowTest : public QObject {
     EnabledChanges changes(form_->Button11);
     form_->Button11->click();
 
-    const std::string expected = std::string("\x10\x04\r") + "pw=4711\r" + "chan=25\r" + "hop=0\r" + "txp0=350\r" +
-                                 "txp1=350\r" + "txp2=350\r" + "txp3=350\r";
+    const std::string expected = printer::RadioPreset("4711", 25);
     QCOMPARE(expected.size(), std::size_t(61));
-    QCOMPARE(drain_->Arrived(expected.size()), BytesOf(expected));
+    QCOMPARE(drain_->Arrived(expected.size()), B(expected));
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(changes.states, (QList<bool>{false, true}));
   }
@@ -464,7 +427,7 @@ class FileJobsWindowTest : public QObject {
     QVERIFY(!form2.isVisible());
     QVERIFY(boxes_.boxes.empty());
     if (ok) {
-      const Bytes expected = BytesOf("\r\n~H,TTF,BTiny Sans (TrueType),1300\r") + body;
+      const Bytes expected = B(printer::FontFrame('B', "Tiny Sans (TrueType)", zelt::test::TextOf(body)));
       QCOMPARE(drain_->Arrived(expected.size()), expected);
       QCOMPARE(Gauge().MaxValue(), 128);
       QVERIFY(!form_->frmProgress->isVisible());
@@ -489,15 +452,15 @@ class FileJobsWindowTest : public QObject {
     form_->Button1->click();
 
     QVERIFY(heldWhenClicked);
-    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    const Bytes expected = NineByteFirmware();
     QCOMPARE(drain_->Arrived(expected.size()), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(dialogs_.runs, 1);
 
     // Once the job is over the buttons work again.
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
-    const Bytes before = FirmwareStream("123456789", {0x37, 0x4B});
-    QCOMPARE(drain_->Arrived(before.size() + 10), before + BytesOf("^default\r\n"));
+    const Bytes before = NineByteFirmware();
+    QCOMPARE(drain_->Arrived(before.size() + 10), before + B(std::string(printer::kInitialise)));
   }
 
   // Return in the open dialog's name field accepts it while the name completion still
@@ -510,11 +473,11 @@ class FileJobsWindowTest : public QObject {
     form_->Button1->click();
     QVERIFY(dialogs_.nameCompletionWasOpen);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    const Bytes firmware = FirmwareStream("123456789", {0x37, 0x4B});
+    const Bytes firmware = NineByteFirmware();
     QCOMPARE(drain_->Arrived(firmware.size()), firmware);
 
     ClickAsTheDisplayDelivers(form_->Button14);
-    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + BytesOf("^default\r\n"));
+    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + B(std::string(printer::kInitialise)));
   }
 
   void keywordsStillWorkDuringATransfer() {
@@ -524,7 +487,7 @@ class FileJobsWindowTest : public QObject {
     form_->Button1->setFocus();
     form_->Button1->click();
     QVERIFY(form_->Button9->isVisible());
-    const Bytes expected = FirmwareStream("123456789", {0x37, 0x4B});
+    const Bytes expected = NineByteFirmware();
     QCOMPARE(drain_->Arrived(expected.size()), expected);
   }
 

@@ -18,9 +18,8 @@
 #include <string>
 
 #include "fake_os_port.h"
-#include "recording_message_boxes.h"
 #include "start_settings.h"
-#include "unit1.h"
+#include "window_fixture.h"
 
 using zelt::app::TForm1;
 using zelt::test::RecordingMessageBoxes;
@@ -39,13 +38,11 @@ class CancellingFileDialogs final : public zelt::app::FileDialogs {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public zelt::test::WindowFixture {
   Q_OBJECT
 
  private:
   zelt::test::FakeLink link_;
-  RecordingMessageBoxes boxes_;
-  std::unique_ptr<TForm1> form_;
 
   void TypeOnButton1(const QString& text) {
     form_->Button1->setFocus();
@@ -55,10 +52,7 @@ class MainWindowTest : public QObject {
  private slots:
   void init() {
     boxes_.boxes.clear();
-    form_ = std::make_unique<TForm1>(boxes_, link_.context.makeOsPort);
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    MakeForm(link_.context.makeOsPort);
   }
 
   void cleanup() { form_.reset(); }

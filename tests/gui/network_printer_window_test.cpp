@@ -11,34 +11,24 @@
 #include <memory>
 
 #include "loopback_printer.h"
-#include "recording_message_boxes.h"
 #include "start_settings.h"
-#include "unit1.h"
+#include "window_fixture.h"
 
 using zelt::app::TForm1;
 using zelt::test::RecordingMessageBoxes;
 
-namespace {
-constexpr int kCom1Index = 2;
-}  // namespace
-
-class NetworkPrinterWindowTest : public QObject {
+class NetworkPrinterWindowTest : public zelt::test::WindowFixture {
   Q_OBJECT
 
  private:
   QTemporaryDir folder_;
-  RecordingMessageBoxes boxes_;
 
   // A window started with a settings file that sets COM1 to `device`, COM1 selected.
-  std::unique_ptr<TForm1> StartWith(const std::string& device) {
+  void StartWith(const std::string& device) {
     const std::string path = folder_.filePath("settings.ini").toStdString();
     std::ofstream(path) << "[ports]\nCOM1 = " << device << "\n[network]\nconnect_timeout = 2\n";
     qputenv("ZELT_CONFIG", QByteArray::fromStdString(path));
-    const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes_);
-    auto form = std::make_unique<TForm1>(boxes_, zelt::app::SystemOsPorts(settings));
-    form->ComboBox1->setCurrentIndex(kCom1Index);
-    form->show();
-    return form;
+    MakeFormOnCom1(zelt::app::LoadSettingsOrDefaults(boxes_));
   }
 
  private slots:
@@ -47,12 +37,13 @@ class NetworkPrinterWindowTest : public QObject {
     qunsetenv("ZELT_PORT_COM1");
   }
   void init() { boxes_.boxes.clear(); }
+  void cleanup() { form_.reset(); }
 
   void initializingReachesThePrinter() {
     zelt::test::RecordingPrinter printer;
     QVERIFY(printer.Ok());
-    auto form = StartWith(printer.Device());
-    QTest::mouseClick(form->Button14, Qt::LeftButton);
+    StartWith(printer.Device());
+    QTest::mouseClick(form_->Button14, Qt::LeftButton);
     const auto streams = printer.Streams(1, std::chrono::seconds(10));
     QCOMPARE(streams.size(), std::size_t(1));
     QCOMPARE(streams[0], std::string("^default\r\n"));
@@ -65,8 +56,8 @@ class NetworkPrinterWindowTest : public QObject {
       zelt::test::LoopbackSocket closed("127.0.0.1", 1);
       device = closed.Device();
     }
-    auto form = StartWith(device);
-    QTest::mouseClick(form->Button14, Qt::LeftButton);
+    StartWith(device);
+    QTest::mouseClick(form_->Button14, Qt::LeftButton);
     QCOMPARE(boxes_.boxes.size(), std::size_t(1));
     QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Plain);
     QCOMPARE(boxes_.boxes[0].text, std::string("Open port failed"));

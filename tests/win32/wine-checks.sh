@@ -75,6 +75,19 @@ start_fifo() {
   background+=($!)
 }
 
+# The stream of a firmware download of IMAGE whose CRC register is CRC (hex) as the
+# printer expects it: 20 CRs, the header, two CRs, the image, the register high byte
+# first, the trailer 0..127.
+firmware_stream() {  # firmware_stream IMAGE CRC > FILE
+  local image=$1 crc4
+  crc4="$(printf '%04X' "$((16#$2))")"
+  printf '\r%.0s' {1..20}
+  printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%d\r\n\r\r' "$(stat -c %s "$image")"
+  cat "$image"
+  printf "\\x${crc4:0:2}\\x${crc4:2:2}"
+  for i in {0..127}; do printf "\\$(printf '%03o' "$i")"; done
+}
+
 expect_bytes() {  # expect_bytes NAME FILE BYTES(printf format) LOGS...
   local name=$1 file=$2 format=$3
   shift 3
@@ -126,7 +139,7 @@ else
 fi
 
 echo "== unit tests"
-for program in tests/zelt_unit_tests.exe tests/win32/zelt_win32_tests.exe; do
+for program in tests/unit/zelt_unit_tests.exe tests/win32/zelt_win32_tests.exe; do
   log="$work/$(basename "$program" .exe)"
   if run_wine "$log" "$build/$program" --gtest_brief=1; then
     pass "$program ($(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$log.out"))"
@@ -169,7 +182,8 @@ if start_pty "$work/com1" "$work/com1.bytes"; then
     'PRINT 1\r\n\001\n\r\n' "$work/com1-send.err"
   stop_background
 
-  if grep -Eq '^ +firmware( |$)' <(wine "$dl" --help 2>/dev/null); then
+  run_wine "$work/help" "$dl" --help
+  if grep -Eq '^ +firmware( |$)' "$work/help.out"; then
     head -c 70000 /dev/urandom >"$work/firmware.bin"
     start_pty "$work/com1" "$work/com1-fw.bytes"
     if run_wine "$work/com1-fw" "$dl" --port COM1 firmware 'Z:'"$(sed 's#/#\\#g' <<<"$work/firmware.bin")" &&
@@ -177,16 +191,7 @@ if start_pty "$work/com1" "$work/com1.bytes"; then
       wait_for_size "$work/com1-fw.bytes" 70189  # 20 + 37 + 2 + 70000 + 2 + 128
       crc="$(tr -d '\r' <"$work/crc.out" | grep -Eo '^[0-9A-F]{1,4}$' | tail -n 1)"
       # The whole stream, byte for byte: carriage returns, header, image, CRC, trailer.
-      if [[ -n $crc ]]; then
-        crc4="$(printf '%04X' "$((16#$crc))")"
-        {
-          printf '\r%.0s' {1..20}
-          printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%d\r\n\r\r' 70000
-          cat "$work/firmware.bin"
-          printf "\\x${crc4:0:2}\\x${crc4:2:2}"
-          for i in {0..127}; do printf "\\$(printf '%03o' "$i")"; done
-        } >"$work/com1-fw.expected"
-      fi
+      [[ -n $crc ]] && firmware_stream "$work/firmware.bin" "$crc" >"$work/com1-fw.expected"
       if [[ -n $crc ]] && grep -q "CRC=$crc" "$work/com1-fw.out" &&
         cmp -s "$work/com1-fw.expected" "$work/com1-fw.bytes"; then
         pass "COM1 firmware: the image arrives, status line CRC=$crc"
@@ -198,7 +203,7 @@ if start_pty "$work/com1" "$work/com1.bytes"; then
     fi
     stop_background
   else
-    echo "SKIP  COM1 firmware: this zelt-dl has no firmware command yet"
+    fail "zelt-dl.exe --help lists the firmware command" "$work/help.out" "$work/help.err"
   fi
 else
   fail "a pseudo-terminal for COM1 (socat)"
@@ -333,15 +338,7 @@ window_checks() {
   status="$(sed -n "s/^status '\(.*\)'$/\1/p" "$work/window-open.txt")"
   window_crc="${status##*CRC=}"
   if [[ $status =~ ^$size\ Bytes\ \ CRC=[0-9A-F]{1,4}$ ]] && [[ -z ${crc:-} || $window_crc == "$crc" ]]; then
-    local crc4
-    crc4="$(printf '%04X' "$((16#$window_crc))")"
-    {
-      printf '\r%.0s' {1..20}
-      printf '~O\r\nKORVI_FW_MARK_STRING,\r\nD0,%d\r\n\r\r' "$size"
-      cat "$work/firmware.bin"
-      printf "\\x${crc4:0:2}\\x${crc4:2:2}"
-      for i in {0..127}; do printf "\\$(printf '%03o' "$i")"; done
-    } >"$work/window-fw.expected"
+    firmware_stream "$work/firmware.bin" "$window_crc" >"$work/window-fw.expected"
     wait_for_size "$work/window-fw.bytes" "$(stat -c %s "$work/window-fw.expected")"
   fi
   if [[ -f $work/window-fw.expected ]] && cmp -s "$work/window-fw.expected" "$work/window-fw.bytes"; then
@@ -380,7 +377,9 @@ window_checks() {
   # Select Font lists a font of the registry whose file lies in the font folder.
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf
   local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
-  if [[ -f $font ]]; then
+  if [[ ! -f $font ]]; then
+    fail "Select Font: the font $font is installed (fonts-dejavu-core)"
+  else
     cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/zeltcheck.ttf"
     wine reg add "$fonts_key" /v 'ZeltCheck Sans (TrueType)' /t REG_SZ /d zeltcheck.ttf /f >/dev/null 2>&1
     wine reg add "$fonts_key" /v 'ZeltCheck Path (TrueType)' /t REG_SZ /d 'C:\elsewhere\zeltcheck.ttf' /f >/dev/null 2>&1

@@ -18,21 +18,13 @@
 #include <vector>
 
 #include "printer_sim_process.h"
+#include "printer_streams.h"
 
 namespace zelt::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The byte stream of a firmware download of `body`, with the register bytes given.
-std::string FirmwareStream(const std::string& body, const std::string& crcBytes) {
-  std::string stream(20, '\r');
-  stream += "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) + "\r\n\r\r";
-  stream += body + crcBytes;
-  for (int i = 0; i < 128; ++i) stream += static_cast<char>(i);
-  return stream;
-}
 
 using test::SimProcess;
 
@@ -67,21 +59,13 @@ TEST_F(PrinterSimTest, VerifiesAFirmwareDownloadThroughItsLinkAndRemovesTheLink)
   std::string body;
   for (int i = 0; i < 5000; ++i) body += static_cast<char>((i * 7) & 0xFF);
   body.replace(0, 9, "123456789");
-  // The register the sender appends, computed here bit by bit (CRC-16/MODBUS, sent low
-  // byte first) rather than with the routine the printer itself uses.
-  std::uint16_t modbus = 0xFFFF;
-  for (const char c : body) {
-    modbus ^= static_cast<std::uint8_t>(c);
-    for (int bit = 0; bit < 8; ++bit) modbus = (modbus & 1) ? (modbus >> 1) ^ 0xA001 : modbus >> 1;
-  }
-  const std::string crcBytes = {static_cast<char>(modbus & 0xFF), static_cast<char>(modbus >> 8)};
   const fs::path saved = folder_ / "bodies";
 
   SimProcess sim({"--link", link_.string(), "--json", "--jobs", "1", "--save", saved.string()});
   ASSERT_TRUE(sim.WaitFor(true, "listening on " + link_.string())) << sim.err;
   ASSERT_TRUE(fs::is_symlink(link_));
 
-  Send(link_, FirmwareStream(body, crcBytes));
+  Send(link_, printer::FirmwareFrame(body));
   ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
   EXPECT_EQ(sim.Wait(), 0) << sim.err;
 
@@ -103,7 +87,7 @@ TEST_F(PrinterSimTest, ATerminatedPrinterReportsThePartialJobAndLeavesNoLink) {
   SimProcess sim({"--link", link_.string(), "--idle-ms", "60000"});
   ASSERT_TRUE(sim.WaitFor(true, "listening on")) << sim.err;
 
-  std::string stream = FirmwareStream("123456789", "\x37\x4B");
+  std::string stream = printer::FirmwareFrame("123456789");
   Send(link_, stream.substr(0, 60));  // the header and part of the body
   usleep(300000);
   kill(sim.Pid(), SIGTERM);
@@ -120,7 +104,7 @@ TEST_F(PrinterSimTest, ASaveThatFailsSaysWhyAndStillReportsTheJob) {
   fs::create_directories(saved / "job-0001-firmware.bin");  // a folder where the file goes
   SimProcess sim({"--link", link_.string(), "--jobs", "2", "--idle-ms", "200", "--save", saved.string()});
   ASSERT_TRUE(sim.WaitFor(true, "listening on")) << sim.err;
-  const std::string stream = FirmwareStream("123456789", "\x37\x4B");
+  const std::string stream = printer::FirmwareFrame("123456789");
   Send(link_, stream);
   ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
   Send(link_, stream);
@@ -175,9 +159,9 @@ TEST_F(PrinterSimTest, SeveralLinksReportEachJobWithItsLink) {
   ASSERT_TRUE(sim.WaitFor(true, "listening on " + second.string())) << sim.err;
   ASSERT_TRUE(sim.WaitFor(true, "listening on " + link_.string())) << sim.err;
 
-  Send(second, "^default\r\n");
+  Send(second, std::string(printer::kInitialise));
   ASSERT_TRUE(sim.WaitFor(false, "\n")) << sim.err;
-  Send(link_, FirmwareStream("123456789", "\x37\x4B"));
+  Send(link_, printer::FirmwareFrame("123456789"));
   ASSERT_TRUE(sim.WaitFor(false, "\"kind\":\"firmware\"")) << sim.out;
   kill(sim.Pid(), SIGTERM);
   EXPECT_EQ(sim.Wait(), 0) << sim.err;

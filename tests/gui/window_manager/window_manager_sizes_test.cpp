@@ -15,9 +15,8 @@
 #include "fake_os_port.h"
 #include "font_catalog.h"
 #include "progress.h"
-#include "recording_message_boxes.h"
-#include "unit1.h"
 #include "unit2.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -75,8 +74,10 @@ class NoFonts : public zelt::FontCatalog {
 
 }  // namespace
 
-class WindowManagerSizesTest : public QObject {
+class WindowManagerSizesTest : public zelt::test::WindowFixture {
   Q_OBJECT
+
+  zelt::test::FakeLink link_;
 
   void ExpectOuter(const QWidget& window, QSize outer) {
     const QRect expected = CentredOnScreen(outer);
@@ -94,13 +95,11 @@ class WindowManagerSizesTest : public QObject {
   }
 
   void mainWindowIs400x260OuterAndCentred() {
-    zelt::test::FakeLink link;
-    zelt::test::RecordingMessageBoxes boxes;
-    zelt::app::TForm1 form(boxes, link.context.makeOsPort);
-    form.show();
-    ExpectOuter(form, {400, 260});
+    MakeForm(link_.context.makeOsPort);
+    ExpectOuter(*form_, {400, 260});
     // The client area is what the frame leaves; the status bar still sits on its bottom edge.
-    QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
+    QCOMPARE(form_->StatusBar1->geometry().bottom(), form_->height() - 1);
+    form_.reset();
   }
 
   void selectFontIs659x414OuterAndCentredOnceFilled() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fake_os_port.h"
+#include "printer_streams.h"
 #include "radio_jobs.h"
 #include "recording_host.h"
 
@@ -39,8 +40,7 @@ class RadioPreset : public ::testing::Test {
 TEST_F(RadioPreset, Channel25IsEightWritesEachFollowedByAPause) {
   EXPECT_EQ(SendRadioPreset(host, RadioChannel::Channel25, "4821", setBusy), JobResult::Done);
 
-  const std::string expected = std::string("\x10\x04\r") + "pw=4821\r" + "chan=25\r" + "hop=0\r" +
-                               "txp0=350\r" + "txp1=350\r" + "txp2=350\r" + "txp3=350\r";
+  const std::string expected = test::printer::RadioPreset("4821", 25);
   EXPECT_EQ(link.device.AllBytes(), Bytes(expected.begin(), expected.end()));
   EXPECT_EQ(link.device.WriteSizes(), (std::vector<std::size_t>{3, 8, 8, 6, 9, 9, 9, 9}));
   EXPECT_EQ(host.events, std::vector<std::string>(8, "pause 300"));

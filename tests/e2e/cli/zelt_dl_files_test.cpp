@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "zelt_dl_fixture.h"
 #include "printer_sim_process.h"
+#include "printer_streams.h"
+#include "zelt_dl_fixture.h"
 
 namespace zelt::test {
 namespace {
@@ -24,30 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";  // fonts-dejavu-core
-
-std::string Trailer() {
-  std::string trailer;
-  for (int i = 0; i < 128; ++i) trailer += static_cast<char>(i);
-  return trailer;
-}
-
-std::string FirmwareStream(const std::string& body, const std::string& crcBytes) {
-  return std::string(20, '\r') + "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + std::to_string(body.size()) +
-         "\r\n\r\r" + body + crcBytes + Trailer();
-}
-
-std::string Pattern(std::size_t count) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
-  return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -58,11 +35,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ZeltDlFilesTest : public ZeltDlTest {
  protected:
-  std::string File(const std::string& name, const std::string& bytes) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
 
   // Runs zelt-dl while the printer side reads `expected` bytes, so a long download is
   // never held up by a full line; the bytes that arrived land in `arrived`.
@@ -83,15 +55,14 @@ class ZeltDlFilesTest : public ZeltDlTest {
 TEST_F(ZeltDlFilesTest, FirmwareSendsTheExactStreamAndPrintsItsStatusLine) {
   const struct {
     std::string body;
-    std::string crcBytes;
     std::string statusLine;
   } cases[] = {
-      {"123456789", "\x37\x4B", "9 Bytes  CRC=374B\n"},
-      {"", "\xFF\xFF", "0 Bytes  CRC=FFFF\n"},
+      {"123456789", "9 Bytes  CRC=374B\n"},
+      {"", "0 Bytes  CRC=FFFF\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statusLine);
-    const std::string expected = FirmwareStream(c.body, c.crcBytes);
+    const std::string expected = printer::FirmwareFrame(c.body);
     std::string arrived;
     const ChildResult result =
         RunReading({"--port", "COM1", "firmware", File("image.bin", c.body)}, expected.size(), arrived);
@@ -114,15 +85,7 @@ TEST_F(ZeltDlFilesTest, FirmwareSendsTheExactStreamAndPrintsItsStatusLine) {
 
 TEST_F(ZeltDlFilesTest, DlFirmwareTakesAtMost128KiBAndRefusesMoreBeforeOpening) {
   const std::string body = Pattern(131072);
-  std::string crcBytes;
-  {
-    const ChildResult crc = Run({"crc", File("dl.bin", body)});
-    ASSERT_EQ(crc.exitCode, 0) << crc.err;
-    const unsigned value = std::stoul(crc.out, nullptr, 16);
-    crcBytes = {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
-  }
-  const std::string expected = std::string(25, '\r') + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,131072\r" + body +
-                               crcBytes + Trailer();
+  const std::string expected = printer::DlFirmwareFrame(body);
   std::string arrived;
   const ChildResult result = RunReading({"--port", "COM1", "dl-firmware", File("dl.bin", body)},
                                         expected.size(), arrived);
@@ -158,8 +121,8 @@ TEST_F(ZeltDlFilesTest, RawAndTableSendTheirExactBytes) {
     std::string err;
   } cases[] = {
       {{"raw", File("any.dat", body)}, body, "ok\n"},
-      {{"table", File("table.old.bin", body), "--slot", "TB"}, "\r\n~H,TTF_TABLE,Btable.old,1300\r" + body, ""},
-      {{"table", "--slot", "z", File("codes", "\r\n")}, "\r\n~H,TTF_TABLE,Zcodes,2\r\r\n", ""},
+      {{"table", File("table.old.bin", body), "--slot", "TB"}, printer::TableFrame('B', "table.old", body), ""},
+      {{"table", "--slot", "z", File("codes", "\r\n")}, printer::TableFrame('Z', "codes", "\r\n"), ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--port", "COM1"};
@@ -178,8 +141,7 @@ TEST_F(ZeltDlFilesTest, RawAndTableSendTheirExactBytes) {
 }
 
 TEST_F(ZeltDlFilesTest, RadioSendsThePresetWithTheGivenPasswordAndNeverPrintsIt) {
-  const std::string expected =
-      "\x10\x04\rpw=1234\rchan=25\rhop=0\rtxp0=350\rtxp1=350\rtxp2=350\rtxp3=350\r";
+  const std::string expected = printer::RadioPreset("1234", 25);
   std::string arrived;
   std::ofstream(folder_ / "settings.ini") << "[radio]\npassword = 9999\n";
   const ChildResult result =
@@ -222,7 +184,7 @@ TEST_F(ZeltDlFilesTest, JsonProgressIsOneObjectALineEndingWithTheFinalOne) {
 }
 
 TEST_F(ZeltDlFilesTest, CtrlCEndsARepeatAfterItsPassWithThePortClosed) {
-  const std::string pass = FirmwareStream("123456789", "\x37\x4B");
+  const std::string pass = printer::FirmwareFrame("123456789");
   std::string firstPass;
   ChildRun run;
   run.args = {"--port", "COM1", "firmware", "--repeat", File("image.bin", "123456789")};
@@ -240,7 +202,7 @@ TEST_F(ZeltDlFilesTest, CtrlCEndsARepeatAfterItsPassWithThePortClosed) {
   EXPECT_EQ(printer_.Read(1, 500ms), Bytes{});
   const ChildResult next = Run({"--port", "COM1", "init"});
   EXPECT_EQ(next.exitCode, 0) << next.err;
-  EXPECT_EQ(Arrived(10), BytesOf("^default\r\n"));
+  EXPECT_EQ(Arrived(10), B(std::string(printer::kInitialise)));
 }
 
 // fontconfig of the child sees one folder of test fonts and nothing of the machine.
@@ -287,9 +249,9 @@ TEST_F(ZeltDlFontsTest, FontSendsAnInstalledEntryOrAFileIntoItsSlot) {
     std::string expected;
   } cases[] = {
       {{"font", "DejaVu Sans Mono Oblique (TrueType)", "--slot", "TB"},
-       "\r\n~H,TTF,BDejaVu Sans Mono Oblique (TrueType)," + std::to_string(installed.size()) + "\r" + installed},
+       printer::FontFrame('B', "DejaVu Sans Mono Oblique (TrueType)", installed)},
       {{"font", (folder_ / "not-installed.ttf").string(), "--slot", "a"},
-       "\r\n~H,TTF,ADejaVu Sans Mono Bold Oblique (TrueType)," + std::to_string(loose.size()) + "\r" + loose},
+       printer::FontFrame('A', "DejaVu Sans Mono Bold Oblique (TrueType)", loose)},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--port", "COM1"};

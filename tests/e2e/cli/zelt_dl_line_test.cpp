@@ -118,8 +118,8 @@ TEST_F(ZeltDlLineTest, StateLinesAndUsageErrors) {
   env_["ZELT_PORT_COM2"] = second.SlavePath();
   const ChildResult run = Run({"--port", "COM1", "--port", "com2", "init"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(printer_.ReadUntilQuiet(), BytesOf("^default\r\n"));
-  EXPECT_EQ(second.ReadUntilQuiet(), BytesOf("^default\r\n"));
+  EXPECT_EQ(printer_.ReadUntilQuiet(), B("^default\r\n"));
+  EXPECT_EQ(second.ReadUntilQuiet(), B("^default\r\n"));
   for (const std::string label : {"COM1", "COM2"}) {
     EXPECT_NE(run.err.find(label + " " + label + ": opening\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(label + " " + label + ": sending\n"), std::string::npos) << run.err;

@@ -12,6 +12,7 @@
 #include "cli_app.h"
 #include "fake_os_port.h"
 #include "firmware_jobs.h"
+#include "printer_streams.h"
 #include "temp_file.h"
 
 namespace zelt::cli {
@@ -60,12 +61,6 @@ struct CliRun {
   std::function<bool()> interruptWhen;  // Ctrl-C "pressed" once this is true
   int interruptArmed = 0;
 };
-
-std::string Trailer() {
-  std::string trailer;
-  for (int i = 0; i < 128; ++i) trailer += static_cast<char>(i);
-  return trailer;
-}
 
 TEST(CliRunTest, PortEntryChoosesThePortCode) {
   const struct {
@@ -151,7 +146,7 @@ TEST(CliRunTest, FirmwarePrintsItsStatusLineAndTakesChunkSizesUpTo2048) {
   EXPECT_EQ(run.out.str(), "9 Bytes  CRC=374B\n");
   EXPECT_EQ(run.err.str(), "");  // no terminal: no progress bar
   const Bytes bytes = run.device.AllBytes();
-  EXPECT_EQ(std::string(bytes.end() - 130, bytes.end()), "\x37\x4B" + Trailer());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), test::printer::FirmwareFrame("123456789"));
 
   CliRun largest;
   EXPECT_EQ(largest.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", "2048"}), 0);

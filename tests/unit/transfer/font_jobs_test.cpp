@@ -10,6 +10,7 @@
 #include "fake_os_port.h"
 #include "file_loading.h"
 #include "font_jobs.h"
+#include "printer_streams.h"
 #include "recording_transfer_host.h"
 #include "status_text.h"
 #include "temp_file.h"
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 using Runs = std::vector<std::pair<std::size_t, std::size_t>>;
 using test::B;
 using test::Bytes;
-using test::Concat;
+using test::TextOf;
+namespace printer = test::printer;
 using test::TempFolder;
 
 // Records how many writes had gone out when the job showed a message.
@@ -84,8 +86,8 @@ TEST_F(FontJobs, FontGoesOutAsHeaderThenTwoChunksAndTailBytes) {
 
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 1), JobResult::Done);
 
-  const std::string header = "\r\n~H,TTF,B" + kName + ",1300\r";
-  EXPECT_EQ(link.device.AllBytes(), Concat({B(header), body}));
+  const std::string header = printer::FontHeader('B', kName, 1300);
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FontFrame('B', kName, TextOf(body))));
   EXPECT_EQ(link.device.WriteRuns(), (Runs{{1, header.size()}, {512, 2}, {1, 276}}));
   EXPECT_EQ(link.device.opened, (std::vector<std::string>{"COM3", "COM3"}));
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
@@ -101,7 +103,7 @@ TEST_F(FontJobs, SlotLetterOfTheHeader) {
   for (const auto& [slot, letter] : cases) {
     link.device.writes.clear();
     ASSERT_EQ(DownloadTrueTypeFont(host, {kName, path}, slot), JobResult::Done);
-    EXPECT_EQ(link.device.AllBytes(), B(std::string("\r\n~H,TTF,") + letter + kName + ",3\r" + "xyz"));
+    EXPECT_EQ(link.device.AllBytes(), B(printer::FontFrame(letter, kName, "xyz")));
   }
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 26), JobResult::Refused);
 }
@@ -110,7 +112,7 @@ TEST_F(FontJobs, EmptyFontFileSendsSizeZeroAndLeaves128) {
   const std::string path = folder.Write("empty.ttf", Bytes{});
   host.SetProgressMax(777);
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, path}, 0), JobResult::Done);
-  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF,A" + kName + ",0\r"));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FontHeader('A', kName, 0)));
   EXPECT_EQ(host.gauge.MaxValue(), 128);
 }
 
@@ -120,8 +122,8 @@ TEST_F(FontJobs, TableGoesOutWithItsNameThenAChunkAndTailBytes) {
 
   EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Done);
 
-  const std::string header = "\r\n~H,TTF_TABLE,Atable.old,1300\r";
-  EXPECT_EQ(link.device.AllBytes(), Concat({B(header), body}));
+  const std::string header = printer::TableHeader('A', "table.old", 1300);
+  EXPECT_EQ(link.device.AllBytes(), B(printer::TableFrame('A', "table.old", TextOf(body))));
   EXPECT_EQ(link.device.WriteRuns(), (Runs{{1, header.size()}, {1024, 1}, {1, 276}}));
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (Font Code Table)|*.bin|*.* |*.*"});
   EXPECT_EQ(link.device.opened.size(), 2u);
@@ -135,7 +137,7 @@ TEST_F(FontJobs, TablePathLengthDoesNotMatterOnlyTheName) {
   host.chosenFile = folder.Write(deep, B("t"));
   ASSERT_GT(host.chosenFile->size(), 127u);
   EXPECT_EQ(DownloadFontTable(host, 25), JobResult::Done);
-  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF_TABLE,Z" + std::string(71, 'n') + ",1\rt"));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::TableFrame('Z', std::string(71, 'n'), "t")));
 }
 
 TEST_F(FontJobs, RawFileShowsOkAfterBothOpensThenSendsTheFileUnchanged) {
@@ -205,7 +207,7 @@ TEST_F(FontJobs, SecondOpenFailureLeavesTheHeaderSentAndNoProgress) {
   const std::string font = folder.Write("f.ttf", B("abc"));
   link.device.opensLeft = 1;
   EXPECT_EQ(DownloadTrueTypeFont(host, {kName, font}, 0), JobResult::OpenFailed);
-  EXPECT_EQ(link.device.AllBytes(), B("\r\n~H,TTF,A" + kName + ",3\r"));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FontHeader('A', kName, 3)));
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "failure: Open port failed"}));
 
   link.device.writes.clear();

@@ -27,9 +27,9 @@ TEST_F(ZeltDlTest, DirectCommandsSendTheirExactBytes) {
     Bytes expected;
   } cases[] = {
       {{"--port", "COM1", "init"}, {0x5E, 0x64, 0x65, 0x66, 0x61, 0x75, 0x6C, 0x74, 0x0D, 0x0A}},
-      {{"--port", "com1", "change-mode"}, BytesOf("~~INTERNALCOMMANDCA\r\n")},
+      {{"--port", "com1", "change-mode"}, B("~~INTERNALCOMMANDCA\r\n")},
       {{"--port", "COM1", "send", "A", "", "B"}, {0x41, 0x0D, 0x0A, 0x0D, 0x0A, 0x42, 0x0D, 0x0A}},
-      {{"send", "--port", "COM1", "--", "-x y"}, BytesOf("-x y\r\n")},
+      {{"send", "--port", "COM1", "--", "-x y"}, B("-x y\r\n")},
       {{"--port", "COM1", "read", "start"}, {0x10, 0x04, 0x0D, 0x72, 0x6C, 0x0D}},
       {{"--port", "COM1", "read", "stop"}, {0x0D}},
   };
@@ -40,7 +40,7 @@ TEST_F(ZeltDlTest, DirectCommandsSendTheirExactBytes) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Arrived(c.expected.size()), c.expected);
   }
-  EXPECT_EQ(BytesOf("~~INTERNALCOMMANDCA\r\n").size(), 21u);
+  EXPECT_EQ(B("~~INTERNALCOMMANDCA\r\n").size(), 21u);
 }
 
 TEST_F(ZeltDlTest, SendReadsStandardInputWhenGivenNoLines) {
@@ -56,7 +56,7 @@ TEST_F(ZeltDlTest, SendReadsStandardInputWhenGivenNoLines) {
     SCOPED_TRACE(c.input);
     const ChildResult result = Run({"--port", "COM1", "send"}, c.input);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Arrived(c.expected.size()), BytesOf(c.expected));
+    EXPECT_EQ(Arrived(c.expected.size()), B(c.expected));
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(ZeltDlTest, DeviceReplacesTheEntrysDeviceAndKeepsItsTreatment) {
   printer_.SetSlaveSettingsForTest();
   ChildResult result = Run({"--port", "COM1", "--device", printer_.SlavePath(), "init"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(Arrived(10), BytesOf("^default\r\n"));
+  EXPECT_EQ(Arrived(10), B("^default\r\n"));
   termios line = printer_.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&line), B115200);
   EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -133,7 +133,7 @@ TEST_F(ZeltDlTest, DeviceReplacesTheEntrysDeviceAndKeepsItsTreatment) {
   close(slave);
   result = Run({"--device", printer_.SlavePath(), "send", "usb"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(Arrived(5), BytesOf("usb\r\n"));
+  EXPECT_EQ(Arrived(5), B("usb\r\n"));
   line = printer_.SlaveSettings();
   EXPECT_EQ(cfgetospeed(&line), B9600);
 }

@@ -27,12 +27,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 const std::string kInterrupted = "Interrupted: the download stopped part-way; the port is closed\n";
 
-std::string Pattern(std::size_t count) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
-  return bytes;
-}
-
 class ZeltDlStressTest : public ZeltDlTest {
  protected:
   void SetUp() override {
@@ -41,11 +35,6 @@ class ZeltDlStressTest : public ZeltDlTest {
     signal(SIGPIPE, SIG_IGN);
   }
 
-  std::string File(const std::string& name, const std::string& bytes) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
   std::string Fifo(const std::string& name) {
     const fs::path path = folder_ / name;
     EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -57,7 +46,7 @@ class ZeltDlStressTest : public ZeltDlTest {
     printer_.ReadUntilQuiet(200ms);
     const ChildResult next = Run({"--port", "COM1", "init"});
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_EQ(Arrived(10), BytesOf("^default\r\n"));
+    EXPECT_EQ(Arrived(10), B("^default\r\n"));
   }
 };
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "fake_os_port.h"
 #include "file_loading.h"
 #include "firmware_jobs.h"
+#include "printer_streams.h"
 #include "recording_transfer_host.h"
 #include "status_text.h"
 #include "temp_file.h"
@@ -15,21 +15,10 @@
 namespace zelt {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Bytes Trailer() {
-  Bytes trailer(128);
-  std::iota(trailer.begin(), trailer.end(), 0);
-  return trailer;
-}
+namespace printer = test::printer;
+using test::B;
+using test::Bytes;
+using test::TextOf;
 
 class FirmwareJob : public ::testing::Test {
  protected:
@@ -62,16 +51,13 @@ TEST_F(FirmwareJob, Sends1300BytesWithItsExactWriteCuts) {
 
   EXPECT_EQ(DownloadFirmware(host, 512), JobResult::Done);
 
-  const std::uint16_t crc = FirmwareCrc(body);
-  EXPECT_EQ(link.device.AllBytes(),
-            Concat({Bytes(20, 0x0D), B(FirmwareHeader(1300)), Bytes(2, 0x0D), body,
-                    Bytes{static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}, Trailer()}));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FirmwareFrame(TextOf(body))));
   const std::vector<std::pair<std::size_t, std::size_t>> expected = {
       {1, 20 + 36 + 2 + 512}, {512, 1}, {1, 276 + 2 + 128}};
   EXPECT_EQ(link.device.WriteRuns(), expected);
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (binary file)|*.bin|*.* |*.*"});
   EXPECT_EQ(link.device.opened, std::vector<std::string>{"COM3"});
-  EXPECT_EQ(host.statusLines.back(), "1300 Bytes  CRC=" + CrcText(crc));
+  EXPECT_EQ(host.statusLines.back(), "1300 Bytes  CRC=" + CrcText(printer::CrcRegister(TextOf(body))));
   EXPECT_EQ(StatusText(), "1300 Bytes");
   EXPECT_EQ(host.color, GaugeColor::Blue);
   EXPECT_FALSE(host.progressShown);
@@ -161,13 +147,7 @@ TEST_F(FirmwareJob, ContinueSendsPassAfterPassUntilThePortNoLongerOpens) {
   EXPECT_EQ(passes, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(done, 2);
 
-  const auto pass = [](const std::string& body) {
-    const Bytes bytes = B(body);
-    const std::uint16_t crc = FirmwareCrc(bytes);
-    return Concat({Bytes(20, 0x0D), B(FirmwareHeader(bytes.size())), Bytes(2, 0x0D), bytes,
-                   Bytes{static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}, Trailer()});
-  };
-  EXPECT_EQ(link.device.AllBytes(), Concat({pass("first"), pass("second!")}));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FirmwareFrame("first") + printer::FirmwareFrame("second!")));
   for (std::size_t size : link.device.WriteSizes()) EXPECT_EQ(size, 1u);
   EXPECT_EQ(host.plain.events,
             (std::vector<std::string>{"pause 50", "show progress", "hide progress", "pause 3000", "pause 50",
@@ -192,10 +172,7 @@ TEST_F(FirmwareJob, DlSendsUpTo128KiBInItsCutsAndStartsTheCountdown) {
   host.chosenFile = file.Path();
   EXPECT_EQ(DownloadDlFirmware(host), JobResult::Done);
 
-  const std::uint16_t crc = FirmwareCrc(body);
-  EXPECT_EQ(link.device.AllBytes(),
-            Concat({Bytes(25, 0x0D), B(DlFirmwareHeader(131072)), body,
-                    Bytes{static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)}, Trailer()}));
+  EXPECT_EQ(link.device.AllBytes(), B(printer::DlFirmwareFrame(TextOf(body))));
   const std::vector<std::pair<std::size_t, std::size_t>> expected = {
       {5, 1}, {20, 1}, {DlFirmwareHeader(131072).size(), 1}, {512, 256}, {2, 1}, {128, 1}};
   EXPECT_EQ(link.device.WriteRuns(), expected);

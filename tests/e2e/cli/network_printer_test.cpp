@@ -26,23 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 const fs::path kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";  // fonts-dejavu-core
 
-std::string Pattern(std::size_t count) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
-  return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 bool Ipv6LoopbackWorks() {
   LoopbackSocket probe("::1", 1);
   return probe.Ok();
@@ -62,11 +45,6 @@ std::string ListeningDevice(SimProcess& sim, const std::string& host) {
 
 class NetworkPrinterTest : public ZeltDlTest {
  protected:
-  std::string File(const std::string& name, const std::string& bytes) {
-    const fs::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
 
   // Runs zelt-dl and says how long it took.
   ChildResult Timed(std::vector<std::string> args, std::chrono::milliseconds& took) {

@@ -10,6 +10,7 @@
 #include "checksum_check.h"
 #include "crc16.h"
 #include "job_report.h"
+#include "printer_streams.h"
 #include "report_format.h"
 #include "stream_decoder.h"
 
@@ -20,53 +21,14 @@ std::span<const std::uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The register the printer must find after a firmware body: CRC-16/MODBUS bit by bit,
-// bytes exchanged, sent high byte first.
-std::string CrcBytes(const std::string& body) {
-  const std::uint16_t modbus = ModbusCrcBitwise(AsBytes(body));
-  return {static_cast<char>(modbus & 0xFF), static_cast<char>(modbus >> 8)};
-}
+namespace printer = test::printer;
+using printer::CrcBytes;
+using printer::FirmwareHeader;
+using printer::Trailer;
 
-std::string Trailer() {
-  std::string trailer;
-  for (int i = 0; i < 128; ++i) trailer += static_cast<char>(i);
-  return trailer;
-}
-
-std::string Crs(int count) { return std::string(static_cast<std::size_t>(count), '\r'); }
-
-std::string FirmwareHeader(const std::string& size) {
-  return "~O\r\nKORVI_FW_MARK_STRING,\r\nD0," + size + "\r\n";
-}
-
-std::string Firmware(const std::string& body) {
-  return Crs(20) + FirmwareHeader(std::to_string(body.size())) + Crs(2) + body + CrcBytes(body) +
-         Trailer();
-}
-
-std::string DlFirmware(const std::string& body) {
-  return Crs(5) + Crs(20) + "\r\n~~INTERNALCOMMANDU,UPDATADLMODE," + std::to_string(body.size()) +
-         "\r" + body + CrcBytes(body) + Trailer();
-}
-
-std::string Font(char slot, const std::string& name, const std::string& body) {
-  return "\r\n~H,TTF," + std::string(1, slot) + name + "," + std::to_string(body.size()) + "\r" +
-         body;
-}
-
-std::string Table(char slot, const std::string& name, const std::string& body) {
-  return "\r\n~H,TTF_TABLE," + std::string(1, slot) + name + "," + std::to_string(body.size()) +
-         "\r" + body;
-}
-
-std::string Radio(const std::string& channel) {
-  std::string stream = "\x10\x04\r";
-  stream += "pw=4711\r";
-  stream += "chan=" + channel + "\r";
-  stream += "hop=0\r";
-  for (int i = 0; i < 4; ++i) stream += "txp" + std::to_string(i) + "=350\r";
-  return stream;
-}
+std::string Crs(int count) { return printer::CarriageReturns(static_cast<std::size_t>(count)); }
+std::string Firmware(const std::string& body) { return printer::FirmwareFrame(body); }
+std::string DlFirmware(const std::string& body) { return printer::DlFirmwareFrame(body); }
 
 // A binary body that holds every byte value, carriage returns and commas included.
 std::string BinaryBody(std::size_t size) {
@@ -138,9 +100,10 @@ TEST(SimDecoderTest, EveryKindOfJobInOneSessionWholeAndInSlices) {
   const std::string fontBody = BinaryBody(1300);
   const std::string rawBody = "\x01\x02\x03 not a command, ~H,TTF but no header\x7F";
   const std::string stream = Firmware(firmwareBody) + Firmware("") + DlFirmware(dlBody) +
-                             Font('B', "Face Name (TrueType)", fontBody) +
-                             Table('Z', "table.old", "xyz") + "^default\r\n" +
-                             "~~INTERNALCOMMANDCA\r\n" + Radio("25") + "\x10\x04\rrl\r" +
+                             printer::FontFrame('B', "Face Name (TrueType)", fontBody) +
+                             printer::TableFrame('Z', "table.old", "xyz") + std::string(printer::kInitialise) +
+                             std::string(printer::kChangeMode) + printer::RadioPreset("4711", 25) +
+                             std::string(printer::kReadStart) +
                              "A\r\n" + "\r\n" + "B, with a comma\r\n" + "~O\r\n" + rawBody;
 
   const Decoded whole = Decode(stream);
@@ -215,11 +178,11 @@ TEST(SimDecoderTest, ReadToggleStopAndRadioChannels) {
   EXPECT_EQ(stop.reports[0].kind, JobKind::ReadToggle);
   EXPECT_EQ(stop.reports[0].toggle, "stop");
 
-  for (const char* channel : {"0", "25", "49"}) {
-    const Decoded radio = Decode(Radio(channel));
+  for (const int channel : {0, 25, 49}) {
+    const Decoded radio = Decode(printer::RadioPreset("4711", channel));
     ASSERT_EQ(radio.reports.size(), 1u);
     EXPECT_TRUE(radio.reports[0].Ok());
-    EXPECT_EQ(radio.reports[0].radio.channel, std::stol(channel));
+    EXPECT_EQ(radio.reports[0].radio.channel, channel);
   }
 }
 
@@ -266,7 +229,7 @@ TEST(SimDecoderTest, BrokenStreamsAreReportedAsSuch) {
        {{JobKind::DlFirmware, "incomplete", "the DL limit"}}},
       {"font header without a size", "\r\n~H,TTF,Aname\r" + std::string(4, 'x'),
        {{JobKind::TrueTypeFont, "incomplete", "no slot, name and size"}}},
-      {"font body short", Font('A', "Face", "abc").substr(0, 19),
+      {"font body short", printer::FontFrame('A', "Face", "abc").substr(0, 19),
        {{JobKind::TrueTypeFont, "incomplete", R"("declared":3,"received":2)"}}},
       {"radio preset cut off", "\x10\x04\rpw=4711\rchan=25\r",
        {{JobKind::RadioPreset, "incomplete", R"("radio":{"channel":25,"password":"****","txp":[]})"}}},
