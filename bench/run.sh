@@ -321,26 +321,19 @@ fi
 note "Google Benchmark: $micro"
 "$micro" --benchmark_min_time="$bench_min_time" --benchmark_format=csv 2>/dev/null |
   tail -n +2 >"$work/micro.csv"
-job_of_args() {
-  case "$1" in
-    */chunk:512/crc:1/first_bytewise:1/pump_chunk:0/pump_tail:0) echo "Download Firmware" ;;
-    */chunk:64/crc:1/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Continue" ;;
-    */chunk:512/crc:1/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Download DL Firmware" ;;
-    */chunk:512/crc:0/first_bytewise:0/pump_chunk:1/pump_tail:1) echo "Download True Type Font" ;;
-    */chunk:1024/crc:0/first_bytewise:0/pump_chunk:1/pump_tail:0) echo "Font Code Table, Binary File" ;;
-    *) echo "" ;;
-  esac
-}
-while IFS=, read -r name _ _ cpu_time unit bytes_per_second _; do
+# The CSV columns: name, iterations, real_time, cpu_time, time_unit, bytes_per_second,
+# items_per_second, label, ... The transfer loop's benchmarks are named after the job
+# (BM_SendFileBody/JOB) and labelled with its settings.
+while IFS=, read -r name _ _ cpu_time unit bytes_per_second _ label _; do
   name="${name//\"/}"
-  settings="${name#BM_SendFileBody/}"
+  label="${label//\"/}"
   [[ $unit == ns ]] || { echo "bench: unexpected time unit $unit" >&2; exit 1; }
   pass="$(calc %.3f "$cpu_time / 1000000") ms CPU per MiB"
   if [[ $name == BM_Crc16Update* ]]; then
     row "\`Crc16Update\` over 1 MiB" "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass"
   else
-    row "\`SendFileBody\` to a null link: $(job_of_args "$name")" \
-      "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass; ${settings//\// }"
+    row "\`SendFileBody\` to a null link: ${name#BM_SendFileBody/}" \
+      "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass; $label"
   fi
 done <"$work/micro.csv"
 

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "crc16.h"
 #include "gauge_range.h"
+#include "job_body_settings.h"
 #include "link_context.h"
 #include "send_file_body.h"
 #include "tcom.h"
@@ -88,33 +89,48 @@ void BM_Crc16Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc16Update);
 
-// Arguments: the job's five settings.
-void BM_SendFileBody(benchmark::State& state) {
-  const SendFileBodySettings settings{static_cast<int>(state.range(0)), state.range(1) != 0,
-                                      state.range(2) != 0, state.range(3) != 0, state.range(4) != 0};
+std::string SettingsLabel(const SendFileBodySettings& settings) {
+  return "chunk:" + std::to_string(settings.ChunkSize) + " crc:" + std::to_string(settings.WithCrc) +
+         " first_bytewise:" + std::to_string(settings.FirstChunkBytewise) +
+         " pump_chunk:" + std::to_string(settings.PumpAfterChunk) +
+         " pump_tail:" + std::to_string(settings.PumpAfterTailByte);
+}
+
+// The transfer loop with one job's settings; the label names them.
+void BM_SendFileBody(benchmark::State& state, const SendFileBodySettings& settings) {
   const auto body = Body(1 << 20);
   SystemClock clock;
   NullPrompts prompts;
   LinkContext link{[] { return std::make_unique<NullOsPort>(); }, &prompts, &clock, {}};
   NullHost host(link);
   TCom com(link);
-  com.Open(kPortUsb, 100);
+  com.Open(kPortUsb, kOpenHintShort);
   for (auto _ : state) {
     host.SetProgressMax(static_cast<std::int64_t>(body.size()));
     host.SetProgress(0);
     benchmark::DoNotOptimize(SendFileBody(com, host, body, settings, kCrc16Start));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+  state.SetLabel(SettingsLabel(settings));
 }
-BENCHMARK(BM_SendFileBody)
-    ->ArgNames({"chunk", "crc", "first_bytewise", "pump_chunk", "pump_tail"})
-    ->Args({512, 1, 1, 0, 0})    // Download Firmware
-    ->Args({64, 1, 0, 1, 1})     // Continue
-    ->Args({512, 1, 0, 1, 1})    // Download DL Firmware
-    ->Args({512, 0, 0, 1, 1})    // Download True Type Font
-    ->Args({1024, 0, 0, 1, 0});  // Download Font Code Table, Download Binary File
 
 }  // namespace
+
+// One benchmark per file job, named after the job, from the jobs' own table.
+void RegisterSendFileBodyBenchmarks() {
+  for (const JobBodySettings& job : kJobBodySettings) {
+    benchmark::RegisterBenchmark(("BM_SendFileBody/" + std::string(job.job)).c_str(), BM_SendFileBody,
+                                 job.settings);
+  }
+}
+
 }  // namespace zelt
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  zelt::RegisterSendFileBodyBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

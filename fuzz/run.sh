@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the virtual printer's decoder with libFuzzer for a bounded time.
 #   fuzz/run.sh [SECONDS]        (default 60)
-# Builds with clang (-fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts
+# Builds the CMake target zelt_decoder_fuzzer with clang (ZELT_BUILD_FUZZER=ON,
+# -fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts
 # from the seeds in fuzz/corpus/; new inputs go to build-fuzz/corpus, crashes to
 # build-fuzz/crash-*. Not part of the test suite.
 set -euo pipefail
@@ -17,19 +18,13 @@ if ! command -v "$cxx" >/dev/null; then
 fi
 
 mkdir -p "$out/corpus"
-"$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$root/src/sim" -I "$root/src/transfer" \
-  "$root/src/sim/header_parser.cpp" \
-  "$root/src/sim/stream_decoder.cpp" \
-  "$root/src/sim/job_report.cpp" \
-  "$root/src/sim/report_format.cpp" \
-  "$root/src/transfer/crc16.cpp" \
-  "$root/fuzz/decoder_fuzzer.cpp" \
-  -o "$out/decoder_fuzzer"
+# The fuzzer is a target of the project's own build, so its sources cannot drift from it.
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DZELT_BUILD_FUZZER=ON -DZELT_BUILD_TESTS=OFF -DZELT_BUILD_GUI=OFF >/dev/null
+cmake --build "$out" --target zelt_decoder_fuzzer >/dev/null
 
 echo "fuzz/run.sh: fuzzing the decoder for ${seconds} s" >&2
-"$out/decoder_fuzzer" \
+"$out/fuzz/zelt_decoder_fuzzer" \
   -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$out/" -print_final_stats=1 \
   "$out/corpus" "$root/fuzz/corpus"

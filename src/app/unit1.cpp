@@ -19,6 +19,7 @@
 
 #include "app_title.h"
 #include "button_jobs.h"
+#include "centring.h"
 #include "control_table.h"
 #include "countdown.h"
 #include "crc_ccitt.h"
@@ -258,9 +259,10 @@ void TForm1::ApplyStartGeometry() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect desktop = screen->virtualGeometry();
+  const Bounds at = CentredIn({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
+                            kMainOuterWidth, kMainOuterHeight);
   // For a top-level window, move() places the outer frame.
-  move(desktop.x() + (desktop.width() - kMainOuterWidth) / 2,
-       desktop.y() + (desktop.height() - kMainOuterHeight) / 2);
+  move(at.left, at.top);
 }
 
 void TForm1::PlaceStatusBar() {
@@ -318,9 +320,7 @@ void TForm1::Button3Click() {
   if (!choice) return;
   DownloadTrueTypeFont(host_, *choice, SelectedIndex(*cbDownloadTTFont));
   // The shared choice is used up, whatever became of the download.
-  fonts::SelectedFontName().clear();
-  fonts::SelectedFontFile().clear();
-  fonts::SelectedFontPath().clear();
+  fonts::ClearSelectedFont();
 }
 
 void TForm1::Button4Click() { DownloadFontTable(host_, SelectedIndex(*cbDownloadTable)); }

@@ -33,6 +33,26 @@ WindowJobHost::OsPortFactory SystemOsPorts(const Settings& settings);
 // The main window: the port list, the job buttons, the hidden keywords and the status
 // line. Controls sit at fixed places from the top-left corner; the status bar follows
 // the bottom edge.
+//
+// The buttons (captions in control_table.cpp, jobs in button_jobs.h; the Win32 window
+// has the same), with the command line's way to the same job:
+//
+//   button      caption                    job                         zelt-dl
+//   Button1     Download Firmware          DownloadFirmware            firmware FILE [--chunk-size N]
+//   Button2     Download DL Firmware       DownloadDlFirmware          dl-firmware FILE
+//   Button3     Download True Type Font    DownloadTrueTypeFont        font ENTRY [--slot S]
+//   Button4     Download Font Code Table   DownloadFontTable           table FILE [--slot S]
+//   Button5     Continue                   DownloadFirmwareRepeatedly  firmware --repeat FILE
+//   Button6     Button6                    CrcTestChecksumText         crc-test
+//   Button7     Button7                    (nothing)                   -
+//   Button8     Change Mode                ChangeMode                  change-mode
+//   Button9     Download Binary File       DownloadRawFile             raw FILE
+//   Button10    Channel00                  SendRadioPreset             radio --channel 0
+//   Button11    Channel25                  SendRadioPreset             radio --channel 25
+//   Button12    Channel49                  SendRadioPreset             radio --channel 49
+//   Button13    continue read / Stop Read  SendReadSequence            read start / read stop
+//   SendButton  SEND                       SendLines                   send [LINE...]
+//   Button14    Initializing the Printer   InitializePrinter           init
 class TForm1 : public QWidget {
   Q_OBJECT
 

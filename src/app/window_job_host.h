@@ -1,15 +1,7 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
-#include "clock.h"
 #include "file_dialogs.h"
-#include "link_context.h"
-#include "message_boxes.h"
-#include "os_port.h"
-#include "port_prompts.h"
-#include "transfer_host.h"
+#include "window_job_host_base.h"
 
 class QFileDialog;
 class QStatusBar;
@@ -21,13 +13,11 @@ class TfrmProgress;
 
 namespace zelt::app {
 
-// The window's side of every job: the selected port, the link, the message boxes,
-// pauses and the message pump, and for the file jobs the open dialog, the progress
-// window, the status line and the countdown.
-class WindowJobHost final : public TransferHost, public PortPrompts {
+// The Qt window's side of every job: the message pump, and for the file jobs the open
+// dialog, the progress window, the status line and the countdown (the rest is shared
+// with the Win32 window).
+class WindowJobHost final : public WindowJobHostBase {
  public:
-  using OsPortFactory = std::function<std::unique_ptr<OsPort>()>;
-
   // The widgets the file jobs use; they belong to the main window.
   struct Widgets {
     QFileDialog* openDialog = nullptr;
@@ -36,26 +26,11 @@ class WindowJobHost final : public TransferHost, public PortPrompts {
     QTimer* countdownTimer = nullptr;
   };
 
-  WindowJobHost(std::function<PortCode()> selectedPortCode, MessageBoxes& boxes,
-                OsPortFactory makeOsPort);
-  WindowJobHost(const WindowJobHost&) = delete;
-  WindowJobHost& operator=(const WindowJobHost&) = delete;
+  using WindowJobHostBase::WindowJobHostBase;
 
   void Attach(const Widgets& widgets) { widgets_ = widgets; }
   void SetFileDialogs(FileDialogs& dialogs) { fileDialogs_ = &dialogs; }
 
-  PortCode SelectedPortCode() override;
-  const LinkContext& Link() override;
-
-  // Also the link's "USB not ready": a plain box with the application title.
-  void ShowMessage(const std::string& text) override;
-  // The window shows its own text only; the reason is for the command line.
-  void ReportFailure(const std::string& text, const std::string& reason) override;
-
-  // "Retry again?" answers Yes or No only: a person is there to decide.
-  RetryAnswer AskRetry() override;
-
-  void Pause(std::chrono::milliseconds duration) override;
   void ProcessMessages() override;
 
   // The open dialog with the job's filter, no options, starting in the program's folder.
@@ -71,10 +46,6 @@ class WindowJobHost final : public TransferHost, public PortPrompts {
   void StartCountdown() override;
 
  private:
-  std::function<PortCode()> selectedPortCode_;
-  MessageBoxes& boxes_;
-  SystemClock clock_;
-  LinkContext link_;
   Widgets widgets_;
   QtFileDialogs qtFileDialogs_;
   FileDialogs* fileDialogs_ = &qtFileDialogs_;

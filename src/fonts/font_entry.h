@@ -13,10 +13,4 @@ struct FontEntry {
   std::int64_t size = -1;  // the file's length in bytes; -1 when it will not open
 };
 
-// A font the operator chose: the entry name goes into the font header, the file is sent.
-struct FontChoice {
-  std::string name;
-  std::string path;
-};
-
 }  // namespace zelt

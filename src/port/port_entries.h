@@ -18,6 +18,10 @@ struct PortEntry {
 // USB, LPT1, COM1 .. COM8, in the window's order.
 const std::vector<PortEntry>& PortEntries();
 
+// The n of a serial device name "COMn" in upper case (up to six digits, "COM12" and
+// beyond included), or 0 when the name is not one.
+long SerialPortNumber(const std::string& upperName);
+
 // The PortCode for an entry name or caption, in any case ("com3", "COM3 115200").
 std::optional<PortCode> PortCodeForEntry(const std::string& nameOrCaption);
 

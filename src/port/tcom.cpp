@@ -60,11 +60,11 @@ bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
   deviceName_ = deviceName;
   if (!os_->Open(deviceName_)) return false;
 
-  if (timeoutHint < 500) os_->PrepareEvents();
+  if (timeoutHint < kOpenHintLong) os_->PrepareEvents();
 
   if (os_->Traits(deviceName_, portCode_).usb) return true;
 
-  SetBaudRate(115200);
+  SetBaudRate(kSerialBaudRate);
   if (const WaitResult result = WaitForClearToSend(); result != WaitResult::Clear) {
     ownError_ = kNotReadyText;
     gaveUp_ = result == WaitResult::GaveUp;
@@ -85,7 +85,7 @@ void TCom::SetBaudRate(int baudRate) {
 }
 
 void TCom::SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBits, int stopBits) {
-  if (portCode_ == 7) return;  // COM7 keeps the line settings it has
+  if (portCode_ == kPortKeepsLineSettings) return;
   const DeviceTraits traits = os_->Traits(deviceName_, portCode_);
   if (traits.parallel) return;
   if (portCode_ == kPortUsb) {

@@ -38,6 +38,35 @@ std::string ConnectFailureText(ConnectFailure kind, std::chrono::milliseconds ti
   return "the connection failed (" + reasons + ")";
 }
 
+namespace {
+
+int Rank(ConnectFailure kind) {
+  switch (kind) {
+    case ConnectFailure::Refused:
+      return 3;
+    case ConnectFailure::NoAnswer:
+      return 2;
+    case ConnectFailure::Unreachable:
+      return 1;
+    case ConnectFailure::Other:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ConnectAttempts::Failed(const std::string& address, ConnectFailure kind, const std::string& reason) {
+  if (!anyFailure_ || Rank(kind) > Rank(worst_)) worst_ = kind;
+  anyFailure_ = true;
+  if (!reasons_.empty()) reasons_ += "; ";
+  reasons_ += address + ": " + reason;
+}
+
+std::string ConnectAttempts::FailureText(std::chrono::milliseconds connectTimeout) const {
+  return ConnectFailureText(worst_, connectTimeout, reasons_);
+}
+
 std::string StalledText(std::chrono::milliseconds stall) {
   return "the printer stopped taking data: nothing went out for " + SecondsText(stall) +
          " (is it out of paper or paused? --stall-timeout, stall_timeout in [network])";

@@ -18,6 +18,21 @@ std::string SecondsText(std::chrono::milliseconds duration);
 std::string DoesNotResolveText(const TcpAddress& address, const std::string& reason);
 std::string ConnectFailureText(ConnectFailure kind, std::chrono::milliseconds timeout,
                                const std::string& reasons);
+
+// The addresses a name resolved to that did not connect, tried in turn: the message
+// names the most telling failure (a refusal proves a host is there, no answer comes
+// before a missing route) and lists every address with the system's reason.
+class ConnectAttempts {
+ public:
+  void Failed(const std::string& address, ConnectFailure kind, const std::string& reason);
+  std::string FailureText(std::chrono::milliseconds connectTimeout) const;
+
+ private:
+  ConnectFailure worst_ = ConnectFailure::Other;
+  bool anyFailure_ = false;
+  std::string reasons_;
+};
+
 std::string StalledText(std::chrono::milliseconds stall);
 std::string ConnectionLostText(const std::string& reason);
 std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain);

@@ -5,6 +5,29 @@
 #include "ascii_case.h"
 
 namespace zelt {
+namespace {
+
+// Whether an interface key name ("##?#USB#VID_2D84&PID_0001#...") names one of the ids.
+bool NamesVendor(const std::string& upperName, const UsbVendorIds& vendorIds) {
+  return upperName.find("VID_" + UpperCase(vendorIds.first)) != std::string::npos ||
+         upperName.find("VID_" + UpperCase(vendorIds.second)) != std::string::npos;
+}
+
+// The Win32 form of an interface's symbolic link: the object-namespace prefix ("\??\"
+// or "\\?\") becomes "\\?\".
+std::string Win32InterfacePath(const Registry& registry, const std::string& interfaceKey) {
+  const std::string link = ReadRegistryString(registry, interfaceKey, "SymbolicLink");
+  return "\\\\?\\" + (link.size() > 4 ? link.substr(4) : std::string());
+}
+
+// "VID_2D84&PID_0001" in an interface key name: the four digits after each tag.
+std::string IdAfter(const std::string& upperName, const std::string& tag) {
+  const auto at = upperName.find(tag);
+  if (at == std::string::npos || upperName.size() < at + tag.size() + 4) return {};
+  return upperName.substr(at + tag.size(), 4);
+}
+
+}  // namespace
 
 std::string ControlSetKey(long long controlSet) {
   char buffer[64];
@@ -12,21 +35,20 @@ std::string ControlSetKey(long long controlSet) {
   return buffer;
 }
 
-std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVendorIds& vendorIds) {
+std::string CurrentUsbPrinterClassKey(const Registry& registry) {
   long long controlSet = 1;
   if (registry.KeyExists("SYSTEM\\Select")) {
     controlSet = ReadRegistryInteger(registry, "SYSTEM\\Select", "Current");
   }
-  const std::string base = ControlSetKey(controlSet) + kUsbPrinterClass;
+  return ControlSetKey(controlSet) + kUsbPrinterClass;
+}
+
+std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVendorIds& vendorIds) {
+  const std::string base = CurrentUsbPrinterClassKey(registry);
   if (!registry.KeyExists(base)) return {};
 
-  const std::string first = "VID_" + UpperCase(vendorIds.first);
-  const std::string second = "VID_" + UpperCase(vendorIds.second);
   for (const std::string& name : registry.SubKeyNames(base)) {
-    const std::string upper = UpperCase(name);
-    if (upper.find(first) == std::string::npos && upper.find(second) == std::string::npos) {
-      continue;
-    }
+    if (!NamesVendor(UpperCase(name), vendorIds)) continue;
     const std::string control = base + "\\" + name + "\\#\\Control";
     if (!registry.KeyExists(control)) continue;
     if (!registry.Value(control, "Linked")) continue;
@@ -34,11 +56,28 @@ std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVend
 
     const std::string interfaceKey = base + "\\" + name + "\\#";
     if (!registry.KeyExists(interfaceKey)) continue;
-    const std::string link = ReadRegistryString(registry, interfaceKey, "SymbolicLink");
-    // Drop the object-namespace prefix ("\??\" or "\\?\") for the Win32 form.
-    return "\\\\?\\" + (link.size() > 4 ? link.substr(4) : std::string());
+    return Win32InterfacePath(registry, interfaceKey);
   }
   return {};
+}
+
+std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry, const UsbVendorIds& vendorIds) {
+  std::vector<ListedUsbPrinter> printers;
+  try {
+    const std::string base = CurrentUsbPrinterClassKey(registry);
+    for (const std::string& name : registry.SubKeyNames(base)) {
+      const std::string upper = UpperCase(name);
+      ListedUsbPrinter printer;
+      printer.node = Win32InterfacePath(registry, base + "\\" + name + "\\#");
+      printer.vendorId = IdAfter(upper, "VID_");
+      printer.productId = IdAfter(upper, "PID_");
+      printer.vendorMatches = NamesVendor(upper, vendorIds);
+      printers.push_back(printer);
+    }
+  } catch (const RegistryError&) {
+    // The USB entry's note says what is wrong with the registry.
+  }
+  return printers;
 }
 
 }  // namespace zelt

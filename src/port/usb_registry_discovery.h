@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "port_listing.h"
 #include "registry.h"
 #include "usb_vendor_ids.h"
 
@@ -11,10 +13,18 @@ namespace zelt {
 inline constexpr const char* kUsbPrinterClass =
     "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
 
+// The printer class key of the control set "SYSTEM\\Select" names current (1 when
+// there is no Select key). Throws RegistryError when Current is not a number.
+std::string CurrentUsbPrinterClassKey(const Registry& registry);
+
 // The device path of the first linked USB printer interface whose key names one of the
 // vendor ids, as Windows lists them under the printer device-interface class; empty
 // when there is none.
 std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVendorIds& vendorIds);
+
+// Every USB printer interface of the class, linked or not, matching the vendor ids or
+// not, in registry order. A registry error ends the list where it happened.
+std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry, const UsbVendorIds& vendorIds);
 
 // "SYSTEM\\ControlSet001" for control set 1, "SYSTEM\\ControlSet012" for 12.
 std::string ControlSetKey(long long controlSet);

@@ -8,6 +8,7 @@
 
 #include "crc16.h"
 #include "file_loading.h"
+#include "job_body_settings.h"
 #include "job_steps.h"
 #include "messages.h"
 #include "send_file_body.h"
@@ -51,9 +52,6 @@ void ShowNewProgress(TransferHost& host, std::int64_t size) {
   host.SetProgressMax(size);
   host.SetProgress(0);
 }
-
-const SendFileBodySettings kContinueSettings{64, true, false, true, true};
-const SendFileBodySettings kDlSettings{512, true, false, true, true};
 
 // Header, body, CRC and trailer of "Download Firmware" and of each "Continue" pass,
 // every byte outside the body in a write of its own.
@@ -126,10 +124,10 @@ JobResult DownloadFirmware(TransferHost& host, int chunkSize) {
   const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
   const std::vector<std::uint8_t>& body = *file;
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 100)) {
+  if (!com.Open(host.SelectedPortCode(), kOpenHintShort)) {
     return ReportOpenFailure(host, com, kOpenPortFailed);
   }
-  const SendFileBodySettings settings{chunkSize, true, true, false, false};
+  const SendFileBodySettings settings = FirmwareBodySettings(chunkSize);
   const JobResult result = SendFirmwareStream(host, com, body, settings, true);
   if (result != JobResult::Done) return result;
   const auto size = static_cast<std::int64_t>(body.size());
@@ -150,9 +148,9 @@ JobResult DownloadFirmwareRepeatedly(TransferHost& host, const std::function<voi
     if (onPass) onPass(pass);
     const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
     const std::vector<std::uint8_t>& body = *file;
-    if (!com.Open(host.SelectedPortCode(), 100)) break;
+    if (!com.Open(host.SelectedPortCode(), kOpenHintShort)) break;
     host.Pause(50ms);
-    const JobResult result = SendFirmwareStream(host, com, body, kContinueSettings, false);
+    const JobResult result = SendFirmwareStream(host, com, body, kContinueBodySettings, false);
     if (result != JobResult::Done) return result;
     const auto size = static_cast<std::int64_t>(body.size());
     if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
@@ -181,7 +179,7 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   const std::vector<std::uint8_t>& body = *file;
   const auto size = static_cast<std::int64_t>(body.size());
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 100)) {
+  if (!com.Open(host.SelectedPortCode(), kOpenHintShort)) {
     return ReportOpenFailure(host, com, kCantOpenPort);
   }
   JobWriter writer(com);
@@ -191,7 +189,7 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   if (!writer.Block(std::string(20, '\r')) || !writer.Block(DlFirmwareHeader(size))) {
     return ReportFileWriteFailure(host, com, 0, size);
   }
-  const SendFileBodyResult sent = SendFileBody(com, host, body, kDlSettings, kCrc16Start);
+  const SendFileBodyResult sent = SendFileBody(com, host, body, kDlFirmwareBodySettings, kCrc16Start);
   if (!sent.written) return ReportFileWriteFailure(host, com, sent.bytesSent, size);
   const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
                                     static_cast<std::uint8_t>(sent.crc & 0xFF)};

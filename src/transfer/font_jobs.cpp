@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_loading.h"
+#include "job_body_settings.h"
 #include "job_steps.h"
 #include "messages.h"
 #include "send_file_body.h"
@@ -18,10 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kHeaderPause = 50ms;
 constexpr std::int64_t kGaugeMaxAfterFont = 128;
-
-const SendFileBodySettings kFontSettings{512, false, false, true, true};
-const SendFileBodySettings kTableSettings{1024, false, false, true, false};
-const SendFileBodySettings kRawSettings{1024, false, false, true, false};
 
 JobResult Refuse(TransferHost& host, const std::string& text) {
   host.ReportFailure(text, {});
@@ -66,7 +63,7 @@ bool WriteEachByte(TCom& com, const std::string& text) {
 JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<std::uint8_t>& body,
                               const SendFileBodySettings& settings, std::optional<std::int64_t> gaugeMaxAfter,
                               const char* beforeBodyMessage = nullptr) {
-  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
+  if (!com.Open(host.SelectedPortCode(), kOpenHintNone)) return ReportOpenFailure(host, com, kOpenPortFailed);
   if (beforeBodyMessage) host.ShowMessage(beforeBodyMessage);
 
   const auto size = static_cast<std::int64_t>(body.size());
@@ -134,10 +131,10 @@ JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int
   if (header.size() > kMaxFontHeaderLength) return Refuse(host, FontHeaderTooLong(header.size()));
 
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
+  if (!com.Open(host.SelectedPortCode(), kOpenHintNone)) return ReportOpenFailure(host, com, kOpenPortFailed);
   host.Pause(kHeaderPause);
   if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
-  return SendBodyAfterReopen(host, com, body, kFontSettings, kGaugeMaxAfterFont);
+  return SendBodyAfterReopen(host, com, body, kTrueTypeFontBodySettings, kGaugeMaxAfterFont);
 }
 
 JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
@@ -159,10 +156,10 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
   const auto size = static_cast<std::int64_t>(body.size());
   const std::string header = FontTableHeader(SlotLetter(slotIndex), name, size);
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
+  if (!com.Open(host.SelectedPortCode(), kOpenHintNone)) return ReportOpenFailure(host, com, kOpenPortFailed);
   host.Pause(kHeaderPause);
   if (!WriteEachByte(com, header)) return ReportFileWriteFailure(host, com, 0, size);
-  return SendBodyAfterReopen(host, com, body, kTableSettings, std::nullopt);
+  return SendBodyAfterReopen(host, com, body, kFontCodeTableBodySettings, std::nullopt);
 }
 
 JobResult DownloadRawFile(TransferHost& host) {
@@ -172,8 +169,8 @@ JobResult DownloadRawFile(TransferHost& host) {
   const auto file = host.LoadFile(*path, kMaxDownloadFileSize);
   const std::vector<std::uint8_t>& body = *file;
   TCom com(host.Link());
-  if (!com.Open(host.SelectedPortCode(), 0)) return ReportOpenFailure(host, com, kOpenPortFailed);
-  return SendBodyAfterReopen(host, com, body, kRawSettings, std::nullopt, kRawFileReady);
+  if (!com.Open(host.SelectedPortCode(), kOpenHintNone)) return ReportOpenFailure(host, com, kOpenPortFailed);
+  return SendBodyAfterReopen(host, com, body, kBinaryFileBodySettings, std::nullopt, kRawFileReady);
 }
 
 }  // namespace zelt

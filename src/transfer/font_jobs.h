@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "font_entry.h"
+#include "font_choice.h"
 #include "job_result.h"
 #include "transfer_host.h"
 

@@ -27,7 +27,7 @@ JobResult ReportFileWriteFailure(TransferHost& host, TCom& com, std::int64_t bod
 // How a short command goes out.
 struct BlockSending {
   const char* openFailureText;
-  int timeoutHint = 100;
+  int timeoutHint = kOpenHintShort;
   std::chrono::milliseconds pauseAfterEach{0};
   // setBusy(true) once the port is open, setBusy(false) once it is closed again.
   std::function<void(bool busy)> setBusy;

@@ -59,7 +59,10 @@ JobResult SendRadioPreset(JobHost& host, RadioChannel channel, const std::string
   }
 
   return SendBlocks(host, RadioPresetWrites(channel, password),
-                    {kOpenPortFailed, 0, kRadioPause, setBusy});
+                    {.openFailureText = kOpenPortFailed,
+                     .timeoutHint = kOpenHintNone,
+                     .pauseAfterEach = kRadioPause,
+                     .setBusy = setBusy});
 }
 
 }  // namespace zelt

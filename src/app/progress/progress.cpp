@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "centring.h"
+
 namespace zelt {
 
 namespace {
@@ -66,9 +68,9 @@ void TfrmProgress::setVisible(bool visible) {
 void TfrmProgress::CentreOnScreen() {
   const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
   if (target == nullptr) return;
-  QRect frame(QPoint(0, 0), size());
-  frame.moveCenter(target->geometry().center());
-  move(frame.topLeft());
+  const QRect area = target->geometry();
+  const app::Bounds at = app::CentredIn({area.x(), area.y(), area.width(), area.height()}, width(), height());
+  move(at.left, at.top);
 }
 
 }  // namespace zelt

@@ -8,6 +8,7 @@
 #include "font_dialog_table.h"
 #include "message_pump.h"
 #include "wide_text.h"
+#include "window_setup.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -18,44 +19,23 @@ constexpr int kFirstControlId = 200;
 // window that was active before does not count as "another window".
 constexpr DWORD kActivationGraceMs = 1000;
 
-void RegisterClassOnce(HINSTANCE instance) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExW(&windowClass);
-  registered = true;
-}
-
-HFONT Font(int height, const std::wstring& face) {
-  return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, face.c_str());
-}
-
 }  // namespace
 
 FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox showMessage)
     : instance_(instance), catalog_(catalog), showMessage_(std::move(showMessage)) {
-  RegisterClassOnce(instance);
+  RegisterWindowClassOnce(instance, kClassName, ClassIcon::Large);
   // No WS_CLIPCHILDREN: the group box paints only its frame and caption, and the dialog
   // paints the face beneath it.
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(),
                             WS_OVERLAPPEDWINDOW, kSelectFontDesignLeft, kSelectFontDesignTop,
                             kSelectFontOuterWidth, kSelectFontOuterHeight, nullptr, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The font dialog could not be created.");
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FontDialog::WindowProc));
+  AttachWindow(window_, this, &FontDialog::WindowProc);
 
   const std::wstring face = Wide(kFaceName);
-  dialogFont_ = Font(kSelectFontFontHeight, face);
-  buttonFont_ = Font(FontDialogControl("Button1").fontHeight, face);
-  previewFont_ = Font(FontDialogControl("Label1").fontHeight, face);
+  dialogFont_ = CreateWindowFont(kSelectFontFontHeight, face);
+  buttonFont_ = CreateWindowFont(FontDialogControl("Button1").fontHeight, face);
+  previewFont_ = CreateWindowFont(FontDialogControl("Label1").fontHeight, face);
 
   int id = kFirstControlId;
   for (const DialogControlSpec& spec : FontDialogControls()) {
@@ -132,8 +112,8 @@ void FontDialog::CentreOnDesktop() {
   GetWindowRect(window_, &outer);
   const int width = outer.right - outer.left;
   const int height = outer.bottom - outer.top;
-  SetWindowPos(window_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT at = CentredOnScreen(width, height);
+  SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int FontDialog::CurrentRow() const {
@@ -215,7 +195,7 @@ void FontDialog::Preview(int row) {
       loadedFiles_[path] = AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr) > 0;
     }
   }
-  HFONT face = Font(FontDialogControl("Label1").fontHeight, Wide(preview.face));
+  HFONT face = CreateWindowFont(FontDialogControl("Label1").fontHeight, Wide(preview.face));
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(face), TRUE);
   DeleteObject(previewFont_);
   previewFont_ = face;
@@ -266,7 +246,7 @@ std::optional<FontChoice> FontDialog::WaitForChoice() {
 }
 
 LRESULT CALLBACK FontDialog::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<FontDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowSelf<FontDialog>(window);
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }

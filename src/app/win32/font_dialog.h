@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "font_catalog.h"
-#include "font_entry.h"
+#include "font_choice.h"
 
 namespace zelt::app::win32 {
 

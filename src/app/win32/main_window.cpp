@@ -15,27 +15,12 @@
 #include "port_entries.h"
 #include "radio_jobs.h"
 #include "wide_text.h"
+#include "window_setup.h"
 
 namespace zelt::app::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
-
-void RegisterClassOnce(HINSTANCE instance) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExW(&windowClass);
-  registered = true;
-}
 
 struct NativeClass {
   const wchar_t* name;
@@ -79,7 +64,7 @@ int CaptionWidth(HWND label, HFONT font) {
 
 MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort)
     : instance_(instance), boxes_(boxes), host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
-  RegisterClassOnce(instance);
+  RegisterWindowClassOnce(instance, kClassName, ClassIcon::LargeAndSmall);
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
@@ -87,14 +72,12 @@ MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::Os
   // 400 x 260 outer, centred on the desktop; the client area is what the frame leaves.
   const int width = Scale(kMainOuterWidth);
   const int height = Scale(kMainOuterHeight);
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  const POINT at = CentredOnScreen(width, height);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, left, top, width, height, nullptr, nullptr,
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x, at.y, width, height, nullptr, nullptr,
                             instance, nullptr);
   if (!window_) throw std::runtime_error("The main window could not be created.");
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindow::WindowProc));
+  AttachWindow(window_, this, &MainWindow::WindowProc);
 
   CreateControls();
   Layout(dpi_);
@@ -126,9 +109,7 @@ HFONT MainWindow::FontOf(const ControlFont& font) {
   const auto key = std::make_pair(Scale(height), font.bold);
   auto found = fonts_.find(key);
   if (found != fonts_.end()) return found->second;
-  HFONT created = CreateFontW(-key.first, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              VARIABLE_PITCH | FF_SWISS, Wide(kFaceName).c_str());
+  HFONT created = CreateWindowFont(key.first, Wide(kFaceName), font.bold);
   return fonts_.emplace(key, created).first->second;
 }
 
@@ -340,7 +321,7 @@ LRESULT CALLBACK MainWindow::KeywordProc(HWND button, UINT message, WPARAM wPara
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowSelf<MainWindow>(window);
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }

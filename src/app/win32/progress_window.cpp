@@ -3,6 +3,7 @@
 #include <string>
 
 #include "control_table.h"
+#include "window_setup.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -11,31 +12,15 @@ constexpr wchar_t kClassName[] = L"TfrmProgress";
 // A 2-pixel sunken border, a 1-pixel gap and a 1-pixel lowered bevel around the gauge.
 constexpr int kGaugeInset = 4;
 
-void RegisterClassOnce(HINSTANCE instance) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once created
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = kClassName;
-  RegisterClassExW(&windowClass);
-  registered = true;
-}
-
 }  // namespace
 
 ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner) {
-  RegisterClassOnce(instance);
+  RegisterWindowClassOnce(instance, kClassName, ClassIcon::None);
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"Progress", WS_POPUP, 0, 0,
                             kProgressWidth, kProgressHeight, owner, nullptr, instance, nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProgressWindow::WindowProc));
+  AttachWindow(window_, this, &ProgressWindow::WindowProc);
   // The face named "????" does not exist, so the system's default face stands in.
-  font_ = CreateFontW(-kProgressFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"????");
+  font_ = CreateWindowFont(kProgressFontHeight, L"????", false, DEFAULT_PITCH);
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -45,9 +30,8 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::Show() {
   if (!Visible()) {
-    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SetWindowPos(window_, HWND_TOP, (screen.right - kProgressWidth) / 2, (screen.bottom - kProgressHeight) / 2,
-                 kProgressWidth, kProgressHeight, SWP_NOACTIVATE);
+    const POINT at = CentredOnScreen(kProgressWidth, kProgressHeight);
+    SetWindowPos(window_, HWND_TOP, at.x, at.y, kProgressWidth, kProgressHeight, SWP_NOACTIVATE);
   }
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   UpdateWindow(window_);
@@ -125,7 +109,7 @@ void ProgressWindow::Paint(HDC dc) {
 }
 
 LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowSelf<ProgressWindow>(window);
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;

@@ -3,11 +3,8 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "app_title.h"
 #include "message_pump.h"
 #include "wide_text.h"
 
@@ -47,32 +44,6 @@ std::wstring OpenDialogFilter(const std::string& filter) {
   }
   return result + L'\0';
 }
-
-Win32JobHost::Win32JobHost(std::function<PortCode()> selectedPortCode, MessageBoxes& boxes,
-                           OsPortFactory makeOsPort)
-    : selectedPortCode_(std::move(selectedPortCode)), boxes_(boxes) {
-  link_.makeOsPort = std::move(makeOsPort);
-  link_.prompts = this;
-  link_.clock = &clock_;
-}
-
-PortCode Win32JobHost::SelectedPortCode() { return selectedPortCode_(); }
-
-const LinkContext& Win32JobHost::Link() { return link_; }
-
-void Win32JobHost::ShowMessage(const std::string& text) { boxes_.Plain(kAppTitle, text); }
-
-// The window shows its own text only; the reason is for the command line.
-void Win32JobHost::ReportFailure(const std::string& text, const std::string& /*reason*/) {
-  boxes_.Plain(kAppTitle, text);
-}
-
-RetryAnswer Win32JobHost::AskRetry() {
-  return boxes_.AskYesNo(kRetryCaption, kRetryText) ? RetryAnswer::Yes : RetryAnswer::No;
-}
-
-// Blocks the window on purpose: the printer expects the pause to be a quiet line.
-void Win32JobHost::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 void Win32JobHost::ProcessMessages() { ProcessPendingMessages(); }
 

@@ -2,25 +2,18 @@
 
 #include <windows.h>
 
-#include <functional>
-#include <memory>
+#include <string>
 
-#include "clock.h"
-#include "link_context.h"
-#include "message_boxes.h"
-#include "os_port.h"
-#include "port_prompts.h"
 #include "progress_window.h"
-#include "transfer_host.h"
+#include "window_job_host_base.h"
 
 namespace zelt::app::win32 {
 
-// The Win32 window's side of every job: the selected port, the link, message boxes,
-// pauses and the message pump, the open dialog, the progress window, the status line
-// and the countdown on the main window's timer.
-class Win32JobHost final : public TransferHost, public PortPrompts {
+// The Win32 window's side of every job: the message pump, the open dialog, the
+// progress window, the status line and the countdown on the main window's timer (the
+// rest is shared with the Qt window).
+class Win32JobHost final : public WindowJobHostBase {
  public:
-  using OsPortFactory = std::function<std::unique_ptr<OsPort>()>;
   static constexpr UINT_PTR kTimer1Id = 1;
 
   struct Windows {
@@ -29,18 +22,10 @@ class Win32JobHost final : public TransferHost, public PortPrompts {
     ProgressWindow* progress = nullptr;
   };
 
-  Win32JobHost(std::function<PortCode()> selectedPortCode, MessageBoxes& boxes, OsPortFactory makeOsPort);
-  Win32JobHost(const Win32JobHost&) = delete;
-  Win32JobHost& operator=(const Win32JobHost&) = delete;
+  using WindowJobHostBase::WindowJobHostBase;
 
   void Attach(const Windows& windows) { windows_ = windows; }
 
-  PortCode SelectedPortCode() override;
-  const LinkContext& Link() override;
-  void ShowMessage(const std::string& text) override;
-  void ReportFailure(const std::string& text, const std::string& reason) override;
-  RetryAnswer AskRetry() override;
-  void Pause(std::chrono::milliseconds duration) override;
   void ProcessMessages() override;
 
   // GetOpenFileNameW with the job's filter, starting in the program's folder.
@@ -59,10 +44,6 @@ class Win32JobHost final : public TransferHost, public PortPrompts {
   void Timer1Timer();
 
  private:
-  std::function<PortCode()> selectedPortCode_;
-  MessageBoxes& boxes_;
-  SystemClock clock_;
-  LinkContext link_;
   Windows windows_;
 };
 

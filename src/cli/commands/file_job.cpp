@@ -20,18 +20,24 @@ void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::stri
   }
 }
 
+std::optional<JobResult> RunInterruptibly(CommandEnv& env, const std::function<JobResult()>& job,
+                                          const std::function<std::string()>& interruptedText) {
+  try {
+    return job();
+  } catch (const Interrupted&) {
+    env.host.HideProgress();
+    env.host.Tell(interruptedText());
+    return std::nullopt;
+  }
+}
+
 int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& file,
                const std::function<JobResult()>& job) {
   PrepareFileJob(env, jobName, file);
-  JobResult result;
-  try {
-    result = job();
-  } catch (const Interrupted&) {
-    env.host.HideProgress();
-    env.host.Tell("Interrupted: the download stopped part-way; the port is closed");
-    return kExitFailed;
-  }
-  if (result != JobResult::Done) return ExitCodeFor(result);
+  const std::optional<JobResult> result =
+      RunInterruptibly(env, job, [] { return "Interrupted: the download stopped part-way; the port is closed"; });
+  if (!result) return kExitFailed;
+  if (*result != JobResult::Done) return ExitCodeFor(*result);
 
   env.console.out << env.host.StatusLine() << std::endl;
   if (env.host.CountdownStarted()) {

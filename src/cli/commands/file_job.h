@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "command_set.h"
@@ -17,6 +18,11 @@ int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& f
 
 // Points the host at `file` and lets Ctrl-C reach the job as Interrupted.
 void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::string& file);
+
+// Runs a prepared file job. On Ctrl-C the progress line goes, `interruptedText` says
+// what went out (it may print first) and the result is nullopt; the port is closed by then.
+std::optional<JobResult> RunInterruptibly(CommandEnv& env, const std::function<JobResult()>& job,
+                                          const std::function<std::string()>& interruptedText);
 
 // The slot option of the font and table commands: "TA".."TZ" or "A".."Z", any case.
 std::string SlotProblem(const std::string& text);

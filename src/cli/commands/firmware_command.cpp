@@ -9,15 +9,14 @@
 #include "exit_codes.h"
 #include "file_job.h"
 #include "firmware_jobs.h"
-#include "interrupt.h"
-#include "send_file_body.h"
+#include "job_body_settings.h"
 
 namespace zelt::cli {
 namespace {
 
 struct FirmwareArgs {
   std::string file;
-  int chunkSize = 512;  // what the window's size box holds
+  int chunkSize = kDefaultFirmwareChunkSize;  // what the window's size box holds
   bool repeat = false;
 };
 
@@ -40,23 +39,21 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
     env.host.Inform("Pass " + std::to_string(pass));
   };
 
-  JobResult result;
-  try {
-    result = DownloadFirmwareRepeatedly(env.host, onPass, &passesDone);
-  } catch (const Interrupted&) {
-    env.host.HideProgress();
-    printCompletedPasses();
-    const std::string when = passesDone == currentPass
-                                 ? "Interrupted after pass " + std::to_string(currentPass)
-                                 : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
-    env.host.Tell(when + ": " + Passes(passesDone) + " completed; the port is closed");
-    return passesDone > 0 ? kExitDone : kExitFailed;
-  }
+  const std::optional<JobResult> result = RunInterruptibly(
+      env, [&] { return DownloadFirmwareRepeatedly(env.host, onPass, &passesDone); },
+      [&] {
+        printCompletedPasses();
+        const std::string when = passesDone == currentPass
+                                     ? "Interrupted after pass " + std::to_string(currentPass)
+                                     : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
+        return when + ": " + Passes(passesDone) + " completed; the port is closed";
+      });
+  if (!result) return passesDone > 0 ? kExitDone : kExitFailed;
   printCompletedPasses();
-  if (result == JobResult::Done) {
+  if (*result == JobResult::Done) {
     env.host.Tell(Passes(passesDone) + " completed; the port no longer opens");
   }
-  return ExitCodeFor(result);
+  return ExitCodeFor(*result);
 }
 
 }  // namespace

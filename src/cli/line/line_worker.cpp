@@ -7,6 +7,7 @@
 #include "cli_job_host.h"
 #include "exit_codes.h"
 #include "file_loading.h"
+#include "forwarding_os_port.h"
 #include "port_entries.h"
 
 namespace zelt::cli {
@@ -49,37 +50,18 @@ class LineSinkBuffer final : public std::streambuf {
 };
 
 // The OS layer of one printer, counting what reaches the port.
-class CountingOsPort final : public OsPort {
+class CountingOsPort final : public ForwardingOsPort {
  public:
   CountingOsPort(std::unique_ptr<OsPort> inner, std::function<void(std::size_t)> written)
-      : inner_(std::move(inner)), written_(std::move(written)) {}
+      : ForwardingOsPort(std::move(inner)), written_(std::move(written)) {}
 
-  bool Open(const std::string& deviceName) override { return inner_->Open(deviceName); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  void Close() override { inner_->Close(); }
-  bool Finish() override { return inner_->Finish(); }
-  void PrepareEvents() override { inner_->PrepareEvents(); }
-  DeviceTraits Traits(const std::string& deviceName, PortCode code) const override {
-    return inner_->Traits(deviceName, code);
-  }
-  bool GetLineSettings(LineSettings& settings) override { return inner_->GetLineSettings(settings); }
-  bool SetLineSettings(const LineSettings& settings) override { return inner_->SetLineSettings(settings); }
-  std::optional<bool> ClearToSend() override { return inner_->ClearToSend(); }
   bool Write(const std::uint8_t* data, std::size_t count) override {
-    const bool written = inner_->Write(data, count);
-    written_(written ? count : inner_->LastWriteAccepted());
+    const bool written = Inner().Write(data, count);
+    written_(written ? count : Inner().LastWriteAccepted());
     return written;
   }
-  std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
-  std::size_t PreferredWriteSize() const override { return inner_->PreferredWriteSize(); }
-  void SetStopRequest(std::function<bool()> stopRequested) override {
-    inner_->SetStopRequest(std::move(stopRequested));
-  }
-  std::string FindUsbPrinterPath() override { return inner_->FindUsbPrinterPath(); }
-  std::string LastErrorText() const override { return inner_->LastErrorText(); }
 
  private:
-  std::unique_ptr<OsPort> inner_;
   std::function<void(std::size_t)> written_;
 };
 

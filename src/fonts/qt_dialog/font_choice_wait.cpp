@@ -42,9 +42,7 @@ std::optional<FontChoice> WaitForFontChoice(TForm2& form) {
   while (!ChoiceComplete() && IsActiveDialog(form)) PumpOnce();
 
   if (!ChoiceComplete()) {
-    SelectedFontName().clear();
-    SelectedFontFile().clear();
-    SelectedFontPath().clear();
+    ClearSelectedFont();
     return std::nullopt;
   }
   return FontChoice{SelectedFontName(), SelectedFontPath()};

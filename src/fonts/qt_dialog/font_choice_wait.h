@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "font_entry.h"
+#include "font_choice.h"
 #include "unit2.h"
 
 namespace zelt::fonts {

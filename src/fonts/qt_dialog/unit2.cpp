@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "centring.h"
 #include "dialog_fonts.h"
 #include "font_dialog_table.h"
 #include "frame_wait.h"
@@ -59,6 +60,12 @@ std::string& SelectedFontFile() {
 std::string& SelectedFontPath() {
   static std::string text;
   return text;
+}
+
+void ClearSelectedFont() {
+  SelectedFontName().clear();
+  SelectedFontFile().clear();
+  SelectedFontPath().clear();
 }
 
 TForm2* Form2 = nullptr;
@@ -117,9 +124,7 @@ TForm2::~TForm2() {
 }
 
 void TForm2::FillFontList() {
-  SelectedFontName().clear();
-  SelectedFontFile().clear();
-  SelectedFontPath().clear();
+  ClearSelectedFont();
   centredOnDesktop_ = true;
   CentreOnDesktop();
 
@@ -171,9 +176,7 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::Button2Click() {
-  SelectedFontName().clear();
-  SelectedFontFile().clear();
-  SelectedFontPath().clear();
+  ClearSelectedFont();
   close();
 }
 
@@ -245,8 +248,9 @@ void TForm2::CentreOnDesktop() {
   if (!desktop) return;
   const QRect area = desktop->virtualGeometry();
   const QRect frame = frameGeometry();
+  const Bounds at = app::CentredIn({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
   // For a top-level window, move() places the outer frame.
-  move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+  move(at.left, at.top);
 }
 
 }  // namespace zelt::fonts

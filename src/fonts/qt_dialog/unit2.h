@@ -22,6 +22,8 @@ namespace zelt::fonts {
 std::string& SelectedFontName();  // column 0 of the chosen row: the entry name
 std::string& SelectedFontFile();  // column 1 of the chosen row: the file name as listed
 std::string& SelectedFontPath();  // the full path of that file, read for the download
+// Empties all three: no choice.
+void ClearSelectedFont();
 
 // "Select Font": the installed TrueType fonts with their files and sizes, and a
 // preview of the selected one in its own face. Modeless; closing only hides it.

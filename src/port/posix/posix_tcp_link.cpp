@@ -58,22 +58,6 @@ ConnectFailure Classify(int error) {
   }
 }
 
-// Among several addresses the most telling failure names the message: a refusal proves
-// a host is there, no answer comes before a missing route.
-int Rank(ConnectFailure kind) {
-  switch (kind) {
-    case ConnectFailure::Refused:
-      return 3;
-    case ConnectFailure::NoAnswer:
-      return 2;
-    case ConnectFailure::Unreachable:
-      return 1;
-    case ConnectFailure::Other:
-      break;
-  }
-  return 0;
-}
-
 std::string AddressText(const sockaddr* address, socklen_t length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
@@ -149,9 +133,7 @@ bool PosixTcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
         address, status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status)));
   }
 
-  ConnectFailure worst = ConnectFailure::Other;
-  bool anyFailure = false;
-  std::string reasons;
+  ConnectAttempts attempts;
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
     int fd = -1;
     const int error = ConnectOne(*candidate, timeouts.connect, fd);
@@ -159,15 +141,11 @@ bool PosixTcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
       fd_ = fd;
       break;
     }
-    const ConnectFailure kind = Classify(error);
-    if (!anyFailure || Rank(kind) > Rank(worst)) worst = kind;
-    anyFailure = true;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += AddressText(candidate->ai_addr, candidate->ai_addrlen) + ": " +
-               (error == ETIMEDOUT ? "no answer" : std::strerror(error));
+    attempts.Failed(AddressText(candidate->ai_addr, candidate->ai_addrlen), Classify(error),
+                    error == ETIMEDOUT ? "no answer" : std::strerror(error));
   }
   freeaddrinfo(found);
-  if (fd_ < 0) return Fail(ConnectFailureText(worst, timeouts.connect, reasons));
+  if (fd_ < 0) return Fail(attempts.FailureText(timeouts.connect));
   SetOptions();
   return true;
 }

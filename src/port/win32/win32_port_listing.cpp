@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "ascii_case.h"
 #include "device_names.h"
 #include "port_entries.h"
 #include "usb_registry_discovery.h"
@@ -21,28 +20,13 @@ bool DeviceExists(const std::string& name) {
   return QueryDosDeviceA(dosName.c_str(), target, sizeof target) != 0;
 }
 
-// "VID_2D84&PID_0001" in an interface key name: the four digits after each tag.
-std::string IdAfter(const std::string& upperName, const std::string& tag) {
-  const auto at = upperName.find(tag);
-  if (at == std::string::npos || upperName.size() < at + tag.size() + 4) return {};
-  return upperName.substr(at + tag.size(), 4);
-}
-
-std::string CurrentPrinterClassKey(const Registry& registry) {
-  long long controlSet = 1;
-  if (registry.KeyExists("SYSTEM\\Select")) {
-    controlSet = ReadRegistryInteger(registry, "SYSTEM\\Select", "Current");
-  }
-  return ControlSetKey(controlSet) + kUsbPrinterClass;
-}
-
 ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
                              const Registry& registry) {
   ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}, {}};
   const ResolvedDevice resolved = ResolvePortDevice(entry.name, settings, [&] {
     ResolvedDevice found{{}, PortDeviceSource::NotFound, {}};
     try {
-      found.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentPrinterClassKey(registry);
+      found.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentUsbPrinterClassKey(registry);
       found.device = FindUsbPrinterPathInRegistry(registry, settings.usbVendorIds);
       if (found.device.empty()) {
         listed.note = "no linked USB printer with vendor id " + settings.usbVendorIds.first +
@@ -70,30 +54,6 @@ ListedPortEntry ListNamedEntry(const PortEntry& entry, const Settings& settings)
   return listed;
 }
 
-// Every USB printer interface of the class, matching the vendor ids or not.
-std::vector<ListedUsbPrinter> ListUsbPrinters(const Settings& settings, const Registry& registry) {
-  std::vector<ListedUsbPrinter> printers;
-  try {
-    const std::string base = CurrentPrinterClassKey(registry);
-    const std::string first = "VID_" + UpperCase(settings.usbVendorIds.first);
-    const std::string second = "VID_" + UpperCase(settings.usbVendorIds.second);
-    for (const std::string& name : registry.SubKeyNames(base)) {
-      const std::string upper = UpperCase(name);
-      ListedUsbPrinter printer;
-      const std::string link = ReadRegistryString(registry, base + "\\" + name + "\\#", "SymbolicLink");
-      printer.node = "\\\\?\\" + (link.size() > 4 ? link.substr(4) : std::string());
-      printer.vendorId = IdAfter(upper, "VID_");
-      printer.productId = IdAfter(upper, "PID_");
-      printer.vendorMatches =
-          upper.find(first) != std::string::npos || upper.find(second) != std::string::npos;
-      printers.push_back(printer);
-    }
-  } catch (const RegistryError&) {
-    // The USB entry's note already says what is wrong with the registry.
-  }
-  return printers;
-}
-
 // The serial ports the drivers announce: value data "COM3", value name the kernel device.
 std::vector<ListedSerialDevice> ListSerialDevices(const Registry& registry) {
   constexpr const char* kSerialMap = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
@@ -115,7 +75,7 @@ PortListing ListPorts(const Settings& settings) {
     listing.entries.push_back(entry.code == kPortUsb ? ListUsbEntry(entry, settings, registry)
                                                      : ListNamedEntry(entry, settings));
   }
-  listing.usbPrinters = ListUsbPrinters(settings, registry);
+  listing.usbPrinters = ListUsbPrintersInRegistry(registry, settings.usbVendorIds);
   listing.serialDevices = ListSerialDevices(registry);
   return listing;
 }

@@ -55,20 +55,6 @@ ConnectFailure Classify(int error) {
   }
 }
 
-int Rank(ConnectFailure kind) {
-  switch (kind) {
-    case ConnectFailure::Refused:
-      return 3;
-    case ConnectFailure::NoAnswer:
-      return 2;
-    case ConnectFailure::Unreachable:
-      return 1;
-    case ConnectFailure::Other:
-      break;
-  }
-  return 0;
-}
-
 std::string AddressText(const sockaddr* address, int length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
@@ -164,9 +150,7 @@ bool Win32TcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
     return Fail(DoesNotResolveText(address, Reason(WSAGetLastError())));
   }
 
-  ConnectFailure worst = ConnectFailure::Other;
-  bool anyFailure = false;
-  std::string reasons;
+  ConnectAttempts attempts;
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
     SOCKET connected = INVALID_SOCKET;
     const int error = ConnectOne(*candidate, timeouts.connect, connected);
@@ -174,15 +158,11 @@ bool Win32TcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
       socket_ = static_cast<std::uintptr_t>(connected);
       break;
     }
-    const ConnectFailure kind = Classify(error);
-    if (!anyFailure || Rank(kind) > Rank(worst)) worst = kind;
-    anyFailure = true;
-    if (!reasons.empty()) reasons += "; ";
-    reasons += AddressText(candidate->ai_addr, static_cast<int>(candidate->ai_addrlen)) + ": " +
-               (error == WSAETIMEDOUT ? std::string("no answer") : Reason(error));
+    attempts.Failed(AddressText(candidate->ai_addr, static_cast<int>(candidate->ai_addrlen)), Classify(error),
+                    error == WSAETIMEDOUT ? std::string("no answer") : Reason(error));
   }
   freeaddrinfo(found);
-  if (socket_ == kNoSocket) return Fail(ConnectFailureText(worst, timeouts.connect, reasons));
+  if (socket_ == kNoSocket) return Fail(attempts.FailureText(timeouts.connect));
   SetOptions();
   return true;
 }

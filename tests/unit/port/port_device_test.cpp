@@ -3,6 +3,7 @@
 #include <string>
 
 #include "port_device.h"
+#include "port_entries.h"
 #include "scoped_env.h"
 
 namespace zelt {
@@ -57,6 +58,17 @@ TEST(ResolvePortDevice, RunThenEnvironmentThenSettingsThenTheEntrysOwnDevice) {
     EXPECT_EQ(ownAsked, c.source == PortDeviceSource::Default ? 1 : 0);  // a USB search only when needed
     EXPECT_EQ(ChosenPortDevice(c.entry, settings).has_value(), c.source != PortDeviceSource::Default);
   }
+}
+
+// Both systems' device maps take a serial entry's number from here.
+TEST(SerialPortNumber, ReadsComWithUpToSixDigits) {
+  const struct {
+    const char* name;
+    long number;
+  } cases[] = {{"COM1", 1},     {"COM12", 12}, {"COM999999", 999999}, {"COM1234567", 0}, {"COM", 0},
+               {"COMX", 0},     {"COM1A", 0},  {"COM0", 0},           {"LPT1", 0},       {"XCOM1", 0},
+               {"COM-1", 0},    {"COM 1", 0}};
+  for (const auto& c : cases) EXPECT_EQ(SerialPortNumber(c.name), c.number) << c.name;
 }
 
 }  // namespace

@@ -76,6 +76,29 @@ TEST(TcpDevice, FormatsAndKnowsNamesThatNeverResolve) {
   EXPECT_EQ(SecondsText(std::chrono::milliseconds(500)), "0.5 s");
 }
 
+// Both systems' links tell a failed connection through this: the most telling kind of
+// failure over all addresses names the message, whatever the order they failed in.
+TEST(ConnectAttempts, TheMostTellingFailureNamesTheMessageAndEveryAddressIsListed) {
+  using namespace std::chrono_literals;
+  ConnectAttempts attempts;
+  attempts.Failed("[::1]:9100", ConnectFailure::Unreachable, "Network is unreachable");
+  attempts.Failed("127.0.0.1:9100", ConnectFailure::Refused, "Connection refused");
+  attempts.Failed("127.0.0.2:9100", ConnectFailure::NoAnswer, "no answer");
+  EXPECT_EQ(attempts.FailureText(10s),
+            "the printer refused the connection ([::1]:9100: Network is unreachable; 127.0.0.1:9100: "
+            "Connection refused; 127.0.0.2:9100: no answer); it may be busy with another job, or the port "
+            "is wrong");
+
+  ConnectAttempts silent;
+  silent.Failed("127.0.0.1:9100", ConnectFailure::Other, "Permission denied");
+  silent.Failed("127.0.0.2:9100", ConnectFailure::NoAnswer, "no answer");
+  EXPECT_EQ(silent.FailureText(1500ms).rfind("no answer in 1.5 s (127.0.0.1:9100: Permission denied; ", 0), 0u);
+
+  ConnectAttempts other;
+  other.Failed("127.0.0.1:9100", ConnectFailure::Other, "Permission denied");
+  EXPECT_EQ(other.FailureText(10s), "the connection failed (127.0.0.1:9100: Permission denied)");
+}
+
 TEST(NetworkSettings, TimeOutsComeFromTheNetworkSection) {
   const Settings settings = ParseSettings(
       "[network]\nconnect_timeout = 2.5\nSTALL_TIMEOUT=120\ndrain_timeout = 0.25\n"

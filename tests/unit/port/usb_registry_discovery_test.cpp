@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "memory_registry.h"
 #include "usb_registry_discovery.h"
@@ -88,6 +89,46 @@ TEST(UsbRegistryDiscovery, ValuesOfTheWrongTypeThrowTheRegistryError) {
   } catch (const RegistryError& error) {
     EXPECT_STREQ(error.what(), "Invalid data type for 'Linked'");
   }
+}
+
+// What `zelt-dl ports` lists on Windows: every interface of the current control set,
+// linked or not, with the ids its key names.
+TEST(UsbRegistryDiscovery, ListsEveryInterfaceWithItsIdsAndWhetherTheVendorMatches) {
+  test::MemoryRegistry registry;
+  registry.SetInteger("SYSTEM\\Select", "Current", 2);
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84&PID_0009#old", 1, "\\??\\USB#old");
+  AddInterface(registry, "ControlSet002", "##?#usb#vid_2d85&pid_000a#b#{28d}", 0, "\\??\\USB#b");
+  AddInterface(registry, "ControlSet002", "##?#USB#VID_1111&PID_0001#a#{28d}", 1, "\\\\?\\USB#a");
+  AddInterface(registry, "ControlSet002", "USB#VID_2D8", 1, "");
+
+  const std::vector<ListedUsbPrinter> printers = ListUsbPrintersInRegistry(registry, kIds);
+  ASSERT_EQ(printers.size(), 3u);
+  EXPECT_EQ(printers[0].node, "\\\\?\\USB#b");
+  EXPECT_EQ(printers[0].vendorId, "2D85");
+  EXPECT_EQ(printers[0].productId, "000A");
+  EXPECT_TRUE(printers[0].vendorMatches);
+  EXPECT_EQ(printers[1].node, "\\\\?\\USB#a");
+  EXPECT_EQ(printers[1].vendorId, "1111");
+  EXPECT_FALSE(printers[1].vendorMatches);
+  // A key name too short for its ids leaves them empty.
+  EXPECT_EQ(printers[2].node, "\\\\?\\");
+  EXPECT_EQ(printers[2].vendorId, "");
+  EXPECT_EQ(printers[2].productId, "");
+}
+
+TEST(UsbRegistryDiscovery, TheListingStopsAtARegistryErrorAndKeepsWhatCameBefore) {
+  test::MemoryRegistry badCurrent;
+  badCurrent.SetString("SYSTEM\\Select", "Current", "1");
+  EXPECT_TRUE(ListUsbPrintersInRegistry(badCurrent, kIds).empty());
+
+  test::MemoryRegistry badLink;
+  AddInterface(badLink, "ControlSet001", "USB#VID_2D84&PID_0001#a", 1, "\\??\\USB#a");
+  badLink.SetBinary(std::string("SYSTEM\\ControlSet001") + kClass + "\\USB#VID_2D84&PID_0002#b\\#",
+                    "SymbolicLink");
+  AddInterface(badLink, "ControlSet001", "USB#VID_2D84&PID_0003#c", 1, "\\??\\USB#c");
+  const std::vector<ListedUsbPrinter> printers = ListUsbPrintersInRegistry(badLink, kIds);
+  ASSERT_EQ(printers.size(), 1u);
+  EXPECT_EQ(printers[0].productId, "0001");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "fake_os_port.h"
 #include "font_jobs.h"
+#include "forwarding_os_port.h"
 #include "recording_transfer_host.h"
 #include "scoped_env.h"
 #include "system_os_port.h"
@@ -28,36 +29,24 @@ using namespace std::chrono_literals;
 
 // The system's OS layer with a longer pause after each close, so a program waiting for
 // the port has all the time it needs to get in between two opens of one job.
-class SlowClosingOsPort final : public OsPort {
+class SlowClosingOsPort final : public ForwardingOsPort {
  public:
   SlowClosingOsPort(std::unique_ptr<OsPort> inner, std::promise<void>* firstOpen)
-      : inner_(std::move(inner)), firstOpen_(firstOpen) {}
+      : ForwardingOsPort(std::move(inner)), firstOpen_(firstOpen) {}
   bool Open(const std::string& name) override {
-    const bool opened = inner_->Open(name);
+    const bool opened = Inner().Open(name);
     if (opened && firstOpen_ != nullptr) std::exchange(firstOpen_, nullptr)->set_value();
     return opened;
   }
-  bool IsOpen() const override { return inner_->IsOpen(); }
   void Close() override {
-    const bool wasOpen = inner_->IsOpen();
-    inner_->Close();
+    const bool wasOpen = Inner().IsOpen();
+    Inner().Close();
     if (wasOpen) std::this_thread::sleep_for(300ms);
   }
-  void PrepareEvents() override { inner_->PrepareEvents(); }
-  DeviceTraits Traits(const std::string& name, PortCode code) const override { return inner_->Traits(name, code); }
-  bool GetLineSettings(LineSettings& settings) override { return inner_->GetLineSettings(settings); }
-  bool SetLineSettings(const LineSettings& settings) override { return inner_->SetLineSettings(settings); }
-  std::optional<bool> ClearToSend() override { return inner_->ClearToSend(); }
-  bool Write(const std::uint8_t* data, std::size_t count) override { return inner_->Write(data, count); }
-  std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
-  void SetStopRequest(std::function<bool()> stopRequested) override {
-    inner_->SetStopRequest(std::move(stopRequested));
-  }
-  std::string FindUsbPrinterPath() override { return inner_->FindUsbPrinterPath(); }
-  std::string LastErrorText() const override { return inner_->LastErrorText(); }
+  // The plain close, so a job's last close waits too.
+  bool Finish() override { return OsPort::Finish(); }
 
  private:
-  std::unique_ptr<OsPort> inner_;
   std::promise<void>* firstOpen_;
 };
 
