@@ -85,7 +85,8 @@ void BM_Crc16Update(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(Crc16Update(kCrc16Start, body));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(body.size()));
 }
 BENCHMARK(BM_Crc16Update);
 
@@ -110,7 +111,8 @@ void BM_SendFileBody(benchmark::State& state, const SendFileBodySettings& settin
     host.SetProgress(0);
     benchmark::DoNotOptimize(SendFileBody(com, host, body, settings, kCrc16Start));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(body.size()));
   state.SetLabel(SettingsLabel(settings));
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app_title.h"
 #include "app_icon.h"
+#include "app_title.h"
 #include "font_catalog.h"
 #include "info_options.h"
 #include "qt_message_boxes.h"

@@ -18,8 +18,8 @@ qreal TextWidth(const QPlainTextEdit& memo) {
   return width - 2 * memo.document()->documentMargin();
 }
 
-void AppendWrappedPieces(const QString& paragraph, const QFont& font, const QTextOption& option,
-                         qreal width, std::vector<std::string>& lines) {
+void AppendWrappedPieces(const QString& paragraph, const QFont& font, const QTextOption& option, qreal width,
+                         std::vector<std::string>& lines) {
   QTextLayout layout(paragraph, font);
   layout.setTextOption(option);
   layout.beginLayout();

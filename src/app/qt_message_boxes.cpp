@@ -6,10 +6,9 @@
 namespace zelt::app {
 namespace {
 
-int Show(QWidget* parent, QMessageBox::Icon icon, const std::string& caption,
-         const std::string& text, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
-                  parent);
+int Show(QWidget* parent, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
+         QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
   box.setTextFormat(Qt::PlainText);
   return box.exec();
 }
@@ -25,8 +24,8 @@ void QtMessageBoxes::Error(const std::string& caption, const std::string& text) 
 }
 
 bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& text) {
-  return Show(parent_, QMessageBox::Warning, caption, text,
-              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return Show(parent_, QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 }  // namespace zelt::app

@@ -40,8 +40,12 @@
 namespace zelt::app {
 namespace {
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-QString Latin(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Latin(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+QString Latin(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 void Put(QWidget* control, const ControlSpec& spec, const QFont& font) {
   const Bounds& b = spec.bounds;
@@ -104,14 +108,17 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
   const std::map<std::string_view, QPushButton**> buttons = {
-      {"Button1", &Button1},   {"Button2", &Button2},   {"Button3", &Button3},   {"Button4", &Button4},
-      {"Button5", &Button5},   {"Button6", &Button6},   {"Button7", &Button7},   {"Button8", &Button8},
-      {"Button9", &Button9},   {"Button10", &Button10}, {"Button11", &Button11}, {"Button12", &Button12},
+      {"Button1", &Button1},   {"Button2", &Button2},   {"Button3", &Button3},      {"Button4", &Button4},
+      {"Button5", &Button5},   {"Button6", &Button6},   {"Button7", &Button7},      {"Button8", &Button8},
+      {"Button9", &Button9},   {"Button10", &Button10}, {"Button11", &Button11},    {"Button12", &Button12},
       {"Button13", &Button13}, {"Button14", &Button14}, {"SendButton", &SendButton}};
-  const std::map<std::string_view, QComboBox**> combos = {
-      {"ComboBox1", &ComboBox1},         {"cbDownloadTTFont", &cbDownloadTTFont}, {"cbDownloadTable", &cbDownloadTable},
-      {"Combo_delay01", &Combo_delay01}, {"Combo_delay02", &Combo_delay02},       {"Combo_size", &Combo_size},
-      {"Combo_delay03", &Combo_delay03}};
+  const std::map<std::string_view, QComboBox**> combos = {{"ComboBox1", &ComboBox1},
+                                                          {"cbDownloadTTFont", &cbDownloadTTFont},
+                                                          {"cbDownloadTable", &cbDownloadTable},
+                                                          {"Combo_delay01", &Combo_delay01},
+                                                          {"Combo_delay02", &Combo_delay02},
+                                                          {"Combo_size", &Combo_size},
+                                                          {"Combo_delay03", &Combo_delay03}};
   const std::map<std::string_view, QLabel**> labels = {
       {"Label1", &Label1}, {"Label2", &Label2}, {"Label3", &Label3}, {"Label4", &Label4},
       {"Label5", &Label5}, {"Label6", &Label6}, {"Label7", &Label7}, {"Label8", &Label8}};
@@ -134,9 +141,7 @@ void TForm1::CreateControls() {
         control = *combos.at(spec.name) = box;
         break;
       }
-      case ControlKind::Label:
-        control = *labels.at(spec.name) = new QLabel(Latin(spec.caption), this);
-        break;
+      case ControlKind::Label: control = *labels.at(spec.name) = new QLabel(Latin(spec.caption), this); break;
       case ControlKind::Memo:
         Memo1 = new QPlainTextEdit(this);
         Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -150,7 +155,8 @@ void TForm1::CreateControls() {
         continue;  // placed along the bottom edge
     }
     Put(control, spec, font);
-    if (spec.colour != TextColour::Inherited) SetTextColour(control, spec.colour == TextColour::Red ? Qt::red : Qt::black);
+    if (spec.colour != TextColour::Inherited)
+      SetTextColour(control, spec.colour == TextColour::Red ? Qt::red : Qt::black);
   }
   // Lies wholly under Button1 and is never seen.
   Label8->lower();
@@ -203,8 +209,7 @@ void TForm1::ConnectHandlers() {
               [this, handler] { RunGuarded(boxes_, [this, handler] { (this->*handler)(); }); });
     }
   }
-  connect(Timer1, &QTimer::timeout, this,
-          [this] { RunGuarded(boxes_, [this] { Timer1Timer(); }); });
+  connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(boxes_, [this] { Timer1Timer(); }); });
 }
 
 void TForm1::FormCreate() {
@@ -259,8 +264,8 @@ void TForm1::ApplyStartGeometry() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect desktop = screen->virtualGeometry();
-  const Bounds at = CentredIn({desktop.x(), desktop.y(), desktop.width(), desktop.height()},
-                            kMainOuterWidth, kMainOuterHeight);
+  const Bounds at = CentredIn({desktop.x(), desktop.y(), desktop.width(), desktop.height()}, kMainOuterWidth,
+                              kMainOuterHeight);
   // For a top-level window, move() places the outer frame.
   move(at.left, at.top);
 }
@@ -291,9 +296,8 @@ void TForm1::SendButtonClick() { SendLines(host_, MemoLines(*Memo1)); }
 
 void TForm1::Button13Click() {
   const bool stopping = ReadButtonStops(Button13->text().toStdString());
-  const JobResult result =
-      SendReadSequence(host_, stopping ? ReadSequence::Stop : ReadSequence::Start,
-                       [this](bool busy) { Button13->setEnabled(!busy); });
+  const JobResult result = SendReadSequence(host_, stopping ? ReadSequence::Stop : ReadSequence::Start,
+                                            [this](bool busy) { Button13->setEnabled(!busy); });
   if (result == JobResult::Done) {
     Button13->setText(Latin(ReadButtonCaptionAfter(stopping)));
   }
@@ -304,12 +308,12 @@ void TForm1::Button7Click() {}
 
 // --- File jobs --------------------------------------------------------------------
 
-void TForm1::Button1Click() { DownloadFirmware(host_, ParseChunkSize(Combo_size->currentText().toStdString())); }
+void TForm1::Button1Click() {
+  DownloadFirmware(host_, ParseChunkSize(Combo_size->currentText().toStdString()));
+}
 
 void TForm1::Button5Click() {
-  DownloadFirmwareRepeatedly(host_, [this](int pass) {
-    Button5->setText(Latin(ContinueCaption(pass)));
-  });
+  DownloadFirmwareRepeatedly(host_, [this](int pass) { Button5->setText(Latin(ContinueCaption(pass))); });
 }
 
 void TForm1::Button2Click() { DownloadDlFirmware(host_); }
@@ -334,8 +338,7 @@ void TForm1::Timer1Timer() { zelt::Timer1Timer(*frmProgress, *Timer1); }
 void TForm1::Button6Click() { host_.ShowMessage(CrcTestChecksumText()); }
 
 void TForm1::SendRadioPresetOf(QPushButton* button, RadioChannel channel) {
-  SendRadioPreset(host_, channel, radioPassword_,
-                  [button](bool busy) { button->setEnabled(!busy); });
+  SendRadioPreset(host_, channel, radioPassword_, [button](bool busy) { button->setEnabled(!busy); });
 }
 
 void TForm1::Button10Click() { SendRadioPresetOf(Button10, RadioChannel::Channel00); }

@@ -57,8 +57,7 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort,
-         QWidget* parent = nullptr);
+  TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in the order the window declares them. Qt owns them through the window.

@@ -35,7 +35,8 @@ std::string CtsTimeoutProblem(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const double seconds = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxCtsTimeoutSeconds) {
+  if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kMaxCtsTimeoutSeconds) {
     return problem;
   }
   return {};
@@ -49,9 +50,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) 
       ->allow_extra_args(false)
       ->check(CLI::Validator(
           [](std::string& entry) {
-            return PortCodeForEntry(entry)
-                       ? std::string()
-                       : "unknown port entry '" + entry + "' (USB, LPT1, COM1 ... COM8)";
+            return PortCodeForEntry(entry) ? std::string()
+                                           : "unknown port entry '" + entry + "' (USB, LPT1, COM1 ... COM8)";
           },
           ""));
   app.add_option("--device", options.device,
@@ -99,16 +99,14 @@ ProgressMode ProgressModeFor(const GlobalOptions& options, const Console& consol
   return ProgressMode::None;
 }
 
-int RunCommand(const CommandAction& action, const GlobalOptions& options,
-               const CliSystem& system) {
+int RunCommand(const CommandAction& action, const GlobalOptions& options, const CliSystem& system) {
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
   Settings settings = system.loadSettings();
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
   ApplyNetworkOptions(options.network, settings);
 
   CliJobHost host(
-      port, [&system, &settings] { return system.makeOsPort(settings); }, system.console,
-      system.clock,
+      port, [&system, &settings] { return system.makeOsPort(settings); }, system.console, system.clock,
       std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::duration<double>(options.ctsTimeoutSeconds)),
       options.quiet);
@@ -147,10 +145,9 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
           << "Run with --help for more information." << std::endl;
       return kExitUsage;
     }
-    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
-        app.get_subcommands().empty() && app.remaining().empty()) {
-      err << "No command given" << std::endl
-          << "Run with --help for more information." << std::endl;
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && app.get_subcommands().empty() &&
+        app.remaining().empty()) {
+      err << "No command given" << std::endl << "Run with --help for more information." << std::endl;
       return kExitUsage;
     }
     const int status = app.exit(error, system.console.out, err);

@@ -1,8 +1,8 @@
 #include "cli_job_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <istream>
 #include <ostream>
 
@@ -18,10 +18,10 @@ std::string WithoutTrailingLineBreaks(std::string text) {
 }
 
 std::string Trimmed(const std::string& text) {
-  const auto first = std::find_if_not(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isspace(c); });
-  const auto last = std::find_if_not(text.rbegin(), text.rend(),
-                                     [](unsigned char c) { return std::isspace(c); }).base();
+  const auto first =
+      std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+  const auto last =
+      std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
   return first < last ? std::string(first, last) : std::string();
 }
 
@@ -62,9 +62,7 @@ void CliJobHost::Tell(const std::string& text) {
   console_.err << text << std::endl;
 }
 
-void CliJobHost::SetProgressMode(ProgressMode mode) {
-  display_.SetMode(mode);
-}
+void CliJobHost::SetProgressMode(ProgressMode mode) { display_.SetMode(mode); }
 
 void CliJobHost::WatchInterrupts(std::function<bool()> requested) {
   interruptRequested_ = requested;
@@ -97,7 +95,8 @@ void CliJobHost::ProcessMessages() {
 
 std::optional<std::string> CliJobHost::ChooseFile(const std::string&) { return file_; }
 
-std::shared_ptr<const std::vector<std::uint8_t>> CliJobHost::LoadFile(const std::string& path, std::int64_t limit) {
+std::shared_ptr<const std::vector<std::uint8_t>> CliJobHost::LoadFile(const std::string& path,
+                                                                      std::int64_t limit) {
   if (!fileSource_) return TransferHost::LoadFile(path, limit);
   auto bytes = fileSource_(path, limit);
   CheckLoadedSize(path, bytes->size(), limit);
@@ -176,8 +175,8 @@ RetryAnswer CliJobHost::AnswerScript() {
   if (now - *waitStarted_ < ctsTimeout_) return RetryAnswer::Yes;
 
   const double seconds = std::chrono::duration<double>(ctsTimeout_).count();
-  console_.err << "The printer is not ready: clear-to-send stayed off for more than "
-               << seconds << " s" << std::endl;
+  console_.err << "The printer is not ready: clear-to-send stayed off for more than " << seconds << " s"
+               << std::endl;
   return RetryAnswer::GiveUp;
 }
 

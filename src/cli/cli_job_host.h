@@ -40,7 +40,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
 
   // TransferHost
   std::optional<std::string> ChooseFile(const std::string& filter) override;
-  std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path, std::int64_t limit) override;
+  std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path,
+                                                            std::int64_t limit) override;
   void ShowProgress() override;
   void HideProgress() override;
   void SetProgressColor(GaugeColor) override {}

@@ -9,7 +9,7 @@ struct Console {
   std::istream& in;
   std::ostream& out;
   std::ostream& err;
-  bool interactive = false;  // standard input and standard error are a terminal
+  bool interactive = false;      // standard input and standard error are a terminal
   bool errorIsTerminal = false;  // standard error alone is a terminal: the progress bar
 };
 

@@ -79,7 +79,8 @@ std::string ProgressBarText(const ProgressFigures& figures) {
   if (left <= 0) {
     line += "  " + DurationText(0) + " left";
   } else if (measured) {
-    line += "  " + DurationText(static_cast<std::int64_t>(std::ceil(static_cast<double>(left) / *figures.rate))) +
+    line += "  " +
+            DurationText(static_cast<std::int64_t>(std::ceil(static_cast<double>(left) / *figures.rate))) +
             " left";
   } else {
     line += "  -:-- left";
@@ -87,8 +88,7 @@ std::string ProgressBarText(const ProgressFigures& figures) {
   return line;
 }
 
-std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures,
-                             bool final) {
+std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final) {
   std::string line = "{\"job\":" + JsonString(job);
   if (pass > 0) line += ",\"pass\":" + std::to_string(pass);
   line += ",\"sent\":" + std::to_string(figures.sent) + ",\"total\":" + std::to_string(figures.total);

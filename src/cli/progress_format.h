@@ -29,7 +29,6 @@ std::string ProgressBarText(const ProgressFigures& figures);
 
 // One JSON object (no line break): {"job":"firmware","sent":9,"total":9,"rate":1200};
 // a pass number when above 0, and "final":true on the last line of a download.
-std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures,
-                             bool final);
+std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final);
 
 }  // namespace zelt::cli

@@ -13,8 +13,7 @@ std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(const std::string& 
   char* end = nullptr;
   const double seconds = std::strtod(text.c_str(), &end);
   // A day is far beyond any printer; the bound also keeps the conversion in range.
-  if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0 ||
-      seconds > 86400) {
+  if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
     return std::nullopt;
   }
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));

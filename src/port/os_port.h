@@ -22,8 +22,8 @@ struct LineSettings {
 // How TCom treats a device. On Windows this comes from the letters of the device
 // name; elsewhere from the port entry the device was opened for.
 struct DeviceTraits {
-  bool usb = false;            // no line settings, no clear-to-send wait
-  bool parallel = false;       // no line settings
+  bool usb = false;       // no line settings, no clear-to-send wait
+  bool parallel = false;  // no line settings
   bool waitsForClearToSend = false;
 };
 

@@ -11,14 +11,14 @@ namespace zelt {
 
 // One entry of the port list with the device it opens now.
 struct ListedPortEntry {
-  std::string entry;            // "USB", "LPT1", "COM1" ...
+  std::string entry;  // "USB", "LPT1", "COM1" ...
   PortCode code = -1;
-  std::string device;           // empty when none was found
+  std::string device;  // empty when none was found
   PortDeviceSource source = PortDeviceSource::NotFound;
-  std::string sourceDetail;     // the variable, the settings file or where the search looked
-  bool exists = false;          // the device is present on the system now
-  std::string unusable;         // why a device that is present cannot be opened (a folder)
-  std::string note;             // why there is no device, when there is none
+  std::string sourceDetail;  // the variable, the settings file or where the search looked
+  bool exists = false;       // the device is present on the system now
+  std::string unusable;      // why a device that is present cannot be opened (a folder)
+  std::string note;          // why there is no device, when there is none
 };
 
 // A USB printer the system knows, matching the vendor ids or not.

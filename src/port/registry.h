@@ -17,8 +17,8 @@ class RegistryError : public std::runtime_error {
 struct RegistryValue {
   enum class Type { String, Integer, Other };
   Type type = Type::Other;
-  std::string text;          // for String
-  std::int64_t number = 0;   // for Integer
+  std::string text;         // for String
+  std::int64_t number = 0;  // for Integer
 };
 
 // Read-only view of HKEY_LOCAL_MACHINE. Key paths use backslashes and are taken from

@@ -82,9 +82,8 @@ std::string Printable(const std::string& text) {
 std::string Quoted(const std::string& text) { return "'" + Printable(text) + "'"; }
 
 bool IsFourDigits(const std::string& text) {
-  return text.size() == 4 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-           return std::isdigit(c) != 0;
-         });
+  return text.size() == 4 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 class Parser {
@@ -218,22 +217,17 @@ Settings LoadSettingsFile(const std::string& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   // Missing means defaults; a path through a file ("settings.ini/x") is a mistake.
-  if (status.type() == std::filesystem::file_type::not_found &&
-      error != std::errc::not_a_directory) {
+  if (status.type() == std::filesystem::file_type::not_found && error != std::errc::not_a_directory) {
     return Settings{};
   }
   if (error) throw refuse(error.message());
   // Only a regular file: a FIFO would block the start for ever, a device could be
   // endless, and neither is a settings file anyone keeps.
   switch (status.type()) {
-    case std::filesystem::file_type::regular:
-      break;
-    case std::filesystem::file_type::directory:
-      throw refuse("it is a folder");
-    case std::filesystem::file_type::fifo:
-      throw refuse("it is a FIFO, not a regular file");
-    default:
-      throw refuse("it is not a regular file");
+    case std::filesystem::file_type::regular: break;
+    case std::filesystem::file_type::directory: throw refuse("it is a folder");
+    case std::filesystem::file_type::fifo: throw refuse("it is a FIFO, not a regular file");
+    default: throw refuse("it is not a regular file");
   }
 
   std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -25,7 +25,7 @@ struct Settings {
   // environment and the file.
   std::map<std::string, std::string> runDevices;
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
-  std::string radioPassword;                       // empty: not set (the radio presets refuse to run)
+  std::string radioPassword;  // empty: not set (the radio presets refuse to run)
   NetworkTimeouts network;
 };
 

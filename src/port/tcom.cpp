@@ -80,9 +80,7 @@ bool TCom::Close() {
 
 bool TCom::IsOpen() const { return os_->IsOpen(); }
 
-void TCom::SetBaudRate(int baudRate) {
-  SetPortState(static_cast<std::uint32_t>(baudRate), 'n', 8, 1);
-}
+void TCom::SetBaudRate(int baudRate) { SetPortState(static_cast<std::uint32_t>(baudRate), 'n', 8, 1); }
 
 void TCom::SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBits, int stopBits) {
   if (portCode_ == kPortKeepsLineSettings) return;
@@ -100,9 +98,8 @@ void TCom::SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBi
   settings.ByteSize = dataBits;
   settings.StopBits = StopBitsCode(stopBits);
   if (!os_->SetLineSettings(settings)) {
-    throw PortStateError("Set port state fault because " + os_->LastErrorText() +
-                         "\nBaudrate=" + std::to_string(settings.BaudRate) +
-                         ";Parity=" + std::to_string(settings.Parity) +
+    throw PortStateError("Set port state fault because " + os_->LastErrorText() + "\nBaudrate=" +
+                         std::to_string(settings.BaudRate) + ";Parity=" + std::to_string(settings.Parity) +
                          ";Data length=" + std::to_string(settings.ByteSize) +
                          ";Stop bits=" + std::to_string(settings.StopBits));
   }
@@ -111,13 +108,10 @@ void TCom::SetPortState(std::uint32_t baudRate, char parity, std::uint8_t dataBi
 std::uint8_t TCom::ParityCode(char parity) {
   switch (parity) {
     case 'E':
-    case 'e':
-      return 2;
+    case 'e': return 2;
     case 'O':
-    case 'o':
-      return 1;
-    default:
-      return 0;
+    case 'o': return 1;
+    default: return 0;
   }
 }
 
@@ -142,13 +136,9 @@ TCom::WaitResult TCom::WaitForClearToSend() {
     }
     if (clock_.Now() - start >= kCtsPromptAfter) {
       switch (prompts_.AskRetry()) {
-        case RetryAnswer::Yes:
-          start = clock_.Now();
-          break;
-        case RetryAnswer::No:
-          return WaitResult::Declined;
-        case RetryAnswer::GiveUp:
-          return WaitResult::GaveUp;
+        case RetryAnswer::Yes: start = clock_.Now(); break;
+        case RetryAnswer::No: return WaitResult::Declined;
+        case RetryAnswer::GiveUp: return WaitResult::GaveUp;
       }
     }
     if (!cts.has_value() || *cts) return WaitResult::Clear;
@@ -188,8 +178,6 @@ bool TCom::WriteWhenClear(const std::uint8_t* data, std::size_t count) {
   return written;
 }
 
-std::string TCom::LastErrorText() const {
-  return ownError_.empty() ? os_->LastErrorText() : ownError_;
-}
+std::string TCom::LastErrorText() const { return ownError_.empty() ? os_->LastErrorText() : ownError_; }
 
 }  // namespace zelt

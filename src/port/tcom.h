@@ -20,9 +20,9 @@ class PortStateError : public std::runtime_error {
 
 // The time-out hints a job opens the link with. Below kOpenHintLong a freshly opened
 // device gets its event mask and write time-outs set; every job stays below it.
-inline constexpr int kOpenHintNone = 0;    // font, table, raw file, radio and reading jobs
-inline constexpr int kOpenHintShort = 100; // firmware jobs and one-line commands
-inline constexpr int kOpenHintLong = 500;  // the device keeps the event mask and time-outs it has
+inline constexpr int kOpenHintNone = 0;     // font, table, raw file, radio and reading jobs
+inline constexpr int kOpenHintShort = 100;  // firmware jobs and one-line commands
+inline constexpr int kOpenHintLong = 500;   // the device keeps the event mask and time-outs it has
 
 // The write-only printer link. A job builds one, opens it by PortCode, writes and
 // closes; destruction closes it on every other path.

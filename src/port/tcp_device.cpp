@@ -12,8 +12,8 @@ constexpr const char* kScheme = "tcp://";
 constexpr std::size_t kSchemeLength = 6;
 
 bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 TcpAddressParse Problem(std::string text) { return TcpAddressParse{std::nullopt, std::move(text)}; }
@@ -33,8 +33,7 @@ bool PlausibleHost(const std::string& host) {
 }
 
 bool PlausibleIpv6(const std::string& host) {
-  return host.find(':') != std::string::npos &&
-         std::all_of(host.begin(), host.end(), [](unsigned char c) {
+  return host.find(':') != std::string::npos && std::all_of(host.begin(), host.end(), [](unsigned char c) {
            return std::isxdigit(c) != 0 || c == ':' || c == '.' || c == '%' || std::isalnum(c) != 0;
          });
 }
@@ -117,8 +116,7 @@ std::string FormatHostPort(const TcpAddress& address) {
 bool IsNeverResolvingName(const std::string& host) {
   std::string name = LowerCase(host);
   if (!name.empty() && name.back() == '.') name.pop_back();
-  return name == "invalid" ||
-         (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
+  return name == "invalid" || (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
 }
 
 }  // namespace zelt

@@ -32,8 +32,7 @@ std::string ConnectFailureText(ConnectFailure kind, std::chrono::milliseconds ti
              "(--connect-timeout, connect_timeout in [network])";
     case ConnectFailure::Unreachable:
       return "the printer cannot be reached (" + reasons + "); check its address and the network";
-    case ConnectFailure::Other:
-      break;
+    case ConnectFailure::Other: break;
   }
   return "the connection failed (" + reasons + ")";
 }
@@ -42,14 +41,10 @@ namespace {
 
 int Rank(ConnectFailure kind) {
   switch (kind) {
-    case ConnectFailure::Refused:
-      return 3;
-    case ConnectFailure::NoAnswer:
-      return 2;
-    case ConnectFailure::Unreachable:
-      return 1;
-    case ConnectFailure::Other:
-      break;
+    case ConnectFailure::Refused: return 3;
+    case ConnectFailure::NoAnswer: return 2;
+    case ConnectFailure::Unreachable: return 1;
+    case ConnectFailure::Other: break;
   }
   return 0;
 }
@@ -77,14 +72,12 @@ std::string ConnectionLostText(const std::string& reason) {
 }
 
 std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain) {
-  return "the printer did not acknowledge the last " + std::to_string(unacknowledged) +
-         " bytes within " + SecondsText(drain) +
-         " (--drain-timeout, drain_timeout in [network]); the job may be incomplete";
+  return "the printer did not acknowledge the last " + std::to_string(unacknowledged) + " bytes within " +
+         SecondsText(drain) + " (--drain-timeout, drain_timeout in [network]); the job may be incomplete";
 }
 
 std::string WriteFailedText(std::size_t done, std::size_t count, const std::string& why) {
-  return "write failed after " + std::to_string(done) + " of " + std::to_string(count) +
-         " bytes: " + why;
+  return "write failed after " + std::to_string(done) + " of " + std::to_string(count) + " bytes: " + why;
 }
 
 }  // namespace zelt

@@ -61,7 +61,8 @@ std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVend
   return {};
 }
 
-std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry, const UsbVendorIds& vendorIds) {
+std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry,
+                                                        const UsbVendorIds& vendorIds) {
   std::vector<ListedUsbPrinter> printers;
   try {
     const std::string base = CurrentUsbPrinterClassKey(registry);

@@ -24,7 +24,8 @@ std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVend
 
 // Every USB printer interface of the class, linked or not, matching the vendor ids or
 // not, in registry order. A registry error ends the list where it happened.
-std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry, const UsbVendorIds& vendorIds);
+std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry,
+                                                        const UsbVendorIds& vendorIds);
 
 // "SYSTEM\\ControlSet001" for control set 1, "SYSTEM\\ControlSet012" for 12.
 std::string ControlSetKey(long long controlSet);

@@ -26,7 +26,9 @@ std::string BodySaver::FileName(std::uint64_t number, JobKind kind) {
 
 void BodySaver::NoteFailure() {
   const int error = errno;
-  if (error_.empty()) error_ = "cannot write " + openPath_.string() + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+  if (error_.empty())
+    error_ =
+        "cannot write " + openPath_.string() + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
 }
 
 void BodySaver::OpenFor(std::uint64_t number, JobKind kind) {

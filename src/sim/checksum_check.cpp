@@ -26,8 +26,8 @@ bool SharedCrcPassesReferenceValues() {
   static constexpr Reference kReferences[] = {
       {"", 0xFFFF}, {"123456789", 0x374B}, {"abc", 0x4957}, {std::string_view("\0", 1), 0xBF40}};
   for (const Reference& ref : kReferences) {
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(ref.message.data()), ref.message.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(ref.message.data()),
+                                              ref.message.size());
     const std::uint16_t modbus = ModbusCrcBitwise(bytes);
     const auto swapped = static_cast<std::uint16_t>((modbus >> 8) | (modbus << 8));
     if (swapped != ref.reg || Crc16Update(kCrc16Start, bytes) != ref.reg) return false;

@@ -83,10 +83,9 @@ std::optional<std::int64_t> ParseSize(std::string_view text, std::string& proble
   while (first + 1 < text.size() && text[first] == '0') ++first;
   const std::string_view digits = text.substr(first);
   constexpr std::string_view kInt32Max = "2147483647";
-  if (digits.size() > kInt32Max.size() ||
-      (digits.size() == kInt32Max.size() && digits > kInt32Max)) {
-    problem = "size " + std::string(digits.substr(0, 24)) +
-              (digits.size() > 24 ? "..." : "") + " is out of range";
+  if (digits.size() > kInt32Max.size() || (digits.size() == kInt32Max.size() && digits > kInt32Max)) {
+    problem =
+        "size " + std::string(digits.substr(0, 24)) + (digits.size() > 24 ? "..." : "") + " is out of range";
     return std::nullopt;
   }
   std::int64_t value = 0;
@@ -220,8 +219,8 @@ HeaderMatch ParseDlFirmware(std::string_view bytes, bool atEnd) {
 }
 
 // Font and font table share one header shape: slot letter, name, comma, size, CR.
-HeaderMatch ParseSlotHeader(std::string_view bytes, bool atEnd, std::string_view prefix,
-                            JobKind kind, std::size_t minimumCut) {
+HeaderMatch ParseSlotHeader(std::string_view bytes, bool atEnd, std::string_view prefix, JobKind kind,
+                            std::size_t minimumCut) {
   switch (ComparePrefix(bytes, prefix)) {
     case PrefixState::Mismatch: return NoMatch();
     case PrefixState::Partial:
@@ -331,8 +330,7 @@ HeaderMatch ParseToggleOrRadio(std::string_view bytes, bool atEnd) {
     case PrefixState::Partial:
       if (!atEnd) return NeedMore();
       break;
-    case PrefixState::Mismatch:
-      break;
+    case PrefixState::Mismatch: break;
   }
   // 10 04 0D that neither the read sequence nor a radio preset follows.
   return toggle;

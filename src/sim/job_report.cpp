@@ -40,10 +40,8 @@ bool HasBody(JobKind kind) {
     case JobKind::DlFirmware:
     case JobKind::TrueTypeFont:
     case JobKind::FontTable:
-    case JobKind::Raw:
-      return true;
-    default:
-      return false;
+    case JobKind::Raw: return true;
+    default: return false;
   }
 }
 

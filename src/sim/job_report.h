@@ -30,29 +30,29 @@ bool HasBody(JobKind kind);
 
 struct RadioSettings {
   std::optional<long> channel;
-  bool passwordSeen = false;      // the password itself is never kept
+  bool passwordSeen = false;        // the password itself is never kept
   bool passwordWellFormed = false;  // four decimal digits
   std::optional<long> hop;
-  std::vector<long> txp;          // txp0..txp3 in the order they came
+  std::vector<long> txp;  // txp0..txp3 in the order they came
 };
 
 // One job as the printer received it.
 struct JobReport {
   std::uint64_t number = 0;  // 1 for the first job since start
   JobKind kind = JobKind::Raw;
-  bool complete = false;         // every byte the job announces has arrived
+  bool complete = false;              // every byte the job announces has arrived
   std::vector<std::string> problems;  // malformed or unexpected content
 
   std::uint64_t padding = 0;  // carriage returns before the job
 
   // Jobs with a header and a body.
   std::optional<std::int64_t> declaredSize;  // only when the header's size is a number
-  std::uint64_t received = 0;  // body bytes (for raw bytes and text: all bytes)
-  std::string slot;            // font slot letter
-  std::string name;            // font entry name or table name
+  std::uint64_t received = 0;                // body bytes (for raw bytes and text: all bytes)
+  std::string slot;                          // font slot letter
+  std::string name;                          // font entry name or table name
 
   // Firmware header fields.
-  std::string mark;                // the mark string of the firmware header
+  std::string mark;                 // the mark string of the firmware header
   std::optional<long> headerField;  // the number after D in the firmware header
 
   // Firmware and DL firmware check values.

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
       "zelt-printer-sim"};
   app.set_version_flag("--version", "zelt-printer-sim " ZELT_VERSION);
   auto* link = app.add_option("--link", options.linkPaths,
-                               "Path of the link to the printer's device; more than once for several "
-                               "printers, each report then starting with its link")
+                              "Path of the link to the printer's device; more than once for several "
+                              "printers, each report then starting with its link")
                    ->option_text("PATH")
                    ->allow_extra_args(false);
   std::string listen;
@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
                      "only a port is given; port 0 picks a free one, told on standard error)")
           ->option_text("HOST:PORT")
           ->check(CLI::Validator(
-              [](std::string& text) { return zelt::ParseListenAddress(text, "127.0.0.1").problem; },
-              ""));
+              [](std::string& text) { return zelt::ParseListenAddress(text, "127.0.0.1").problem; }, ""));
   link->excludes(listenOption);
   app.add_option("--baud", options.baud, "Read at the speed of a serial line (10 bits a byte)")
       ->option_text("N")

@@ -108,20 +108,14 @@ void StreamDecoder::StartJob(const HeaderMatch& match, bool startsWithLf) {
   crcBytes_ = 0;
   switch (match.framing) {
     case Framing::None:
-    case Framing::Cut:
-      Report();
-      return;
+    case Framing::Cut: Report(); return;
     case Framing::FirmwareBody:
       crsLeft_ = 2;
       state_ = State::FirmwareCrs;
       return;
     case Framing::DlBody:
-    case Framing::PlainBody:
-      EnterBody();
-      return;
-    case Framing::Unframed:
-      state_ = State::Unframed;
-      return;
+    case Framing::PlainBody: EnterBody(); return;
+    case Framing::Unframed: state_ = State::Unframed; return;
   }
 }
 

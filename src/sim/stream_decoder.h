@@ -20,8 +20,7 @@ class StreamDecoder {
  public:
   using ReportSink = std::function<void(const JobReport&)>;
   // Body bytes of the job with the given number and kind, in order, as they arrive.
-  using BodySink =
-      std::function<void(std::uint64_t number, JobKind kind, std::span<const std::uint8_t>)>;
+  using BodySink = std::function<void(std::uint64_t number, JobKind kind, std::span<const std::uint8_t>)>;
 
   explicit StreamDecoder(ReportSink onReport, BodySink onBody = {});
 

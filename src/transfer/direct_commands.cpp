@@ -31,9 +31,9 @@ JobResult SendLines(JobHost& host, const std::vector<std::string>& lines) {
 
 JobResult SendReadSequence(JobHost& host, ReadSequence sequence,
                            const std::function<void(bool busy)>& setBusy) {
-  const std::vector<std::string> blocks =
-      sequence == ReadSequence::Start ? std::vector<std::string>{"\x10\x04\r", "rl\r"}
-                                      : std::vector<std::string>{"\r"};
+  const std::vector<std::string> blocks = sequence == ReadSequence::Start
+                                              ? std::vector<std::string>{"\x10\x04\r", "rl\r"}
+                                              : std::vector<std::string>{"\r"};
   return SendBlocks(host, blocks,
                     {.openFailureText = kOpenPortFailed,
                      .timeoutHint = kOpenHintNone,

@@ -24,8 +24,8 @@ using FilePointer = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 }
 
 [[noreturn]] void TooLarge(const std::string& path, const std::string& size, std::int64_t limit) {
-  throw FileTooLargeError("File \"" + path + "\" is too large: " + size + ", and the download takes at most " +
-                          std::to_string(limit) + " bytes");
+  throw FileTooLargeError("File \"" + path + "\" is too large: " + size +
+                          ", and the download takes at most " + std::to_string(limit) + " bytes");
 }
 
 void ThrowIfStopped(const std::function<bool()>& stopRequested) {
@@ -56,7 +56,8 @@ std::vector<std::uint8_t> Read(const std::string& path, std::FILE* file, std::in
     errno = 0;
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     bytes.insert(bytes.end(), buffer, buffer + got);
-    if (static_cast<std::int64_t>(bytes.size()) > limit) TooLarge(path, "more than " + std::to_string(limit) + " bytes", limit);
+    if (static_cast<std::int64_t>(bytes.size()) > limit)
+      TooLarge(path, "more than " + std::to_string(limit) + " bytes", limit);
     if (got == sizeof buffer) continue;
     if (std::ferror(file)) {
       if (errno != EINTR) Fail(path, errno ? errno : EIO);
@@ -76,7 +77,8 @@ std::vector<std::uint8_t> LoadWholeFile(const std::string& path, std::int64_t li
   std::int64_t expectedSize = 0;
   if (std::filesystem::is_regular_file(path, error)) {
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > static_cast<std::uintmax_t>(limit)) TooLarge(path, std::to_string(size) + " bytes", limit);
+    if (!error && size > static_cast<std::uintmax_t>(limit))
+      TooLarge(path, std::to_string(size) + " bytes", limit);
     if (!error) expectedSize = static_cast<std::int64_t>(size);
   }
   try {

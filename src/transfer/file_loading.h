@@ -30,8 +30,7 @@ inline constexpr std::int64_t kMaxDownloadFileSize = 2147483647;
 // is refused as soon as more than `limit` bytes came. `stopRequested` is asked while
 // opening or reading blocks (a FIFO without a writer): once it answers true the load
 // ends with Interrupted.
-std::vector<std::uint8_t> LoadWholeFile(const std::string& path,
-                                        std::int64_t limit = kMaxDownloadFileSize,
+std::vector<std::uint8_t> LoadWholeFile(const std::string& path, std::int64_t limit = kMaxDownloadFileSize,
                                         const std::function<bool()>& stopRequested = {});
 
 // Throws FileTooLargeError, worded as LoadWholeFile words it, when bytes already loaded

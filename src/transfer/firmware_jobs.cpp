@@ -86,9 +86,7 @@ std::string DlFirmwareHeader(std::int64_t size) {
   return "\r\n~~INTERNALCOMMANDU,UPDATADLMODE," + std::to_string(size) + "\r";
 }
 
-std::uint16_t FirmwareCrc(std::span<const std::uint8_t> body) {
-  return Crc16Update(kCrc16Start, body);
-}
+std::uint16_t FirmwareCrc(std::span<const std::uint8_t> body) { return Crc16Update(kCrc16Start, body); }
 
 std::string CrcText(std::uint16_t crc) {
   char text[8];

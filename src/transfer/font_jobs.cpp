@@ -116,7 +116,8 @@ std::string TableName(const std::string& path) {
 JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int slotIndex) {
   if (choice.name.empty() || choice.path.empty()) return JobResult::Cancelled;
   if (const auto problem = SlotProblem(slotIndex)) return Refuse(host, *problem);
-  if (const auto problem = ControlCharacterProblem("font entry name", choice.name)) return Refuse(host, *problem);
+  if (const auto problem = ControlCharacterProblem("font entry name", choice.name))
+    return Refuse(host, *problem);
   const char letter = SlotLetter(slotIndex);
   // A name that does not fit is refused from the size on disk, before the file is read.
   if (const auto size = SizeOnDisk(choice.path)) {
@@ -146,9 +147,9 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
     return Refuse(host, *problem);
   }
   if (name.size() > kMaxTableNameLength) {
-    return Refuse(host, "The table name '" + name + "' is too long for the printer: " +
-                            std::to_string(name.size()) + " characters, and the printer takes at most " +
-                            std::to_string(kMaxTableNameLength));
+    return Refuse(
+        host, "The table name '" + name + "' is too long for the printer: " + std::to_string(name.size()) +
+                  " characters, and the printer takes at most " + std::to_string(kMaxTableNameLength));
   }
 
   const auto file = host.LoadFile(*path, kMaxDownloadFileSize);

@@ -47,9 +47,8 @@ std::vector<std::string> RadioPresetWrites(RadioChannel channel, const std::stri
 JobResult SendRadioPreset(JobHost& host, RadioChannel channel, const std::string& password,
                           const std::function<void(bool busy)>& setBusy) {
   if (password.empty()) {
-    host.ReportFailure(std::string("No radio password is set: ") + kWhereToSetPassword +
-                           " (four decimal digits)",
-                       {});
+    host.ReportFailure(
+        std::string("No radio password is set: ") + kWhereToSetPassword + " (four decimal digits)", {});
     return JobResult::Refused;
   }
   if (!IsRadioPassword(password)) {

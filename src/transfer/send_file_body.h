@@ -21,9 +21,9 @@ struct SendFileBodySettings {
 inline constexpr int kMaxChunkSize = 2048;
 
 struct SendFileBodyResult {
-  std::uint16_t crc = 0;      // the CRC-16 register after the last byte that went out
-  bool written = true;        // false: a write failed and the loop stopped there
-  std::int64_t bytesSent = 0; // body bytes the system accepted
+  std::uint16_t crc = 0;       // the CRC-16 register after the last byte that went out
+  bool written = true;         // false: a write failed and the loop stopped there
+  std::int64_t bytesSent = 0;  // body bytes the system accepted
 };
 
 // Streams `body` in whole chunks, then the remainder byte by byte, moving the gauge

@@ -23,8 +23,10 @@ class TransferHost : public JobHost {
   // The chosen file's bytes, at most `limit` of them (LoadWholeFile's rules), read now;
   // a front end that serves several printers with one file hands every job the same
   // copy. Throws FileReadError (FileTooLargeError over the limit) or Interrupted.
-  virtual std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path, std::int64_t limit) {
-    return std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path, limit, Link().stopRequested));
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> LoadFile(const std::string& path,
+                                                                    std::int64_t limit) {
+    return std::make_shared<const std::vector<std::uint8_t>>(
+        LoadWholeFile(path, limit, Link().stopRequested));
   }
 
   virtual void ShowProgress() = 0;

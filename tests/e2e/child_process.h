@@ -21,9 +21,9 @@
 namespace zelt::test {
 
 struct ChildRun {
-  std::vector<std::string> args;             // without the program itself
-  std::map<std::string, std::string> env;    // the child's whole environment
-  std::optional<std::string> stdinText;      // nullopt: standard input is /dev/null
+  std::vector<std::string> args;           // without the program itself
+  std::map<std::string, std::string> env;  // the child's whole environment
+  std::optional<std::string> stdinText;    // nullopt: standard input is /dev/null
   std::chrono::milliseconds timeout = std::chrono::seconds(30);
   // Runs on a thread of its own while the child runs (to read what it sends, or to
   // signal it); the run is over once both the child and this have finished.
@@ -41,8 +41,7 @@ struct ChildResult {
 
 inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
-      pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     return {};
   }
   std::vector<std::string> argStore = {program};
@@ -89,8 +88,8 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   std::string* sinks[2] = {&result.out, &result.err};
   int open = run.errorReaderGone ? 1 : 2;
   while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timedOut = true;
       kill(pid, SIGKILL);

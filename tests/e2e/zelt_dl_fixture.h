@@ -68,8 +68,7 @@ class ZeltDlTest : public ::testing::Test {
     return path.string();
   }
 
-  ChildResult Run(std::vector<std::string> args,
-                  std::optional<std::string> stdinText = std::nullopt) {
+  ChildResult Run(std::vector<std::string> args, std::optional<std::string> stdinText = std::nullopt) {
     ChildRun run;
     run.args = std::move(args);
     run.stdinText = std::move(stdinText);
@@ -84,9 +83,7 @@ class ZeltDlTest : public ::testing::Test {
 
   // What reached the printer. zelt-dl has exited by now, so everything it sent is
   // waiting; asking for one byte more shows a surplus.
-  Bytes Arrived(std::size_t expected) {
-    return printer_.Read(expected + 1, std::chrono::milliseconds(200));
-  }
+  Bytes Arrived(std::size_t expected) { return printer_.Read(expected + 1, std::chrono::milliseconds(200)); }
 
   fs::path folder_;
   std::map<std::string, std::string> env_;

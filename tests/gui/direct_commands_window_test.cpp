@@ -17,9 +17,9 @@
 
 using zelt::app::TForm1;
 using zelt::test::B;
+using zelt::test::Bytes;
 using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
-using zelt::test::Bytes;
 
 namespace {
 
@@ -90,8 +90,8 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   }
 
   void sendCountsEachWrappedPieceAsALine() {
-    const QString paragraph = QStringLiteral(
-        "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
+    const QString paragraph =
+        QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
     form_->Memo1->setPlainText(paragraph);
     form_->SendButton->click();
     const Bytes arrived = Arrived(*pty_, static_cast<std::size_t>(paragraph.size()));
@@ -131,10 +131,14 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   void portThatDoesNotOpenShowsTheHandlersMessage_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Initializing the Printer") << "Button14" << "Open port failed";
-    QTest::newRow("Change Mode") << "Button8" << "Can't open port";
-    QTest::newRow("SEND") << "SendButton" << "Open port failed";
-    QTest::newRow("continue read") << "Button13" << "Open port failed";
+    QTest::newRow("Initializing the Printer") << "Button14"
+                                              << "Open port failed";
+    QTest::newRow("Change Mode") << "Button8"
+                                 << "Can't open port";
+    QTest::newRow("SEND") << "SendButton"
+                          << "Open port failed";
+    QTest::newRow("continue read") << "Button13"
+                                   << "Open port failed";
   }
 
   void portThatDoesNotOpenShowsTheHandlersMessage() {
@@ -180,8 +184,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
       QCOMPARE(box.kind, RecordingMessageBoxes::Kind::Error);
       QCOMPARE(box.caption, std::string("ZELT Download Tool "));
       QVERIFY2(box.text.rfind("Set port state fault because ", 0) == 0, box.text.c_str());
-      QVERIFY2(box.text.find("\nBaudrate=115200;Parity=0;Data length=8;Stop bits=0") !=
-                   std::string::npos,
+      QVERIFY2(box.text.find("\nBaudrate=115200;Parity=0;Data length=8;Stop bits=0") != std::string::npos,
                box.text.c_str());
     }
     QVERIFY(form_->isVisible());

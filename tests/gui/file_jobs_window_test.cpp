@@ -29,9 +29,9 @@
 #include "printer_streams.h"
 #include "progress.h"
 #include "pty_pair.h"
-#include "window_fixture.h"
 #include "temp_file.h"
 #include "unit2.h"
+#include "window_fixture.h"
 
 using zelt::app::TForm1;
 using zelt::test::B;
@@ -147,7 +147,8 @@ QImage PictureOfWindows(const QList<QWidget*>& windows) {
   picture.fill(QColor(0x3A, 0x6E, 0xA5));
   QPainter painter(&picture);
   for (QWidget* window : windows) {
-    if (window->isVisible()) painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+    if (window->isVisible())
+      painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
   }
   return picture;
 }
@@ -504,7 +505,8 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     connect(&poll, &QTimer::timeout, this, [&] {
       if (taken || Gauge().PercentDone() < 42) return;
       taken = true;
-      QVERIFY(PictureOfWindows(windows).save(folder.filePath(QStringLiteral("progress-during-download.png"))));
+      QVERIFY(
+          PictureOfWindows(windows).save(folder.filePath(QStringLiteral("progress-during-download.png"))));
     });
     poll.start(0);
     form_->Button9->click();  // ok, then the file in chunks of 1024 with the pump after each

@@ -147,9 +147,8 @@ class MainWindowTest : public zelt::test::WindowFixture {
   void portListAndSlotListsHoldTheirEntries() {
     QStringList ports;
     for (int i = 0; i < form_->ComboBox1->count(); ++i) ports << form_->ComboBox1->itemText(i);
-    QCOMPARE(ports, QStringList({"USB", "LPT1", "COM1 115200", "COM2 115200", "COM3 115200",
-                                 "COM4 115200", "COM5 115200", "COM6 115200", "COM7 115200",
-                                 "COM8 115200"}));
+    QCOMPARE(ports, QStringList({"USB", "LPT1", "COM1 115200", "COM2 115200", "COM3 115200", "COM4 115200",
+                                 "COM5 115200", "COM6 115200", "COM7 115200", "COM8 115200"}));
     for (QComboBox* list : {form_->cbDownloadTTFont, form_->cbDownloadTable}) {
       QCOMPARE(list->count(), 26);
       QCOMPARE(list->itemText(1), QStringLiteral("TB"));
@@ -198,7 +197,7 @@ class MainWindowTest : public zelt::test::WindowFixture {
       visited << focus;
     }
     QCOMPARE(visited, (QList<QWidget*>{form_->Button3, form_->ComboBox1, form_->cbDownloadTTFont,
-                                      form_->Button14, form_->Button1}));
+                                       form_->Button14, form_->Button1}));
   }
 
   void keywordsTypedOnButton1_data() {
@@ -215,13 +214,11 @@ class MainWindowTest : public zelt::test::WindowFixture {
     QTest::newRow("mesk then kavrin") << "meskkavrin" << true << false << false << "";
     QTest::newRow("same keyword twice") << "meskmesk" << false << true << false << "";
     QTest::newRow("tulipwander") << "tulipwander" << false << false << true << "";
-    QTest::newRow("tulipwander keeps kavrin's button")
-        << "kavrintulipwander" << true << false << true << "";
+    QTest::newRow("tulipwander keeps kavrin's button") << "kavrintulipwander" << true << false << true << "";
     QTest::newRow("wrong case") << "Mesk" << false << false << false << "Mesk";
     QTest::newRow("wrong case inside") << "kavRin" << false << false << false << "kavRin";
     QTest::newRow("stray character first") << "xmesk" << false << false << false << "xmesk";
-    QTest::newRow("21 characters empty the buffer")
-        << twentyOne + "mesk" << false << true << false << "";
+    QTest::newRow("21 characters empty the buffer") << twentyOne + "mesk" << false << true << false << "";
     QTest::newRow("the 21st character is dropped with the rest")
         << twenty + "mesk" << false << false << false << "esk";
   }

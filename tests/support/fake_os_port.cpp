@@ -80,10 +80,10 @@ std::optional<bool> FakeOsPort::ClearToSend() {
 bool FakeOsPort::Write(const std::uint8_t* data, std::size_t count) {
   lastWriteAccepted_ = 0;
   if (!device_.isOpen) return false;
-  const bool fails = device_.failWriteNumber >= 0 &&
-                     (static_cast<int>(device_.writes.size()) == device_.failWriteNumber ||
-                      (device_.failingWriteStalls &&
-                       static_cast<int>(device_.writes.size()) > device_.failWriteNumber));
+  const bool fails =
+      device_.failWriteNumber >= 0 &&
+      (static_cast<int>(device_.writes.size()) == device_.failWriteNumber ||
+       (device_.failingWriteStalls && static_cast<int>(device_.writes.size()) > device_.failWriteNumber));
   if (fails) {
     if (device_.failingWriteStalls) {
       device_.stalled = true;

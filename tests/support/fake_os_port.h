@@ -20,27 +20,27 @@ namespace zelt::test {
 struct FakeDevice {
   // Answers
   bool opens = true;
-  int opensLeft = -1;                           // opens that succeed before all fail; -1: no limit
+  int opensLeft = -1;  // opens that succeed before all fail; -1: no limit
   std::string usbPath = "\\\\?\\usb#vid_2d84&pid_0001#1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   bool acceptsLineSettings = true;
-  std::optional<bool> clearToSend = true;       // nullopt: cannot report modem lines
-  std::deque<std::optional<bool>> ctsScript;    // answers before falling back to clearToSend
-  int failWriteNumber = -1;                     // the 0-based write that fails
-  std::size_t acceptedByFailedWrite = 0;        // bytes of the failing write that go out
+  std::optional<bool> clearToSend = true;     // nullopt: cannot report modem lines
+  std::deque<std::optional<bool>> ctsScript;  // answers before falling back to clearToSend
+  int failWriteNumber = -1;                   // the 0-based write that fails
+  std::size_t acceptedByFailedWrite = 0;      // bytes of the failing write that go out
   // Every write from the failing one on stalls: it fails only once the link's stop
   // request answers true (a device nobody reads), and fails the test without one.
   bool failingWriteStalls = false;
   std::string errorText = "The parameter is incorrect.\r\n";
-  std::size_t preferredWriteSize = 0;           // as a network link answers: 0 none
+  std::size_t preferredWriteSize = 0;  // as a network link answers: 0 none
 
   // Record
-  std::vector<std::string> opened;              // device names passed to Open
+  std::vector<std::string> opened;  // device names passed to Open
   std::vector<std::vector<std::uint8_t>> writes;
   std::vector<LineSettings> lineSettingsSet;
   int prepareEventsCalls = 0;
   int closes = 0;
-  int closesAfterStopRequest = 0;               // closes while the stop request was true
-  bool stalled = false;                         // a stalling write has begun
+  int closesAfterStopRequest = 0;  // closes while the stop request was true
+  bool stalled = false;            // a stalling write has begun
   int modemStatusReads = 0;
   bool isOpen = false;
 
@@ -67,7 +67,9 @@ class FakeOsPort final : public OsPort {
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
   std::size_t PreferredWriteSize() const override { return device_.preferredWriteSize; }
-  void SetStopRequest(std::function<bool()> stopRequested) override { stopRequested_ = std::move(stopRequested); }
+  void SetStopRequest(std::function<bool()> stopRequested) override {
+    stopRequested_ = std::move(stopRequested);
+  }
   std::string FindUsbPrinterPath() override { return device_.usbPath; }
   std::string LastErrorText() const override { return device_.errorText; }
 

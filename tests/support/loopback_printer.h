@@ -76,8 +76,8 @@ class LoopbackSocket {
 // defaults cannot serve the enclosing class's default arguments).
 struct PrinterBehaviour {
   std::size_t closeAfter = std::numeric_limits<std::size_t>::max();  // then closes unread
-  bool reads = true;        // false: accepts, never reads (its window fills and stays shut)
-  int receiveBuffer = 0;    // 0: the system's
+  bool reads = true;      // false: accepts, never reads (its window fills and stays shut)
+  int receiveBuffer = 0;  // 0: the system's
 };
 
 // Takes connections as a printer does and keeps each one's bytes. It reads every
@@ -98,7 +98,8 @@ class RecordingPrinter {
       [[maybe_unused]] ssize_t n = write(stop_[1], "x", 1);
       thread_.join();
     }
-    for (int fd : stop_) if (fd >= 0) close(fd);
+    for (int fd : stop_)
+      if (fd >= 0) close(fd);
   }
 
   bool Ok() const { return socket_.Ok(); }
@@ -132,7 +133,8 @@ class RecordingPrinter {
     std::vector<Connection> open;
     for (;;) {
       std::vector<pollfd> fds;
-      for (const Connection& c : open) fds.push_back({c.fd, static_cast<short>(behaviour_.reads ? POLLIN : 0), 0});
+      for (const Connection& c : open)
+        fds.push_back({c.fd, static_cast<short>(behaviour_.reads ? POLLIN : 0), 0});
       fds.push_back({socket_.Fd(), POLLIN, 0});
       fds.push_back({stop_[0], POLLIN, 0});
       if (poll(fds.data(), fds.size(), -1) < 0) continue;

@@ -40,8 +40,7 @@ void MemoryRegistry::AddKey(const std::string& keyPath) {
   }
 }
 
-void MemoryRegistry::SetValue(const std::string& keyPath, const std::string& name,
-                              RegistryValue value) {
+void MemoryRegistry::SetValue(const std::string& keyPath, const std::string& name, RegistryValue value) {
   AddKey(keyPath);
   Key& key = keys_[Normalize(keyPath)];
   for (auto& [existing, stored] : key.values) {
@@ -53,13 +52,11 @@ void MemoryRegistry::SetValue(const std::string& keyPath, const std::string& nam
   key.values.emplace_back(name, std::move(value));
 }
 
-void MemoryRegistry::SetString(const std::string& keyPath, const std::string& name,
-                               const std::string& text) {
+void MemoryRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& text) {
   SetValue(keyPath, name, {RegistryValue::Type::String, text, 0});
 }
 
-void MemoryRegistry::SetInteger(const std::string& keyPath, const std::string& name,
-                                std::int64_t number) {
+void MemoryRegistry::SetInteger(const std::string& keyPath, const std::string& name, std::int64_t number) {
   SetValue(keyPath, name, {RegistryValue::Type::Integer, {}, number});
 }
 

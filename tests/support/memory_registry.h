@@ -22,8 +22,7 @@ class MemoryRegistry final : public Registry {
   bool KeyExists(const std::string& keyPath) const override;
   std::vector<std::string> SubKeyNames(const std::string& keyPath) const override;
   std::vector<std::string> ValueNames(const std::string& keyPath) const override;
-  std::optional<RegistryValue> Value(const std::string& keyPath,
-                                     const std::string& valueName) const override;
+  std::optional<RegistryValue> Value(const std::string& keyPath, const std::string& valueName) const override;
 
  private:
   struct Key {

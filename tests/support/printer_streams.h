@@ -14,8 +14,9 @@ namespace zelt::test::printer {
 
 inline constexpr std::string_view kInitialise = "^default\r\n";
 inline constexpr std::string_view kChangeMode = "~~INTERNALCOMMANDCA\r\n";
-inline constexpr std::string_view kReadStart = "\x10\x04\r"
-                                               "rl\r";
+inline constexpr std::string_view kReadStart =
+    "\x10\x04\r"
+    "rl\r";
 inline constexpr std::string_view kReadStop = "\r";
 
 inline std::string CarriageReturns(std::size_t count) { return std::string(count, '\r'); }

@@ -34,8 +34,8 @@ std::vector<std::uint8_t> PtyPair::Read(std::size_t count, std::chrono::millisec
   std::vector<std::uint8_t> bytes;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (bytes.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;

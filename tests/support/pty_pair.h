@@ -24,8 +24,7 @@ class PtyPair {
   std::vector<std::uint8_t> Read(std::size_t count,
                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Reads whatever arrives until the line has been quiet for `quiet`.
-  std::vector<std::uint8_t> ReadUntilQuiet(
-      std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+  std::vector<std::uint8_t> ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
 
   // The slave side's line settings (a master sees its slave's settings).
   termios SlaveSettings() const;

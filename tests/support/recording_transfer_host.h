@@ -29,8 +29,14 @@ class RecordingTransferHost : public TransferHost {
     filters.push_back(filter);
     return chosenFile;
   }
-  void ShowProgress() override { plain.events.push_back("show progress"); progressShown = true; }
-  void HideProgress() override { plain.events.push_back("hide progress"); progressShown = false; }
+  void ShowProgress() override {
+    plain.events.push_back("show progress");
+    progressShown = true;
+  }
+  void HideProgress() override {
+    plain.events.push_back("hide progress");
+    progressShown = false;
+  }
   void SetProgressColor(GaugeColor value) override { color = value; }
   void SetProgressMax(std::int64_t value) override { gauge.SetMaxValue(value); }
   void SetProgress(std::int64_t value) override { gauge.SetProgress(value); }

@@ -11,7 +11,8 @@ namespace zelt::test {
 class TempFile {
  public:
   explicit TempFile(const std::vector<std::uint8_t>& bytes);
-  explicit TempFile(const std::string& text) : TempFile(std::vector<std::uint8_t>(text.begin(), text.end())) {}
+  explicit TempFile(const std::string& text)
+      : TempFile(std::vector<std::uint8_t>(text.begin(), text.end())) {}
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

@@ -9,8 +9,8 @@ namespace {
 
 HKEY CreateKey(const std::string& path) {
   HKEY key = nullptr;
-  const LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) {
     throw std::runtime_error("cannot create HKLM\\" + path + " (" + std::to_string(status) + ")");
   }
@@ -30,28 +30,25 @@ void ScratchKey::AddKey(const std::string& subKey) const {
   RegCloseKey(CreateKey(subKey.empty() ? path_ : path_ + "\\" + subKey));
 }
 
-void ScratchKey::Set(const std::string& subKey, const std::string& name, unsigned long type,
-                     const void* data, unsigned long size) const {
+void ScratchKey::Set(const std::string& subKey, const std::string& name, unsigned long type, const void* data,
+                     unsigned long size) const {
   HKEY key = CreateKey(subKey.empty() ? path_ : path_ + "\\" + subKey);
-  const LSTATUS status =
-      RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+  const LSTATUS status = RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) throw std::runtime_error("cannot set " + name);
 }
 
-void ScratchKey::SetString(const std::string& subKey, const std::string& name,
-                           const std::string& text, bool expand, bool withTerminator) const {
+void ScratchKey::SetString(const std::string& subKey, const std::string& name, const std::string& text,
+                           bool expand, bool withTerminator) const {
   Set(subKey, name, expand ? REG_EXPAND_SZ : REG_SZ, text.c_str(),
       static_cast<unsigned long>(text.size() + (withTerminator ? 1 : 0)));
 }
 
-void ScratchKey::SetDword(const std::string& subKey, const std::string& name,
-                          std::uint32_t number) const {
+void ScratchKey::SetDword(const std::string& subKey, const std::string& name, std::uint32_t number) const {
   Set(subKey, name, REG_DWORD, &number, sizeof number);
 }
 
-void ScratchKey::SetQword(const std::string& subKey, const std::string& name,
-                          std::uint64_t number) const {
+void ScratchKey::SetQword(const std::string& subKey, const std::string& name, std::uint64_t number) const {
   Set(subKey, name, REG_QWORD, &number, sizeof number);
 }
 

@@ -25,8 +25,8 @@ class ScratchKey {
   void AddKey(const std::string& subKey) const;
 
  private:
-  void Set(const std::string& subKey, const std::string& name, unsigned long type,
-           const void* data, unsigned long size) const;
+  void Set(const std::string& subKey, const std::string& name, unsigned long type, const void* data,
+           unsigned long size) const;
   std::string path_;
 };
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -67,8 +67,8 @@ TEST_F(Com1OnAPseudoTerminal, LineSettingsChangeOnlyTheFourFields) {
 TEST_F(Com1OnAPseudoTerminal, AFailedModemStatusReadReportsNoLine) {
   Win32OsPort port(Settings{});
   ASSERT_TRUE(port.Open("COM1")) << port.LastErrorText();
-  HANDLE probe = CreateFileA("COM1", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE probe = CreateFileA("COM1", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(probe, INVALID_HANDLE_VALUE);
   DWORD status = 0;
   EXPECT_FALSE(GetCommModemStatus(probe, &status));

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,8 +113,7 @@ TEST(Win32OsPort, NoPrinterInTheRegistryExplainsTheFailedOpen) {
   Win32OsPort port(settings, std::make_unique<test::MemoryRegistry>());
   EXPECT_EQ(port.FindUsbPrinterPath(), "");
   EXPECT_FALSE(port.Open(""));
-  EXPECT_NE(port.LastErrorText().find("no USB printer with vendor id 2D84 or 2D85"),
-            std::string::npos)
+  EXPECT_NE(port.LastErrorText().find("no USB printer with vendor id 2D84 or 2D85"), std::string::npos)
       << port.LastErrorText();
 }
 

@@ -75,23 +75,26 @@ TEST(Win32Registry, KeysOpenFromTheRootWithOrWithoutALeadingBackslash) {
 // them (Wine keeps no "SYSTEM\Select", so the control set is 1). The vendor ids are
 // their own, so printers the Wine checks register do not count here.
 TEST(Win32Registry, FindsTheLinkedPrinterInterface) {
-  const std::string base = "SYSTEM\\ControlSet001\\Control\\DeviceClasses\\"
-                           "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\";
+  const std::string base =
+      "SYSTEM\\ControlSet001\\Control\\DeviceClasses\\"
+      "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\";
   const std::string unlinkedName =
       "##?#USB#VID_2D86&PID_0009#ZELTTEST1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
-  const std::string linkedName =
-      "##?#usb#vid_2d87&pid_0002#zelttest2#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  const std::string linkedName = "##?#usb#vid_2d87&pid_0002#zelttest2#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   const std::string otherVendorName =
       "##?#USB#VID_04B8&PID_0005#ZELTTEST3#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   ScratchKey unlinked(base + unlinkedName);
   ScratchKey linked(base + linkedName);
   ScratchKey otherVendor(base + otherVendorName);
   unlinked.SetDword("#\\Control", "Linked", 0);
-  unlinked.SetString("#", "SymbolicLink", "\\??\\USB#VID_2D86&PID_0009#ZELTTEST1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+  unlinked.SetString("#", "SymbolicLink",
+                     "\\??\\USB#VID_2D86&PID_0009#ZELTTEST1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
   linked.SetDword("#\\Control", "Linked", 1);
-  linked.SetString("#", "SymbolicLink", "\\??\\usb#vid_2d87&pid_0002#zelttest2#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+  linked.SetString("#", "SymbolicLink",
+                   "\\??\\usb#vid_2d87&pid_0002#zelttest2#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
   otherVendor.SetDword("#\\Control", "Linked", 1);
-  otherVendor.SetString("#", "SymbolicLink", "\\??\\USB#VID_04B8&PID_0005#ZELTTEST3#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+  otherVendor.SetString("#", "SymbolicLink",
+                        "\\??\\USB#VID_04B8&PID_0005#ZELTTEST3#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
 
   const Win32Registry registry;
   EXPECT_EQ(FindUsbPrinterPathInRegistry(registry, UsbVendorIds{"2D86", "2D87"}),
@@ -100,9 +103,10 @@ TEST(Win32Registry, FindsTheLinkedPrinterInterface) {
 }
 
 TEST(Win32Registry, ALinkedValueOfAnotherTypeIsARegistryError) {
-  const std::string key = "SYSTEM\\ControlSet001\\Control\\DeviceClasses\\"
-                          "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\"
-                          "##?#USB#VID_2D88&PID_0007#ZELTTEST4#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  const std::string key =
+      "SYSTEM\\ControlSet001\\Control\\DeviceClasses\\"
+      "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\"
+      "##?#USB#VID_2D88&PID_0007#ZELTTEST4#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   ScratchKey printer(key);
   printer.SetString("#\\Control", "Linked", "1");
   const Win32Registry registry;

@@ -2,9 +2,9 @@
 // port and TCom as a job uses them: the bytes and connections that arrive, and each
 // way a connection fails.
 
-#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>

@@ -39,9 +39,11 @@ constexpr int kWaitMs = 30000;  // a loaded machine starts Wine programs slowly
 
 std::string Narrow(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                      nullptr);
   return text;
 }
 
@@ -54,7 +56,8 @@ std::wstring WideOf(const std::string& text) {
 
 std::string Text(HWND window) {
   wchar_t buffer[1024] = {};
-  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, nullptr);
+  SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000,
+                      nullptr);
   return Narrow(buffer);
 }
 
@@ -195,7 +198,8 @@ HWND MainControl(HWND main, const std::string& name) {
 int failures = 0;
 void Check(bool ok, const std::string& what, const std::string& detail = "") {
   if (!ok) ++failures;
-  std::printf("%s %s%s%s\n", ok ? "ok" : "MISMATCH", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+  std::printf("%s %s%s%s\n", ok ? "ok" : "MISMATCH", what.c_str(), detail.empty() ? "" : ": ",
+              detail.c_str());
 }
 
 int Layout() {
@@ -207,11 +211,13 @@ int Layout() {
   Check(width == zelt::app::kMainOuterWidth && height == zelt::app::kMainOuterHeight, "outer size 400x260",
         std::to_string(width) + "x" + std::to_string(height));
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  Check(std::abs(outer.left - (screenWidth - width) / 2) <= 1 && std::abs(outer.top - (screenHeight - height) / 2) <= 1,
+  Check(std::abs(outer.left - (screenWidth - width) / 2) <= 1 &&
+            std::abs(outer.top - (screenHeight - height) / 2) <= 1,
         "centred on the desktop", std::to_string(outer.left) + "," + std::to_string(outer.top));
   Check(Text(main) == "ZELT Download Tool ", "caption with its trailing blank", "'" + Text(main) + "'");
   const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
-  Check((style & WS_THICKFRAME) && (style & WS_MINIMIZEBOX) && (style & WS_MAXIMIZEBOX) && !(style & (WS_HSCROLL | WS_VSCROLL)),
+  Check((style & WS_THICKFRAME) && (style & WS_MINIMIZEBOX) && (style & WS_MAXIMIZEBOX) &&
+            !(style & (WS_HSCROLL | WS_VSCROLL)),
         "resizable, minimise and maximise, no scroll bars");
 
   RECT client;
@@ -228,7 +234,8 @@ int Layout() {
     const std::string caption = spec.kind == ControlKind::StatusBar ? StatusLine(control) : Text(control);
     Check(caption == spec.caption, spec.name + " caption", "'" + caption + "'");
     Bounds expected = spec.bounds;
-    if (spec.kind == ControlKind::StatusBar) expected = {0, client.bottom - spec.bounds.height, client.right, spec.bounds.height};
+    if (spec.kind == ControlKind::StatusBar)
+      expected = {0, client.bottom - spec.bounds.height, client.right, spec.bounds.height};
     Bounds actual = ClientBounds(control);
     // A label may grow to the right to fit its caption in a wider substitute face.
     if (spec.kind == ControlKind::Label && actual.width >= expected.width) actual.width = expected.width;
@@ -237,8 +244,8 @@ int Layout() {
     if (spec.kind == ControlKind::ComboBox) {
       const auto count = SendMessageW(control, CB_GETCOUNT, 0, 0);
       const auto selected = SendMessageW(control, CB_GETCURSEL, 0, 0);
-      Check(count == static_cast<LRESULT>(spec.entries.size()) && selected == spec.selected, spec.name + " entries",
-            std::to_string(count) + " entries, selected " + std::to_string(selected));
+      Check(count == static_cast<LRESULT>(spec.entries.size()) && selected == spec.selected,
+            spec.name + " entries", std::to_string(count) + " entries, selected " + std::to_string(selected));
     }
   }
   return failures == 0 ? 0 : 1;
@@ -253,7 +260,8 @@ std::string StateLine(HWND main) {
   for (const char* name : {"Button2", "Button8", "Button9"}) {
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (table[i].name != name) continue;
-      line += std::string(" ") + name + "=" + (IsWindowVisible(GetDlgItem(main, kFirstControlId + static_cast<int>(i))) ? "1" : "0");
+      line += std::string(" ") + name + "=" +
+              (IsWindowVisible(GetDlgItem(main, kFirstControlId + static_cast<int>(i))) ? "1" : "0");
     }
   }
   GUITHREADINFO info{};
@@ -261,7 +269,8 @@ std::string StateLine(HWND main) {
   GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info);
   const int focus = info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) - kFirstControlId : -1;
   line += " focus=";
-  line += focus >= 0 && focus < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(focus)].name : "-";
+  line += focus >= 0 && focus < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(focus)].name
+                                                               : "-";
   return line;
 }
 
@@ -328,7 +337,8 @@ int OpenFile(const std::string& path) {
     }
   }
   if (!set) return std::printf("no file name field\n"), 1;
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   return 0;
 }
 
@@ -366,15 +376,19 @@ int Fonts() {
       b.left -= parent.left;
       b.top -= parent.top;
     }
-    std::printf("%s %s '%s'\n", spec.name.c_str(), Describe(b).c_str(), Text(DialogControl(dialog, spec.name)).c_str());
+    std::printf("%s %s '%s'\n", spec.name.c_str(), Describe(b).c_str(),
+                Text(DialogControl(dialog, spec.name)).c_str());
   }
   // The fill sets the first column's width: until then the rows are not there yet.
   const HWND grid = DialogControl(dialog, "StringGrid1");
   const int filledWidth = zelt::app::FontGridColumns().front().widthAfterFill;
-  WaitFor([grid, filledWidth] { return SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) == filledWidth ? grid : nullptr; });
+  WaitFor([grid, filledWidth] {
+    return SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) == filledWidth ? grid : nullptr;
+  });
   RemoteListView list(grid);
   for (int row = 0; row < list.Rows(); ++row) {
-    std::printf("row\t%s\t%s\t%s\n", list.Cell(row, 0).c_str(), list.Cell(row, 1).c_str(), list.Cell(row, 2).c_str());
+    std::printf("row\t%s\t%s\t%s\n", list.Cell(row, 0).c_str(), list.Cell(row, 1).c_str(),
+                list.Cell(row, 2).c_str());
   }
   return 0;
 }
@@ -403,8 +417,9 @@ int Countdown() {
   const DWORD shown = GetTickCount();
   RECT outer;
   GetWindowRect(progress, &outer);
-  std::printf("progress %ldx%ld at %ld,%ld screen %dx%d\n", outer.right - outer.left, outer.bottom - outer.top,
-              outer.left, outer.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  std::printf("progress %ldx%ld at %ld,%ld screen %dx%d\n", outer.right - outer.left,
+              outer.bottom - outer.top, outer.left, outer.top, GetSystemMetrics(SM_CXSCREEN),
+              GetSystemMetrics(SM_CYSCREEN));
   Sleep(1500);
   HDC screen = GetDC(nullptr);
   const COLORREF bar = GetPixel(screen, outer.left + 10, outer.top + (outer.bottom - outer.top) / 2);

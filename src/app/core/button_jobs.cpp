@@ -27,7 +27,8 @@ const std::vector<ButtonJob>& ButtonJobs() {
 
 std::optional<ButtonJob> JobOfButton(std::string_view button) {
   const auto& jobs = ButtonJobs();
-  const auto found = std::find_if(jobs.begin(), jobs.end(), [button](const ButtonJob& job) { return job.button == button; });
+  const auto found =
+      std::find_if(jobs.begin(), jobs.end(), [button](const ButtonJob& job) { return job.button == button; });
   if (found == jobs.end()) return std::nullopt;
   return *found;
 }
@@ -36,6 +37,8 @@ std::string ContinueCaption(int pass) { return "Continue " + std::to_string(pass
 
 bool ReadButtonStops(std::string_view caption) { return caption == kStopReadCaption; }
 
-std::string_view ReadButtonCaptionAfter(bool stopped) { return stopped ? kContinueReadCaption : kStopReadCaption; }
+std::string_view ReadButtonCaptionAfter(bool stopped) {
+  return stopped ? kContinueReadCaption : kStopReadCaption;
+}
 
 }  // namespace zelt::app

@@ -9,21 +9,21 @@ namespace zelt::app {
 
 // What a button of the main window does when pressed.
 enum class WindowJob {
-  Firmware,          // Button1
-  DlFirmware,        // Button2
-  TrueTypeFont,      // Button3
-  FontTable,         // Button4
-  RepeatedFirmware,  // Button5
-  CrcTest,           // Button6
-  Nothing,           // Button7
-  ChangeMode,        // Button8
-  RawFile,           // Button9
-  RadioChannel00,    // Button10
-  RadioChannel25,    // Button11
-  RadioChannel49,    // Button12
-  ReadSequence,      // Button13
-  SendLines,         // SendButton
-  InitializePrinter, // Button14
+  Firmware,           // Button1
+  DlFirmware,         // Button2
+  TrueTypeFont,       // Button3
+  FontTable,          // Button4
+  RepeatedFirmware,   // Button5
+  CrcTest,            // Button6
+  Nothing,            // Button7
+  ChangeMode,         // Button8
+  RawFile,            // Button9
+  RadioChannel00,     // Button10
+  RadioChannel25,     // Button11
+  RadioChannel49,     // Button12
+  ReadSequence,       // Button13
+  SendLines,          // SendButton
+  InitializePrinter,  // Button14
 };
 
 struct ButtonJob {

@@ -20,19 +20,36 @@ std::vector<std::string> PortCaptions() {
   return captions;
 }
 
-ControlSpec Button(std::string name, std::string caption, Bounds bounds, ControlFont font,
-                   bool visible, TextColour colour = TextColour::Inherited) {
-  return {std::move(name), ControlKind::PushButton, std::move(caption), bounds, font, colour, visible, {}, -1};
+ControlSpec Button(std::string name, std::string caption, Bounds bounds, ControlFont font, bool visible,
+                   TextColour colour = TextColour::Inherited) {
+  return {
+      std::move(name), ControlKind::PushButton, std::move(caption), bounds, font, colour, visible, {}, -1};
 }
 
 ControlSpec Label(std::string name, std::string caption, Bounds bounds, bool visible) {
-  return {std::move(name), ControlKind::Label, std::move(caption), bounds, {15, false}, TextColour::Inherited, visible, {}, -1};
+  return {std::move(name),
+          ControlKind::Label,
+          std::move(caption),
+          bounds,
+          {15, false},
+          TextColour::Inherited,
+          visible,
+          {},
+          -1};
 }
 
-ControlSpec Combo(std::string name, Bounds bounds, std::vector<std::string> entries, int selected, bool visible) {
+ControlSpec Combo(std::string name, Bounds bounds, std::vector<std::string> entries, int selected,
+                  bool visible) {
   std::string caption = entries.at(static_cast<std::size_t>(selected));
-  return {std::move(name), ControlKind::ComboBox, std::move(caption), bounds, {}, TextColour::Inherited, visible,
-          std::move(entries), selected};
+  return {std::move(name),
+          ControlKind::ComboBox,
+          std::move(caption),
+          bounds,
+          {},
+          TextColour::Inherited,
+          visible,
+          std::move(entries),
+          selected};
 }
 
 std::vector<ControlSpec> BuildMainWindow() {
@@ -53,7 +70,8 @@ std::vector<ControlSpec> BuildMainWindow() {
       Button("Button7", "Button7", {65, 202, 59, 13}, window, false),
       Combo("Combo_delay01", {319, 23, 72, 21}, {"0", "10", "50", "100", "200", "500"}, 0, false),
       Combo("Combo_delay02", {319, 67, 72, 21}, {"0", "50", "100", "500", "1000", "2000"}, 0, false),
-      Combo("Combo_size", {319, 158, 72, 21}, {"4", "8", "16", "32", "64", "128", "256", "512", "1024"}, 7, false),
+      Combo("Combo_size", {319, 158, 72, 21}, {"4", "8", "16", "32", "64", "128", "256", "512", "1024"}, 7,
+            false),
       Combo("Combo_delay03", {319, 112, 72, 21}, {"0", "2", "5", "10", "20", "50", "100"}, 0, false),
       Button("Button8", "Change Mode", {182, 143, 118, 33}, bold15, false),
       Button("Button9", "Download Binary File", {0, 143, 176, 33}, bold15, false, black),
@@ -72,7 +90,15 @@ std::vector<ControlSpec> BuildMainWindow() {
       Label("Label6", "package size", {319, 142, 81, 16}, false),
       Label("Label7", "package delay", {319, 97, 91, 16}, false),
       Label("Label8", "Input Command", {8, 15, 93, 16}, true),
-      {"StatusBar1", ControlKind::StatusBar, "", {0, 0, 0, kStatusBarHeight}, window, TextColour::Inherited, true, {}, -1},
+      {"StatusBar1",
+       ControlKind::StatusBar,
+       "",
+       {0, 0, 0, kStatusBarHeight},
+       window,
+       TextColour::Inherited,
+       true,
+       {},
+       -1},
   };
 }
 
@@ -93,10 +119,10 @@ const ControlSpec& MainWindowControl(std::string_view name) {
 
 const std::vector<std::string>& MainWindowTabOrder() {
   static const std::vector<std::string> order = {
-      "Button1",       "Button2",       "Button3",    "Button4",       "ComboBox1", "cbDownloadTTFont",
-      "cbDownloadTable", "Button5",     "Button6",    "Button7",       "Combo_delay01", "Combo_delay02",
-      "Combo_size",    "Combo_delay03", "Button8",    "Button9",       "Button10",  "Button11",
-      "Button12",      "Button13",      "Memo1",      "SendButton",    "Button14"};
+      "Button1",         "Button2",       "Button3", "Button4",    "ComboBox1",     "cbDownloadTTFont",
+      "cbDownloadTable", "Button5",       "Button6", "Button7",    "Combo_delay01", "Combo_delay02",
+      "Combo_size",      "Combo_delay03", "Button8", "Button9",    "Button10",      "Button11",
+      "Button12",        "Button13",      "Memo1",   "SendButton", "Button14"};
   return order;
 }
 

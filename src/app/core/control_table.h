@@ -34,8 +34,8 @@ struct ControlFont {
 struct ControlSpec {
   std::string name;
   ControlKind kind;
-  std::string caption;               // for a combo box: its selected entry's text
-  Bounds bounds;                     // the status bar: height only, it follows the bottom edge
+  std::string caption;  // for a combo box: its selected entry's text
+  Bounds bounds;        // the status bar: height only, it follows the bottom edge
   ControlFont font;
   TextColour colour = TextColour::Inherited;
   bool visibleAtStart = false;

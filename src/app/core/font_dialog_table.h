@@ -24,10 +24,10 @@ struct DialogControlSpec {
   std::string name;
   DialogControlKind kind;
   std::string caption;
-  Bounds designed;      // at creation
-  Bounds active;        // from the first activation on
-  int fontHeight = 0;   // 0: the dialog's font
-  std::string parent;   // empty: the dialog itself
+  Bounds designed;     // at creation
+  Bounds active;       // from the first activation on
+  int fontHeight = 0;  // 0: the dialog's font
+  std::string parent;  // empty: the dialog itself
 };
 
 // StringGrid1, GroupBox1, Label1 (the preview, inside GroupBox1), Button1 "OK",

@@ -19,7 +19,8 @@ class WindowJobHostBase : public TransferHost, public PortPrompts {
  public:
   using OsPortFactory = std::function<std::unique_ptr<OsPort>()>;
 
-  WindowJobHostBase(std::function<PortCode()> selectedPortCode, MessageBoxes& boxes, OsPortFactory makeOsPort);
+  WindowJobHostBase(std::function<PortCode()> selectedPortCode, MessageBoxes& boxes,
+                    OsPortFactory makeOsPort);
   WindowJobHostBase(const WindowJobHostBase&) = delete;
   WindowJobHostBase& operator=(const WindowJobHostBase&) = delete;
 

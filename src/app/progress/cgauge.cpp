@@ -1,7 +1,7 @@
 #include "cgauge.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 
 namespace zelt {

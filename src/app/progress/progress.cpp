@@ -21,8 +21,7 @@ QVBoxLayout* FillingLayout(QWidget* parent, int margin) {
 
 }  // namespace
 
-TfrmProgress::TfrmProgress(QWidget* owner, std::int64_t maximum, std::int64_t minimum,
-                           std::int64_t progress)
+TfrmProgress::TfrmProgress(QWidget* owner, std::int64_t maximum, std::int64_t minimum, std::int64_t progress)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmProgress"));
   setWindowTitle(QStringLiteral("Progress"));

@@ -26,9 +26,10 @@ FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox show
   RegisterWindowClassOnce(instance, kClassName, ClassIcon::Large);
   // No WS_CLIPCHILDREN: the group box paints only its frame and caption, and the dialog
   // paints the face beneath it.
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW, kSelectFontDesignLeft, kSelectFontDesignTop,
-                            kSelectFontOuterWidth, kSelectFontOuterHeight, nullptr, nullptr, instance, nullptr);
+  window_ =
+      CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(), WS_OVERLAPPEDWINDOW,
+                      kSelectFontDesignLeft, kSelectFontDesignTop, kSelectFontOuterWidth,
+                      kSelectFontOuterHeight, nullptr, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The font dialog could not be created.");
   AttachWindow(window_, this, &FontDialog::WindowProc);
 
@@ -49,9 +50,7 @@ FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox show
         style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
         exStyle = WS_EX_CLIENTEDGE;
         break;
-      case DialogControlKind::GroupBox:
-        style |= BS_GROUPBOX;
-        break;
+      case DialogControlKind::GroupBox: style |= BS_GROUPBOX; break;
       case DialogControlKind::Label:
         nativeClass = L"STATIC";
         style |= SS_LEFT | SS_NOPREFIX;
@@ -62,8 +61,9 @@ FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox show
         font = buttonFont_;
         break;
     }
-    HWND control = CreateWindowExW(exStyle, nativeClass, Wide(spec.caption).c_str(), style, 0, 0, 0, 0, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, nativeClass, Wide(spec.caption).c_str(), style, 0, 0, 0, 0, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (spec.kind == DialogControlKind::PushButton) PressOnReturn(control);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     controls_[spec.name] = control;
@@ -117,7 +117,8 @@ void FontDialog::CentreOnDesktop() {
 }
 
 int FontDialog::CurrentRow() const {
-  return static_cast<int>(SendMessageW(Control("StringGrid1"), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  return static_cast<int>(
+      SendMessageW(Control("StringGrid1"), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
 }
 
 std::string FontDialog::Cell(int row, int column) const {
@@ -189,7 +190,8 @@ void FontDialog::Preview(int row) {
   const HWND label = Control("Label1");
   SetWindowTextW(label, Wide(preview.caption).c_str());
   if (preview.face.empty()) return;  // the face stays as it was
-  if (row >= 0 && static_cast<std::size_t>(row) < paths_.size() && !paths_[static_cast<std::size_t>(row)].empty()) {
+  if (row >= 0 && static_cast<std::size_t>(row) < paths_.size() &&
+      !paths_[static_cast<std::size_t>(row)].empty()) {
     const std::string& path = paths_[static_cast<std::size_t>(row)];
     if (!loadedFiles_.count(path)) {
       loadedFiles_[path] = AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr) > 0;
@@ -211,7 +213,8 @@ void FontDialog::Ok() {
   const int row = CurrentRow();
   name_ = Cell(row, 0);
   file_ = Cell(row, 1);
-  path_ = row >= 0 && static_cast<std::size_t>(row) < paths_.size() ? paths_[static_cast<std::size_t>(row)] : "";
+  path_ =
+      row >= 0 && static_cast<std::size_t>(row) < paths_.size() ? paths_[static_cast<std::size_t>(row)] : "";
   ShowWindow(window_, SW_HIDE);
 }
 
@@ -289,8 +292,7 @@ LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       ShowWindow(window_, SW_HIDE);  // a secondary window: closing only hides it
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
 }

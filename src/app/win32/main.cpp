@@ -21,8 +21,8 @@
 namespace {
 
 void ShowStartUpError(const std::string& message) {
-  MessageBoxW(nullptr, zelt::app::win32::Wide(message).c_str(), zelt::app::win32::Wide(zelt::app::kAppTitle).c_str(),
-              MB_OK | MB_ICONERROR);
+  MessageBoxW(nullptr, zelt::app::win32::Wide(message).c_str(),
+              zelt::app::win32::Wide(zelt::app::kAppTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -30,7 +30,8 @@ void ShowStartUpError(const std::string& message) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace zelt::app;
   using namespace zelt::app::win32;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof controls,
+                                ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
   try {
     Win32MessageBoxes boxes;

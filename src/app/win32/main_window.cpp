@@ -30,14 +30,13 @@ struct NativeClass {
 
 NativeClass NativeClassOf(ControlKind kind) {
   switch (kind) {
-    case ControlKind::PushButton:
-      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::PushButton: return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
     case ControlKind::ComboBox:
       return {L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0};
     case ControlKind::Memo:
-      return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, WS_EX_CLIENTEDGE};
-    case ControlKind::Label:
-      return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+      return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+              WS_EX_CLIENTEDGE};
+    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case ControlKind::StatusBar:
       return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0};
   }
@@ -63,7 +62,9 @@ int CaptionWidth(HWND label, HFONT font) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort)
-    : instance_(instance), boxes_(boxes), host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
+    : instance_(instance),
+      boxes_(boxes),
+      host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
   RegisterWindowClassOnce(instance, kClassName, ClassIcon::LargeAndSmall);
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
@@ -74,8 +75,8 @@ MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::Os
   const int height = Scale(kMainOuterHeight);
   const POINT at = CentredOnScreen(width, height);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x, at.y, width, height, nullptr, nullptr,
-                            instance, nullptr);
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x, at.y, width, height, nullptr,
+                            nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The main window could not be created.");
   AttachWindow(window_, this, &MainWindow::WindowProc);
 
@@ -122,8 +123,8 @@ void MainWindow::CreateControls() {
     const std::wstring caption = spec.kind == ControlKind::ComboBox ? std::wstring() : Wide(spec.caption);
     HWND control = CreateWindowExW(native.exStyle, native.name, caption.c_str(),
                                    WS_CHILD | WS_CLIPSIBLINGS | visible | native.style, 0, 0, 0, 0, window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)), instance_,
-                                   nullptr);
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + i)),
+                                   instance_, nullptr);
     if (spec.kind == ControlKind::ComboBox) {
       for (const std::string& entry : spec.entries) {
         SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
@@ -133,7 +134,8 @@ void MainWindow::CreateControls() {
     if (spec.kind == ControlKind::StatusBar) SendMessageW(control, SB_SIMPLE, TRUE, 0);
     if (spec.kind == ControlKind::PushButton) {
       PressOnReturn(control);
-      if (spec.name == "Button1") SetWindowSubclass(control, &MainWindow::KeywordProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      if (spec.name == "Button1")
+        SetWindowSubclass(control, &MainWindow::KeywordProc, 1, reinterpret_cast<DWORD_PTR>(this));
     }
     controls_.push_back(control);
   }
@@ -151,8 +153,10 @@ void MainWindow::Layout(int dpi) {
     const Bounds& b = spec.bounds;
     const bool combo = spec.kind == ControlKind::ComboBox;
     int width = Scale(b.width);
-    if (spec.kind == ControlKind::Label) width = std::max(width, CaptionWidth(controls_[i], FontOf(spec.font)));
-    MoveWindow(controls_[i], Scale(b.left), Scale(b.top), width, Scale(combo ? kComboListHeight : b.height), TRUE);
+    if (spec.kind == ControlKind::Label)
+      width = std::max(width, CaptionWidth(controls_[i], FontOf(spec.font)));
+    MoveWindow(controls_[i], Scale(b.left), Scale(b.top), width, Scale(combo ? kComboListHeight : b.height),
+               TRUE);
     if (combo) {
       // The selection field's item height: the field is that plus its 3-pixel borders.
       SendMessageW(controls_[i], CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(b.height) - 6);
@@ -210,7 +214,8 @@ int MainWindow::SelectedIndex(std::string_view combo) const {
 PortCode MainWindow::SelectedPortCode() const {
   const int index = SelectedIndex("ComboBox1");
   const auto& entries = PortEntries();
-  if (index >= 0 && index < static_cast<int>(entries.size())) return entries[static_cast<std::size_t>(index)].code;
+  if (index >= 0 && index < static_cast<int>(entries.size()))
+    return entries[static_cast<std::size_t>(index)].code;
   return index;
 }
 
@@ -224,7 +229,8 @@ std::vector<std::string> MainWindow::MemoLines() const {
     const int length = static_cast<int>(SendMessageW(memo, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
     std::wstring line(static_cast<std::size_t>(std::max(length, 1)), L'\0');
     *reinterpret_cast<WORD*>(line.data()) = static_cast<WORD>(line.size());
-    const int copied = static_cast<int>(SendMessageW(memo, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
+    const int copied = static_cast<int>(
+        SendMessageW(memo, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
     line.resize(static_cast<std::size_t>(std::min(copied, length)));
     lines.push_back(JobPath(line));
   }
@@ -254,9 +260,7 @@ void MainWindow::RunJob(WindowJob job) {
     case WindowJob::Firmware:
       DownloadFirmware(host_, ParseChunkSize(WindowText(Control("Combo_size"))));
       break;
-    case WindowJob::DlFirmware:
-      DownloadDlFirmware(host_);
-      break;
+    case WindowJob::DlFirmware: DownloadDlFirmware(host_); break;
     case WindowJob::TrueTypeFont: {
       if (fontDialog_ == nullptr) return;
       const std::optional<FontChoice> choice = fontDialog_->WaitForChoice();
@@ -265,25 +269,16 @@ void MainWindow::RunJob(WindowJob job) {
       fontDialog_->ClearChoice();  // used up, whatever became of the download
       break;
     }
-    case WindowJob::FontTable:
-      DownloadFontTable(host_, SelectedIndex("cbDownloadTable"));
-      break;
+    case WindowJob::FontTable: DownloadFontTable(host_, SelectedIndex("cbDownloadTable")); break;
     case WindowJob::RepeatedFirmware:
       DownloadFirmwareRepeatedly(host_, [this](int pass) {
         SetWindowTextW(Control("Button5"), Wide(ContinueCaption(pass)).c_str());
       });
       break;
-    case WindowJob::CrcTest:
-      host_.ShowMessage(CrcTestChecksumText());
-      break;
-    case WindowJob::Nothing:
-      break;
-    case WindowJob::ChangeMode:
-      ChangeMode(host_);
-      break;
-    case WindowJob::RawFile:
-      DownloadRawFile(host_);
-      break;
+    case WindowJob::CrcTest: host_.ShowMessage(CrcTestChecksumText()); break;
+    case WindowJob::Nothing: break;
+    case WindowJob::ChangeMode: ChangeMode(host_); break;
+    case WindowJob::RawFile: DownloadRawFile(host_); break;
     case WindowJob::RadioChannel00:
       SendRadioPreset(host_, RadioChannel::Channel00, radioPassword_, busyButton("Button10"));
       break;
@@ -301,17 +296,13 @@ void MainWindow::RunJob(WindowJob job) {
       if (result == JobResult::Done) SetWindowTextW(button, Wide(ReadButtonCaptionAfter(stopping)).c_str());
       break;
     }
-    case WindowJob::SendLines:
-      SendLines(host_, MemoLines());
-      break;
-    case WindowJob::InitializePrinter:
-      InitializePrinter(host_);
-      break;
+    case WindowJob::SendLines: SendLines(host_, MemoLines()); break;
+    case WindowJob::InitializePrinter: InitializePrinter(host_); break;
   }
 }
 
 LRESULT CALLBACK MainWindow::KeywordProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                        DWORD_PTR data) {
+                                         DWORD_PTR data) {
   // Characters only: the dialog keys never arrive here as characters.
   if (message == WM_CHAR) {
     const wchar_t typed = static_cast<wchar_t>(wParam);
@@ -334,9 +325,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == Win32JobHost::kTimer1Id) RunGuarded(boxes_, [this] { host_.Timer1Timer(); });
       return 0;
-    case WM_SIZE:
-      PlaceStatusBar();
-      return 0;
+    case WM_SIZE: PlaceStatusBar(); return 0;
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, RGB(0, 0, 0));
@@ -352,15 +341,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    case WM_CLOSE:
-      DestroyWindow(window_);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window_); return 0;
     case WM_DESTROY:
       KillTimer(window_, Win32JobHost::kTimer1Id);
       PostQuitMessage(0);
       return 0;
-    default:
-      return DefWindowProcW(window_, message, wParam, lParam);
+    default: return DefWindowProcW(window_, message, wParam, lParam);
   }
 }
 

@@ -18,7 +18,8 @@ bool quitRequested = false;
 void Dispatch(MSG& message) {
   const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   const auto& windows = DialogKeyWindows();
-  if (root && std::find(windows.begin(), windows.end(), root) != windows.end() && IsDialogMessageW(root, &message)) {
+  if (root && std::find(windows.begin(), windows.end(), root) != windows.end() &&
+      IsDialogMessageW(root, &message)) {
     return;
   }
   TranslateMessage(&message);
@@ -26,7 +27,8 @@ void Dispatch(MSG& message) {
 }
 
 // The dialog keys press the focused button on Return when it says it is a default button.
-LRESULT CALLBACK DefaultOnFocusProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK DefaultOnFocusProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR) {
   if (message == WM_GETDLGCODE) {
     return (DefSubclassProc(button, message, wParam, lParam) & ~DLGC_UNDEFPUSHBUTTON) | DLGC_DEFPUSHBUTTON;
   }

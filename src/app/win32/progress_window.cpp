@@ -118,12 +118,9 @@ LRESULT CALLBACK ProgressWindow::WindowProc(HWND window, UINT message, WPARAM wP
       EndPaint(window, &paint);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;  // Paint covers every pixel
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    default:
-      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_ERASEBKGND: return 1;  // Paint covers every pixel
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

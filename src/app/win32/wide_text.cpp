@@ -14,10 +14,11 @@ std::wstring Wide(std::string_view text) {
 
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                         nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                      nullptr);
   return text;
 }
 
@@ -25,9 +26,11 @@ namespace {
 
 std::string Ansi(const std::wstring& wide, bool* lossy) {
   BOOL usedDefault = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+  const int length =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
   std::string ansi(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, ansi.data(), length, nullptr, &usedDefault);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, ansi.data(), length, nullptr,
+                      &usedDefault);
   ansi.resize(ansi.size() - 1);  // the terminating zero
   *lossy = usedDefault != FALSE;
   return ansi;
@@ -40,7 +43,8 @@ std::string JobPath(const std::wstring& path) {
   std::string ansi = Ansi(path, &lossy);
   if (!lossy) return ansi;
   std::wstring shortPath(MAX_PATH, L'\0');
-  const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+  const DWORD length =
+      GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
   if (length == 0 || length >= shortPath.size()) return ansi;  // the open then reports the failure
   shortPath.resize(length);
   return Ansi(shortPath, &lossy);

@@ -4,8 +4,7 @@
 
 namespace zelt::cli {
 
-CLI::App* CommandSet::Add(const std::string& name, const std::string& description,
-                          CommandAction action) {
+CLI::App* CommandSet::Add(const std::string& name, const std::string& description, CommandAction action) {
   CLI::App* subcommand = app_.add_subcommand(name, description);
   entries_.push_back({subcommand, std::move(action)});
   return subcommand;

@@ -34,8 +34,8 @@ std::optional<JobResult> RunInterruptibly(CommandEnv& env, const std::function<J
 int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& file,
                const std::function<JobResult()>& job) {
   PrepareFileJob(env, jobName, file);
-  const std::optional<JobResult> result =
-      RunInterruptibly(env, job, [] { return "Interrupted: the download stopped part-way; the port is closed"; });
+  const std::optional<JobResult> result = RunInterruptibly(
+      env, job, [] { return "Interrupted: the download stopped part-way; the port is closed"; });
   if (!result) return kExitFailed;
   if (*result != JobResult::Done) return ExitCodeFor(*result);
 

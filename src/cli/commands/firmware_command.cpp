@@ -43,9 +43,10 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
       env, [&] { return DownloadFirmwareRepeatedly(env.host, onPass, &passesDone); },
       [&] {
         printCompletedPasses();
-        const std::string when = passesDone == currentPass
-                                     ? "Interrupted after pass " + std::to_string(currentPass)
-                                     : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
+        const std::string when =
+            passesDone == currentPass
+                ? "Interrupted after pass " + std::to_string(currentPass)
+                : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
         return when + ": " + Passes(passesDone) + " completed; the port is closed";
       });
   if (!result) return passesDone > 0 ? kExitDone : kExitFailed;
@@ -60,33 +61,33 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
 
 void AddFirmwareCommand(CommandSet& commands) {
   auto args = std::make_shared<FirmwareArgs>();
-  CLI::App* firmware = commands.Add(
-      "firmware",
-      "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
-      "\"N Bytes  CRC=XXXX\" when done",
-      [args](CommandEnv& env) {
-        if (args->repeat) return RunRepeatedly(env, args->file);
-        return RunFileJob(env, "firmware", args->file,
-                          [&env, &args] { return DownloadFirmware(env.host, args->chunkSize); });
-      });
+  CLI::App* firmware =
+      commands.Add("firmware",
+                   "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
+                   "\"N Bytes  CRC=XXXX\" when done",
+                   [args](CommandEnv& env) {
+                     if (args->repeat) return RunRepeatedly(env, args->file);
+                     return RunFileJob(env, "firmware", args->file,
+                                       [&env, &args] { return DownloadFirmware(env.host, args->chunkSize); });
+                   });
   firmware->add_option("FILE", args->file, "The firmware image")->required();
-  CLI::Option* chunkSize = firmware->add_option(
-      "--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")
-      ->type_name("N")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            int size = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
-            const bool whole = error == std::errc() && end == text.data() + text.size();
-            return whole && size >= 1 && size <= kMaxChunkSize
-                       ? std::string()
-                       : "the chunk size must be 1 to " + std::to_string(kMaxChunkSize) + " bytes";
-          },
-          ""));
-  CLI::Option* repeat = firmware->add_flag(
-      "--repeat", args->repeat,
-      "\"Continue\": download again and again, 3 s apart, until the port no longer opens "
-      "or Ctrl-C; one status line per pass");
+  CLI::Option* chunkSize =
+      firmware->add_option("--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")
+          ->type_name("N")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                int size = 0;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+                const bool whole = error == std::errc() && end == text.data() + text.size();
+                return whole && size >= 1 && size <= kMaxChunkSize
+                           ? std::string()
+                           : "the chunk size must be 1 to " + std::to_string(kMaxChunkSize) + " bytes";
+              },
+              ""));
+  CLI::Option* repeat =
+      firmware->add_flag("--repeat", args->repeat,
+                         "\"Continue\": download again and again, 3 s apart, until the port no longer opens "
+                         "or Ctrl-C; one status line per pass");
   repeat->excludes(chunkSize);
 }
 

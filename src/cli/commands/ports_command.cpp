@@ -8,8 +8,8 @@
 #include "command_set.h"
 #include "exit_codes.h"
 #include "network_probe.h"
-#include "tcp_device.h"
 #include "port_listing.h"
+#include "tcp_device.h"
 #include "text_table.h"
 
 namespace zelt::cli {
@@ -19,18 +19,13 @@ using Rows = std::vector<std::vector<std::string>>;
 
 std::string SourceText(const ListedPortEntry& entry) {
   switch (entry.source) {
-    case PortDeviceSource::CommandLine:
-      return "--device";
-    case PortDeviceSource::Environment:
-      return entry.sourceDetail;
+    case PortDeviceSource::CommandLine: return "--device";
+    case PortDeviceSource::Environment: return entry.sourceDetail;
     case PortDeviceSource::Settings:
       return entry.sourceDetail.empty() ? "settings" : "settings " + entry.sourceDetail;
-    case PortDeviceSource::Default:
-      return "default";
-    case PortDeviceSource::Discovered:
-      return "found under " + entry.sourceDetail;
-    case PortDeviceSource::NotFound:
-      return entry.note.empty() ? "no device found" : entry.note;
+    case PortDeviceSource::Default: return "default";
+    case PortDeviceSource::Discovered: return "found under " + entry.sourceDetail;
+    case PortDeviceSource::NotFound: return entry.note.empty() ? "no device found" : entry.note;
   }
   return {};
 }
@@ -51,8 +46,7 @@ void WriteEntries(std::ostream& out, const PortListing& listing, const Settings&
       present = probe.answers ? "answers at " + probe.address : "no answer";
       if (!probe.answers) notes.push_back(entry.entry + " (" + entry.device + "): " + probe.problem);
     }
-    rows.push_back({entry.entry, entry.device.empty() ? "-" : entry.device, present,
-                    SourceText(entry)});
+    rows.push_back({entry.entry, entry.device.empty() ? "-" : entry.device, present, SourceText(entry)});
   }
   out << "Port entries:\n";
   WriteTable(out, rows, "  ");
@@ -82,8 +76,8 @@ void WriteSerialDevices(std::ostream& out, const PortListing& listing) {
   }
   for (const ListedSerialDevice& device : listing.serialDevices) {
     if (device.target.empty()) continue;
-    auto node = std::find_if(rows.begin(), rows.end(),
-                             [&](const auto& row) { return row[0] == device.target; });
+    auto node =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row[0] == device.target; });
     if (node == rows.end()) {
       rows.push_back({device.target, device.path});
     } else if (node->size() == 1) {
@@ -102,8 +96,9 @@ void WriteSerialDevices(std::ostream& out, const PortListing& listing) {
 }  // namespace
 
 void AddPortsCommand(CommandSet& commands) {
-  commands.Add("ports", "Lists the port entries with the device each opens now, the USB "
-                        "printers and the serial devices present",
+  commands.Add("ports",
+               "Lists the port entries with the device each opens now, the USB "
+               "printers and the serial devices present",
                [](CommandEnv& env) {
                  const PortListing listing = ListPorts(env.settings);
                  std::ostream& out = env.console.out;

@@ -28,15 +28,18 @@ void AddRadioCommand(CommandSet& commands) {
       ->required()
       ->check(CLI::IsMember({0, 25, 49}));
   // A malformed password given here is wrong usage; the message never repeats it.
-  args->passwordOption = radio->add_option("--password", args->password,
-                    "The radio module's four-digit password, in place of [radio] password of "
-                    "settings.ini")
-      ->type_name("NNNN")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return IsRadioPassword(text) ? std::string() : std::string("the password must be four decimal digits");
-          },
-          ""));
+  args->passwordOption =
+      radio
+          ->add_option("--password", args->password,
+                       "The radio module's four-digit password, in place of [radio] password of "
+                       "settings.ini")
+          ->type_name("NNNN")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                return IsRadioPassword(text) ? std::string()
+                                             : std::string("the password must be four decimal digits");
+              },
+              ""));
 }
 
 }  // namespace zelt::cli

@@ -11,8 +11,8 @@ namespace zelt::cli {
 
 void AddReadCommand(CommandSet& commands) {
   auto which = std::make_shared<std::string>();
-  CLI::App* read = commands.Add(
-      "read", "\"continue read\" (start) or \"Stop Read\" (stop)", [which](CommandEnv& env) {
+  CLI::App* read =
+      commands.Add("read", "\"continue read\" (start) or \"Stop Read\" (stop)", [which](CommandEnv& env) {
         const ReadSequence sequence = *which == "start" ? ReadSequence::Start : ReadSequence::Stop;
         return ExitCodeFor(SendReadSequence(env.host, sequence));
       });

@@ -13,8 +13,8 @@ namespace zelt::cli {
 
 void AddSendCommand(CommandSet& commands) {
   auto lines = std::make_shared<std::vector<std::string>>();
-  CLI::App* send = commands.Add(
-      "send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
+  CLI::App* send =
+      commands.Add("send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
         // A copy: with several printers each worker runs this action with its own input.
         std::vector<std::string> toSend = *lines;
         if (toSend.empty()) {

@@ -15,12 +15,13 @@ void AddTableCommand(CommandSet& commands) {
     std::string slot;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* table = commands.Add(
-      "table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
-      [args](CommandEnv& env) {
-        const int slot = ParseSlot(args->slot).value_or(kNoSlot);
-        return RunFileJob(env, "table", args->file, [&env, slot] { return DownloadFontTable(env.host, slot); });
-      });
+  CLI::App* table =
+      commands.Add("table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
+                   [args](CommandEnv& env) {
+                     const int slot = ParseSlot(args->slot).value_or(kNoSlot);
+                     return RunFileJob(env, "table", args->file,
+                                       [&env, slot] { return DownloadFontTable(env.host, slot); });
+                   });
   table->add_option("FILE", args->file, "The font code table")->required();
   table->add_option("--slot", args->slot, "TA to TZ (or A to Z)")
       ->type_name("SLOT")

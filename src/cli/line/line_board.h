@@ -13,14 +13,14 @@
 namespace zelt::cli {
 
 enum class PrinterState {
-  Waiting,         // not started yet
-  Absent,          // the station waits for the printer to appear
-  Opening,         // the job started: opening the port, waiting for clear-to-send
-  Sending,         // bytes are going out
+  Waiting,  // not started yet
+  Absent,   // the station waits for the printer to appear
+  Opening,  // the job started: opening the port, waiting for clear-to-send
+  Sending,  // bytes are going out
   Done,
   Failed,
-  Stopped,         // Ctrl-C, or --fail-fast after another printer failed
-  Leaving,         // the station waits for the printer to go away
+  Stopped,  // Ctrl-C, or --fail-fast after another printer failed
+  Leaving,  // the station waits for the printer to go away
 };
 
 // The word the tables, the lines and the logs use ("sending").
@@ -33,14 +33,14 @@ using LineClock = std::chrono::steady_clock;
 struct PrinterRow {
   PrinterSpec spec;
   PrinterState state = PrinterState::Waiting;
-  std::int64_t sent = 0;   // body bytes of the download, as its progress shows them
-  std::int64_t total = 0;  // the body's size; 0 before a download starts
+  std::int64_t sent = 0;       // body bytes of the download, as its progress shows them
+  std::int64_t total = 0;      // the body's size; 0 before a download starts
   std::int64_t wireBytes = 0;  // every byte written to the port in this job
   std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
-  std::string statusLine;  // what a single run would print on standard output
-  std::string error;       // the job's messages on failure, joined
+  std::string statusLine;   // what a single run would print on standard output
+  std::string error;        // the job's messages on failure, joined
   std::string lastFailure;  // the messages of the latest job that failed
-  int passes = 0;          // jobs that went out whole
+  int passes = 0;           // jobs that went out whole
   int failures = 0;
 
   // The CRC the status line shows ("AFE4"); empty for jobs without one.

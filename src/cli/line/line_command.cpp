@@ -43,11 +43,13 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
     return UsageError(system, "--printers and --port both name printers: use one of them");
   }
   if (!options.device.empty() && (line.ports.size() > 1 || !line.printersFile.empty())) {
-    return UsageError(system, "--device names the device of one printer; name several with --printers FILE "
-                              "(LABEL ENTRY DEVICE a line)");
+    return UsageError(system,
+                      "--device names the device of one printer; name several with --printers FILE "
+                      "(LABEL ENTRY DEVICE a line)");
   }
   if (OptionGiven(*command, "--repeat")) {
-    return UsageError(system, "--repeat serves one printer; for printer after printer on several ports use --station");
+    return UsageError(
+        system, "--repeat serves one printer; for printer after printer on several ports use --station");
   }
 
   std::vector<PrinterSpec> printers;
@@ -65,8 +67,9 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
 
   std::string commandLine;
   for (int i = 0; i < argc; ++i) commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
-  const LineRunRequest request{action, options, line, std::move(printers), commandLine,
-                               command->get_name() == "send" && !OptionGiven(*command, "LINE")};
+  const LineRunRequest request{action,      options,
+                               line,        std::move(printers),
+                               commandLine, command->get_name() == "send" && !OptionGiven(*command, "LINE")};
   return RunLine(request, system);
 }
 

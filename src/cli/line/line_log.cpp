@@ -44,8 +44,8 @@ LineLog::LineLog(std::string folder, std::string commandLine)
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   if (error || !std::filesystem::is_directory(folder_)) {
-    throw std::runtime_error("Cannot use the log folder \"" + folder_ + "\": " +
-                             (error ? error.message() : std::string("not a folder")));
+    throw std::runtime_error("Cannot use the log folder \"" + folder_ +
+                             "\": " + (error ? error.message() : std::string("not a folder")));
   }
 }
 
@@ -96,7 +96,8 @@ bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
   std::ofstream file(std::filesystem::path(folder_) / "summary.log", std::ios::app);
   std::ostringstream table;
   cli::WriteSummary(table, rows, station);
-  file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n" << table.str() << "\n";
+  file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"
+       << table.str() << "\n";
   file.flush();
   return static_cast<bool>(file);
 }

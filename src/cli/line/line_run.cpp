@@ -67,7 +67,8 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   };
 
   SharedFiles files;
-  const LineJob job{request.action, options, settings, system, board, files, mode, standardInput, stopRequested};
+  const LineJob job{request.action, options, settings,      system,       board,
+                    files,          mode,    standardInput, stopRequested};
   const auto redraw = [&] {
     if (table) table->Draw(board.Rows(), LineClock::now());
   };

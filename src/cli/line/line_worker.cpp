@@ -67,8 +67,8 @@ class CountingOsPort final : public ForwardingOsPort {
 
 }  // namespace
 
-std::shared_ptr<const std::vector<std::uint8_t>> SharedFiles::Get(const std::string& path, std::int64_t limit,
-                                                                 const std::function<bool()>& stopRequested) {
+std::shared_ptr<const std::vector<std::uint8_t>> SharedFiles::Get(
+    const std::string& path, std::int64_t limit, const std::function<bool()>& stopRequested) {
   std::lock_guard lock(mutex_);
   if (auto found = files_.find(path); found != files_.end()) return found->second;
   if (auto failed = failures_.find(path); failed != failures_.end()) throw FileReadError(failed->second);
@@ -111,17 +111,19 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   CliJobHost host(
       PortCodeForEntry(spec.entry).value_or(kPortUsb),
       [&system, &settings, &board, index] {
-        return std::make_unique<CountingOsPort>(system.makeOsPort(settings),
-                                                [&board, index](std::size_t n) { board.AddWireBytes(index, n); });
+        return std::make_unique<CountingOsPort>(
+            system.makeOsPort(settings), [&board, index](std::size_t n) { board.AddWireBytes(index, n); });
       },
       console, system.clock,
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(options.ctsTimeoutSeconds)),
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::duration<double>(options.ctsTimeoutSeconds)),
       options.quiet);
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
-  host.SetFileSource([&job](const std::string& path, std::int64_t limit) { return job.files.Get(path, limit, job.stopRequested); });
-  host.SetProgressObserver([&board, index](std::int64_t sent, std::int64_t total) {
-    board.SetProgress(index, sent, total);
+  host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
+    return job.files.Get(path, limit, job.stopRequested);
   });
+  host.SetProgressObserver(
+      [&board, index](std::int64_t sent, std::int64_t total) { board.SetProgress(index, sent, total); });
   // The signal handler is already in place; each job only watches for the request.
   const InterruptWatch interrupt{[] {}, job.stopRequested};
   CommandEnv env{options, settings, console, host, interrupt};
@@ -136,7 +138,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   out.flush();
   outBuffer.Flush();
   errBuffer.Flush();
-  const PrinterState result = status == kExitDone  ? PrinterState::Done
+  const PrinterState result = status == kExitDone   ? PrinterState::Done
                               : job.stopRequested() ? PrinterState::Stopped
                                                     : PrinterState::Failed;
   board.EndJob(index, result);

@@ -41,8 +41,8 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
     if (fields.empty()) continue;
     const std::string where = source + ":" + std::to_string(number) + ": ";
     if (fields.size() < 2 || fields.size() > 3) {
-      throw PrinterListError(where + "expected LABEL ENTRY [DEVICE], found " +
-                             std::to_string(fields.size()) + " field" + (fields.size() == 1 ? "" : "s"));
+      throw PrinterListError(where + "expected LABEL ENTRY [DEVICE], found " + std::to_string(fields.size()) +
+                             " field" + (fields.size() == 1 ? "" : "s"));
     }
     const std::string entry = KnownEntry(fields[1]);
     if (entry.empty()) {
@@ -75,7 +75,8 @@ void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers) {
   std::map<std::string, const PrinterSpec*> labels;
   std::map<std::string, const PrinterSpec*> ports;
   for (const PrinterSpec& printer : printers) {
-    const std::string key = printer.device.empty() ? "entry:" + printer.entry : "device:" + DeviceKey(printer.device);
+    const std::string key =
+        printer.device.empty() ? "entry:" + printer.entry : "device:" + DeviceKey(printer.device);
     if (auto [seen, fresh] = ports.emplace(key, &printer); !fresh) {
       throw PrinterListError("The port " + printer.PortText() + " is named twice ('" + seen->second->label +
                              "' and '" + printer.label + "'): each printer needs a port of its own");

@@ -38,8 +38,9 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
     return false;
   };
   const std::string openName = spec.entry == "USB" ? spec.device : spec.entry;
-  PrinterPresence presence(nodeExists, [&] { return job.system.makeOsPort(settings); }, openName,
-                           IsSerialEntry(spec.entry), job.system.clock);
+  PrinterPresence presence(
+      nodeExists, [&] { return job.system.makeOsPort(settings); }, openName, IsSerialEntry(spec.entry),
+      job.system.clock);
   while (!job.stopRequested()) {
     job.board.SetState(index, PrinterState::Absent);
     if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;

@@ -91,8 +91,8 @@ std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::
 std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
   if (!config_->config) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY,
-                                          FC_STYLE, nullptr);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE, nullptr);
   FcFontSet* fonts = FcFontList(config_->config, pattern, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);

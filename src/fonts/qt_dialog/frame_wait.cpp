@@ -21,10 +21,11 @@ void PlaceWhenFramed(QWidget& window, const std::function<void()>& place) {
   auto* poll = new QTimer(&window);
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
-  QObject::connect(poll, &QTimer::timeout, &window, [poll, elapsed, place, target = QPointer<QWidget>(&window)] {
-    if (target && Framed(*target)) place();
-    if (!target || Framed(*target) || elapsed->elapsed() > kGiveUpMs) poll->deleteLater();
-  });
+  QObject::connect(poll, &QTimer::timeout, &window,
+                   [poll, elapsed, place, target = QPointer<QWidget>(&window)] {
+                     if (target && Framed(*target)) place();
+                     if (!target || Framed(*target) || elapsed->elapsed() > kGiveUpMs) poll->deleteLater();
+                   });
   poll->start(kPollMs);
 }
 

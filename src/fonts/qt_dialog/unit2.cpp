@@ -30,8 +30,12 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kClientWidth = 643;
 constexpr int kClientHeight = 375;
 
-QString Local(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
-QString Local(std::string_view text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
+QString Local(const std::string& text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+QString Local(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
 std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 void Place(QWidget* control, const Bounds& b) { control->setGeometry(b.left, b.top, b.width, b.height); }
@@ -147,16 +151,17 @@ void TForm2::FillFontList() {
     StringGrid1->setItem(r, 2, new QTableWidgetItem(Local(app::SizeText(entry.size))));
   }
   int column = 0;
-  for (const app::GridColumn& spec : app::FontGridColumns()) StringGrid1->setColumnWidth(column++, spec.widthAfterFill);
+  for (const app::GridColumn& spec : app::FontGridColumns())
+    StringGrid1->setColumnWidth(column++, spec.widthAfterFill);
   filling_ = false;
 }
 
 void TForm2::FormShow() { Preview(std::max(StringGrid1->currentRow(), 0)); }
 
 void TForm2::FormActivate() {
-  for (QWidget* control : {static_cast<QWidget*>(StringGrid1), static_cast<QWidget*>(GroupBox1),
-                           static_cast<QWidget*>(Label1), static_cast<QWidget*>(Button1),
-                           static_cast<QWidget*>(Button2)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(StringGrid1), static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(Label1),
+        static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2)}) {
     Place(control, FontDialogControl(Local(control->objectName())).active);
   }
 }
@@ -194,7 +199,9 @@ void TForm2::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TForm2::ApplyOuterSize() { ResizeOuter(*this, {app::kSelectFontOuterWidth, app::kSelectFontOuterHeight}); }
+void TForm2::ApplyOuterSize() {
+  ResizeOuter(*this, {app::kSelectFontOuterWidth, app::kSelectFontOuterHeight});
+}
 
 bool TForm2::event(QEvent* event) {
   const bool handled = QWidget::event(event);
@@ -248,7 +255,8 @@ void TForm2::CentreOnDesktop() {
   if (!desktop) return;
   const QRect area = desktop->virtualGeometry();
   const QRect frame = frameGeometry();
-  const Bounds at = app::CentredIn({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+  const Bounds at =
+      app::CentredIn({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
   // For a top-level window, move() places the outer frame.
   move(at.left, at.top);
 }

@@ -10,8 +10,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "font_catalog.h"
 
@@ -69,9 +69,9 @@ class TForm2 : public QWidget {
 
   FontCatalog& catalog_;
   MessageBox showMessage_;
-  bool centredOnDesktop_ = false;            // the position rule, once FillFontList has run
+  bool centredOnDesktop_ = false;  // the position rule, once FillFontList has run
   bool sizedOnce_ = false;
-  bool filling_ = false;                     // FillFontList refreshes no preview
+  bool filling_ = false;  // FillFontList refreshes no preview
   std::map<QString, std::optional<std::pair<QString, QString>>> facesByFile_;
 };
 

@@ -36,15 +36,13 @@ std::string OpenFailureText(const std::string& entry, const std::string& device,
              " (add your user to the dialout group for serial ports, or the lp group for "
              "/dev/lp* and /dev/usb/lp*)";
     case ENOENT:
-    case ENOTDIR:
-      return text + " (no such device; " + SetDeviceHint(entry, settingsPath, source) + ")";
+    case ENOTDIR: return text + " (no such device; " + SetDeviceHint(entry, settingsPath, source) + ")";
     case ENXIO:
     case ENODEV:
     case EIO:
       // A serial node without hardware behind it, an unplugged adapter, a FIFO nobody reads.
       return text + " (nothing answers at this device; " + SetDeviceHint(entry, settingsPath, source) + ")";
-    default:
-      return text;
+    default: return text;
   }
 }
 

@@ -100,8 +100,8 @@ bool PosixOsPort::Open(const std::string& deviceName) {
   // carrier while opening.
   const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return failOpen(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(),
-                                    device_.source));
+    return failOpen(
+        OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(), device_.source));
   }
 
   // The advisory lock keeps two programs from interleaving bytes on any kind of device;
@@ -256,9 +256,8 @@ bool PosixOsPort::SetLineSettings(const LineSettings& settings) {
   if (tcgetattr(fd_, &taken) != 0) return FailWithErrno(errno);
   const LineSettings now = LineSettingsOf(taken);
   const LineSettings wanted = LineSettingsOf(state);
-  if (now.BaudRate != wanted.BaudRate || now.Parity != wanted.Parity ||
-      now.ByteSize != wanted.ByteSize || now.StopBits != wanted.StopBits ||
-      (taken.c_oflag & OPOST) != 0) {
+  if (now.BaudRate != wanted.BaudRate || now.Parity != wanted.Parity || now.ByteSize != wanted.ByteSize ||
+      now.StopBits != wanted.StopBits || (taken.c_oflag & OPOST) != 0) {
     return Fail(PortLabel(device_.entry, device_.device) + ": " + std::strerror(EINVAL) +
                 " (the serial line did not take the settings)");
   }
@@ -313,9 +312,8 @@ bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
     }
   }
   if (done == count) return true;
-  return Fail(PortLabel(device_.entry, device_.device) + ": write failed after " +
-              std::to_string(done) + " of " + std::to_string(count) +
-              " bytes: " + std::strerror(error));
+  return Fail(PortLabel(device_.entry, device_.device) + ": write failed after " + std::to_string(done) +
+              " of " + std::to_string(count) + " bytes: " + std::strerror(error));
 }
 
 std::string PosixOsPort::FindUsbPrinterPath() {

@@ -61,8 +61,8 @@ class PosixOsPort final : public OsPort {
   bool isTty_ = false;
   bool exclusive_ = false;
   MappedDevice device_;
-  ResolvedDevice usbDevice_;  // what the last FindUsbPrinterPath chose, and from where
-  PosixPortClaim claim_;      // held from the first open until destruction or another device
+  ResolvedDevice usbDevice_;      // what the last FindUsbPrinterPath chose, and from where
+  PosixPortClaim claim_;          // held from the first open until destruction or another device
   std::unique_ptr<TcpLink> tcp_;  // set while a network printer (tcp://) is open
   std::string lastError_;
   std::size_t lastWriteAccepted_ = 0;

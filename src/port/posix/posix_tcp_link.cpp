@@ -42,27 +42,23 @@ int MillisecondsLeft(SteadyClock::time_point deadline) {
 
 ConnectFailure Classify(int error) {
   switch (error) {
-    case ECONNREFUSED:
-      return ConnectFailure::Refused;
-    case ETIMEDOUT:
-      return ConnectFailure::NoAnswer;
+    case ECONNREFUSED: return ConnectFailure::Refused;
+    case ETIMEDOUT: return ConnectFailure::NoAnswer;
     case ENETUNREACH:
     case EHOSTUNREACH:
     case ENETDOWN:
     case EHOSTDOWN:
     case EADDRNOTAVAIL:
-    case EAFNOSUPPORT:
-      return ConnectFailure::Unreachable;
-    default:
-      return ConnectFailure::Other;
+    case EAFNOSUPPORT: return ConnectFailure::Unreachable;
+    default: return ConnectFailure::Other;
   }
 }
 
 std::string AddressText(const sockaddr* address, socklen_t length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
-  if (getnameinfo(address, length, host, sizeof host, port, sizeof port,
-                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+  if (getnameinfo(address, length, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) !=
+      0) {
     return "?";
   }
   TcpAddress shown{host, static_cast<std::uint16_t>(std::atoi(port))};
@@ -129,8 +125,8 @@ bool PosixTcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
   const std::string service = std::to_string(address.port);
   const int status = getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
   if (status != 0) {
-    return Fail(DoesNotResolveText(
-        address, status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status)));
+    return Fail(
+        DoesNotResolveText(address, status == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(status)));
   }
 
   ConnectAttempts attempts;
@@ -195,12 +191,12 @@ bool PosixTcpLink::Write(const std::uint8_t* data, std::size_t count) {
       continue;
     }
     broken_ = true;
-    const std::string why =
-        error == ETIMEDOUT
-            ? std::string("the printer stopped answering: no acknowledgement for ") +
-                  SecondsText(std::chrono::milliseconds(kUserTimeoutMs)) +
-                  " (a pulled cable, or the printer switched off?) (" + std::strerror(error) + ")"
-            : ConnectionLostText(std::strerror(error));
+    const std::string why = error == ETIMEDOUT
+                                ? std::string("the printer stopped answering: no acknowledgement for ") +
+                                      SecondsText(std::chrono::milliseconds(kUserTimeoutMs)) +
+                                      " (a pulled cable, or the printer switched off?) (" +
+                                      std::strerror(error) + ")"
+                                : ConnectionLostText(std::strerror(error));
     return Fail(WriteFailedText(done, count, why));
   }
   return true;

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 bool IsUsblpName(const std::string& name) {
   return name.size() > 2 && name.compare(0, 2, "lp") == 0 &&
-         std::all_of(name.begin() + 2, name.end(),
-                     [](unsigned char c) { return std::isdigit(c) != 0; });
+         std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 std::string ReadFirstLine(const fs::path& file) {
@@ -53,8 +52,7 @@ fs::path UsbmiscFolder(const std::string& sysRoot) { return fs::path(sysRoot) / 
 
 }  // namespace
 
-std::vector<ListedUsbPrinter> ListUsblpPrinters(const std::string& sysRoot,
-                                                const std::string& devRoot,
+std::vector<ListedUsbPrinter> ListUsblpPrinters(const std::string& sysRoot, const std::string& devRoot,
                                                 const UsbVendorIds& vendorIds) {
   std::vector<std::string> names;
   std::error_code error;
@@ -88,9 +86,8 @@ std::string FindUsblpPrinterPath(const std::string& sysRoot, const std::string& 
 
 std::string NoUsbPrinterText(const std::string& sysRoot, const std::string& devRoot,
                              const UsbVendorIds& vendorIds) {
-  std::string text = "no USB printer found: no usblp printer with vendor id " +
-                     UpperCase(vendorIds.first) + " or " + UpperCase(vendorIds.second) +
-                     " under " + UsbmiscFolder(sysRoot).string();
+  std::string text = "no USB printer found: no usblp printer with vendor id " + UpperCase(vendorIds.first) +
+                     " or " + UpperCase(vendorIds.second) + " under " + UsbmiscFolder(sysRoot).string();
   const auto others = ListUsblpPrinters(sysRoot, devRoot, vendorIds);
   if (others.empty()) return text + " (is it plugged in and is the usblp driver loaded?)";
   std::string found;

@@ -10,8 +10,7 @@ namespace zelt {
 
 // The usblp printers under <sysRoot>/class/usbmisc (lp0, lp1 ... in number order), each
 // with its node <devRoot>/usb/lpN and the vendor and product ids of its USB device.
-std::vector<ListedUsbPrinter> ListUsblpPrinters(const std::string& sysRoot,
-                                                const std::string& devRoot,
+std::vector<ListedUsbPrinter> ListUsblpPrinters(const std::string& sysRoot, const std::string& devRoot,
                                                 const UsbVendorIds& vendorIds);
 
 // The node of the first usblp printer whose vendor id is one of vendorIds; empty when

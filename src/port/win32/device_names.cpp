@@ -16,9 +16,11 @@ DeviceTraits Win32TraitsOfName(const std::string& deviceName) {
 
 ResolvedDevice Win32ResolveDevice(const std::string& deviceName, const Settings& settings) {
   const std::string upper = UpperCase(deviceName);
-  if (upper != "LPT1" && SerialPortNumber(upper) == 0) return ResolvedDevice{deviceName, PortDeviceSource::Discovered, {}};
-  return ResolvePortDevice(upper, settings,
-                           [&] { return ResolvedDevice{deviceName, PortDeviceSource::Default, {}}; });
+  if (upper != "LPT1" && SerialPortNumber(upper) == 0)
+    return ResolvedDevice{deviceName, PortDeviceSource::Discovered, {}};
+  return ResolvePortDevice(upper, settings, [&] {
+    return ResolvedDevice{deviceName, PortDeviceSource::Default, {}};
+  });
 }
 
 std::string Win32CreateFileName(const std::string& deviceName, const Settings& settings) {

@@ -76,9 +76,9 @@ bool Win32OsPort::Open(const std::string& deviceName) {
     return true;
   }
   // No overlapped mode: every write is synchronous.
-  HANDLE handle = CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     FailWithLastError();
     if (!sameJob) claim_.Release();
@@ -214,15 +214,15 @@ bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
   }
   std::size_t done = 0;
   while (done < count) {
-    const DWORD chunk = static_cast<DWORD>(
-        std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
+    const DWORD chunk =
+        static_cast<DWORD>(std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
     DWORD written = 0;
     if (!WriteFile(AsHandle(handle_), data + done, chunk, &written, nullptr)) {
       return FailWithLastError();
     }
     if (written == 0) {
-      return Fail("the device took no bytes (write time-out) after " + std::to_string(done) +
-                  " of " + std::to_string(count) + " bytes\r\n");
+      return Fail("the device took no bytes (write time-out) after " + std::to_string(done) + " of " +
+                  std::to_string(count) + " bytes\r\n");
     }
     done += written;
     lastWriteAccepted_ = done;
@@ -232,16 +232,19 @@ bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
 
 std::string Win32OsPort::FindUsbPrinterPath() {
   usbSearchFailure_.clear();
-  return ResolvePortDevice("USB", settings_, [this] {
-           std::string path = FindUsbPrinterPathInRegistry(*registry_, settings_.usbVendorIds);
-           if (path.empty()) {
-             usbSearchFailure_ = "no USB printer with vendor id " + settings_.usbVendorIds.first +
-                                 " or " + settings_.usbVendorIds.second +
-                                 " is linked in the registry (device class "
-                                 "{28d78fad-5a12-11d1-ae5b-0000f803a8c2})";
-           }
-           return ResolvedDevice{path, PortDeviceSource::Discovered, {}};
-         }).device;
+  return ResolvePortDevice(
+             "USB", settings_,
+             [this] {
+               std::string path = FindUsbPrinterPathInRegistry(*registry_, settings_.usbVendorIds);
+               if (path.empty()) {
+                 usbSearchFailure_ = "no USB printer with vendor id " + settings_.usbVendorIds.first +
+                                     " or " + settings_.usbVendorIds.second +
+                                     " is linked in the registry (device class "
+                                     "{28d78fad-5a12-11d1-ae5b-0000f803a8c2})";
+               }
+               return ResolvedDevice{path, PortDeviceSource::Discovered, {}};
+             })
+      .device;
 }
 
 std::string Win32OsPort::LastErrorText() const {

@@ -57,8 +57,8 @@ class Win32OsPort final : public OsPort {
 
   Settings settings_;
   std::unique_ptr<Registry> registry_;
-  void* handle_ = nullptr;  // HANDLE; null while closed
-  Win32PortClaim claim_;    // held from the first open until destruction or another device
+  void* handle_ = nullptr;        // HANDLE; null while closed
+  Win32PortClaim claim_;          // held from the first open until destruction or another device
   std::unique_ptr<TcpLink> tcp_;  // set while a network printer (tcp://) is open
   std::string openedName_;
   // The device control block GetCommState last read, so SetCommState changes only the

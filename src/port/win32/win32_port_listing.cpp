@@ -20,8 +20,7 @@ bool DeviceExists(const std::string& name) {
   return QueryDosDeviceA(dosName.c_str(), target, sizeof target) != 0;
 }
 
-ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
-                             const Registry& registry) {
+ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings, const Registry& registry) {
   ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}, {}};
   const ResolvedDevice resolved = ResolvePortDevice(entry.name, settings, [&] {
     ResolvedDevice found{{}, PortDeviceSource::NotFound, {}};
@@ -29,8 +28,8 @@ ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings,
       found.sourceDetail = "HKEY_LOCAL_MACHINE\\" + CurrentUsbPrinterClassKey(registry);
       found.device = FindUsbPrinterPathInRegistry(registry, settings.usbVendorIds);
       if (found.device.empty()) {
-        listed.note = "no linked USB printer with vendor id " + settings.usbVendorIds.first +
-                      " or " + settings.usbVendorIds.second;
+        listed.note = "no linked USB printer with vendor id " + settings.usbVendorIds.first + " or " +
+                      settings.usbVendorIds.second;
       } else {
         found.source = PortDeviceSource::Discovered;
       }

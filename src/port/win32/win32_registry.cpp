@@ -46,8 +46,7 @@ std::vector<std::string> Win32Registry::SubKeyNames(const std::string& keyPath) 
   char name[kMaxKeyName];
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyName;
-    const LSTATUS status =
-        RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
     names.emplace_back(name, length);
   }
@@ -115,8 +114,7 @@ std::optional<RegistryValue> Win32Registry::Value(const std::string& keyPath,
         value.number = static_cast<std::int64_t>(number);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return value;
 }

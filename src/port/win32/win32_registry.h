@@ -17,8 +17,7 @@ class Win32Registry final : public Registry {
   std::vector<std::string> ValueNames(const std::string& keyPath) const override;
   // REG_DWORD and REG_QWORD read as Integer, REG_SZ and REG_EXPAND_SZ (unexpanded) as
   // String, every other type as Other.
-  std::optional<RegistryValue> Value(const std::string& keyPath,
-                                     const std::string& valueName) const override;
+  std::optional<RegistryValue> Value(const std::string& keyPath, const std::string& valueName) const override;
 };
 
 }  // namespace zelt

@@ -39,27 +39,23 @@ std::string Reason(int code) {
 
 ConnectFailure Classify(int error) {
   switch (error) {
-    case WSAECONNREFUSED:
-      return ConnectFailure::Refused;
-    case WSAETIMEDOUT:
-      return ConnectFailure::NoAnswer;
+    case WSAECONNREFUSED: return ConnectFailure::Refused;
+    case WSAETIMEDOUT: return ConnectFailure::NoAnswer;
     case WSAENETUNREACH:
     case WSAEHOSTUNREACH:
     case WSAENETDOWN:
     case WSAEHOSTDOWN:
     case WSAEADDRNOTAVAIL:
-    case WSAEAFNOSUPPORT:
-      return ConnectFailure::Unreachable;
-    default:
-      return ConnectFailure::Other;
+    case WSAEAFNOSUPPORT: return ConnectFailure::Unreachable;
+    default: return ConnectFailure::Other;
   }
 }
 
 std::string AddressText(const sockaddr* address, int length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
-  if (getnameinfo(address, length, host, sizeof host, port, sizeof port,
-                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+  if (getnameinfo(address, length, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) !=
+      0) {
     return "?";
   }
   return FormatHostPort(TcpAddress{host, static_cast<std::uint16_t>(std::atoi(port))});
@@ -175,8 +171,7 @@ void Win32TcpLink::SetOptions() {
   setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
   tcp_keepalive keepAlive{1, kKeepIdleMs, kKeepIntervalMs};
   DWORD returned = 0;
-  WSAIoctl(socket, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr,
-           nullptr);
+  WSAIoctl(socket, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
 }
 
 std::string Win32TcpLink::ConnectedAddress() const {

@@ -11,19 +11,19 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "body_saver.h"
 #include "line_pacer.h"
 #include "pty_link.h"
-#include "tcp_listener.h"
 #include "report_format.h"
 #include "stop_signals.h"
 #include "stream_decoder.h"
+#include "tcp_listener.h"
 
 namespace zelt::sim {
 namespace {
@@ -52,8 +52,9 @@ int Loop(const SimOptions& options, PrinterInput& input, StopSignals& stop, cons
   std::unique_ptr<BodySaver> saver;
   if (!options.saveFolder.empty()) {
     // Several printers keep their bodies apart: DIR/<link's name>/.
-    const std::string folder = tag.empty() ? options.saveFolder
-                                           : options.saveFolder + "/" + std::filesystem::path(tag).filename().string();
+    const std::string folder =
+        tag.empty() ? options.saveFolder
+                    : options.saveFolder + "/" + std::filesystem::path(tag).filename().string();
     saver = std::make_unique<BodySaver>(folder);
   }
 
@@ -80,7 +81,8 @@ int Loop(const SimOptions& options, PrinterInput& input, StopSignals& stop, cons
     const Clock::time_point now = silence ? lastRead : Clock::now();
     extras.seconds = std::chrono::duration<double>(now - jobStart).count();
     jobStart = now;
-    PrintLine(Tagged(options.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag, options.json));
+    PrintLine(
+        Tagged(options.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag, options.json));
   };
   StreamDecoder::BodySink onBody;
   if (saver) {
@@ -101,8 +103,7 @@ int Loop(const SimOptions& options, PrinterInput& input, StopSignals& stop, cons
   while (!enoughJobs()) {
     int timeout = -1;
     if (!decoder.BetweenJobs()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          lastByte + idle - Clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lastByte + idle - Clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
     pollfd fds[2] = {{input.Fd(), POLLIN, 0}, {stop.Fd(), POLLIN, 0}};

@@ -61,7 +61,7 @@ PtyLink::~PtyLink() {
 }
 
 void PtyLink::CreateLink() {
-  struct stat existing{};
+  struct stat existing {};
   if (lstat(linkPath_.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
     errno = EEXIST;
     throw std::runtime_error(linkPath_ + " exists and is not a symbolic link; not replacing it");

@@ -22,8 +22,8 @@ std::runtime_error Failure(const std::string& what, int error) {
 std::string AddressText(const sockaddr_storage& address, socklen_t length) {
   char host[NI_MAXHOST];
   char port[NI_MAXSERV];
-  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, port,
-                  sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
     return "?";
   }
   return FormatHostPort(TcpAddress{host, static_cast<std::uint16_t>(std::atoi(port))});
@@ -53,8 +53,8 @@ TcpListener::TcpListener(const TcpAddress& address, long baud) {
   int error = 0;
   for (const addrinfo* candidate = found; candidate != nullptr && listener_ < 0;
        candidate = candidate->ai_next) {
-    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
-                          candidate->ai_protocol);
+    const int fd =
+        socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
     if (fd < 0) {
       error = errno;
       continue;
@@ -99,8 +99,7 @@ void TcpListener::Accept() {
 void TcpListener::EndConnection() {
   close(connection_);
   connection_ = -1;
-  Tell("connection " + std::to_string(connections_) + " closed after " + std::to_string(bytes_) +
-       " bytes");
+  Tell("connection " + std::to_string(connections_) + " closed after " + std::to_string(bytes_) + " bytes");
 }
 
 ssize_t TcpListener::Read(std::uint8_t* buffer, std::size_t size) {

@@ -16,8 +16,7 @@ namespace crc_detail {
 constexpr std::uint16_t ReflectedA001Entry(std::uint16_t i) {
   std::uint16_t c = i;
   for (int bit = 0; bit < 8; ++bit) {
-    c = (c & 1u) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001u)
-                 : static_cast<std::uint16_t>(c >> 1);
+    c = (c & 1u) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001u) : static_cast<std::uint16_t>(c >> 1);
   }
   return c;
 }

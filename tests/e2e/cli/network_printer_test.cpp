@@ -35,8 +35,7 @@ bool Ipv6LoopbackWorks() {
 std::string ListeningDevice(SimProcess& sim, const std::string& host) {
   if (!sim.WaitFor(true, "listening on ")) return {};
   std::smatch match;
-  if (!sim.WaitFor(true, "\n") ||
-      !std::regex_search(sim.err, match, std::regex("listening on (\\S+)"))) {
+  if (!sim.WaitFor(true, "\n") || !std::regex_search(sim.err, match, std::regex("listening on (\\S+)"))) {
     return {};
   }
   (void)host;
@@ -45,7 +44,6 @@ std::string ListeningDevice(SimProcess& sim, const std::string& host) {
 
 class NetworkPrinterTest : public ZeltDlTest {
  protected:
-
   // Runs zelt-dl and says how long it took.
   ChildResult Timed(std::vector<std::string> args, std::chrono::milliseconds& took) {
     const auto start = SteadyClock::now();
@@ -138,9 +136,9 @@ TEST_F(NetworkPrinterTest, EveryJobArrivesExactlyOnItsConnections) {
 TEST_F(NetworkPrinterTest, TheDeviceComesFromSettingsEnvironmentOrCommandLine) {
   RecordingPrinter printer;
   ASSERT_TRUE(printer.Ok());
-  std::ofstream(folder_ / "settings.ini") << "[ports]\nLPT1 = " << printer.Device()
-                                          << "\nCOM3 = " << printer.Device()
-                                          << "\n[network]\nconnect_timeout = 2\n";
+  std::ofstream(folder_ / "settings.ini")
+      << "[ports]\nLPT1 = " << printer.Device() << "\nCOM3 = " << printer.Device()
+      << "\n[network]\nconnect_timeout = 2\n";
   env_["ZELT_PORT_USB"] = printer.Device();
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--port", "lpt1", "init"}, {"--port", "COM3", "init"}, {"init"}}) {
@@ -156,7 +154,8 @@ TEST_F(NetworkPrinterTest, TheDeviceComesFromSettingsEnvironmentOrCommandLine) {
   std::ofstream(folder_ / "settings.ini") << "[ports]\nCOM1 = tcp://[::1\n";
   const ChildResult malformed = Run({"--port", "COM1", "init"});
   EXPECT_EQ(malformed.exitCode, 1);
-  EXPECT_TRUE(Contains(malformed.err, "settings.ini:2: [ports] COM1: tcp://[::1: an IPv6 address needs its closing ']'"))
+  EXPECT_TRUE(Contains(malformed.err,
+                       "settings.ini:2: [ports] COM1: tcp://[::1: an IPv6 address needs its closing ']'"))
       << malformed.err;
 
   const ChildResult badTimeout = Run({"--stall-timeout", "0", "init"});
@@ -177,7 +176,7 @@ TEST_F(NetworkPrinterTest, ConnectFailuresSayWhatHappenedWithinTheirTimeOut) {
     std::string device;
     std::string says;
   } cases[] = {
-      {refusedDevice, ": the printer refused the connection (127.0.0.1:" },
+      {refusedDevice, ": the printer refused the connection (127.0.0.1:"},
       {silent.Device(), ": no answer in 1 s (127.0.0.1:"},
       {"tcp://printer.invalid", ": the name printer.invalid does not resolve"},
       {"tcp://printer.invalid:9100", "check the printer's name, or give its IP address"},
@@ -195,7 +194,8 @@ TEST_F(NetworkPrinterTest, ConnectFailuresSayWhatHappenedWithinTheirTimeOut) {
   }
   std::chrono::milliseconds took{};
   const ChildResult refused = Timed({"--device", refusedDevice, "change-mode"}, took);
-  EXPECT_TRUE(Contains(refused.err, "Connection refused); it may be busy with another job, or the port is wrong"))
+  EXPECT_TRUE(
+      Contains(refused.err, "Connection refused); it may be busy with another job, or the port is wrong"))
       << refused.err;
   EXPECT_EQ(refused.err.rfind("Can't open port: ", 0), 0u) << refused.err;
 }
@@ -210,8 +210,9 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesOrStopsReadingFailsTheJobInTime) {
     std::chrono::milliseconds took{};
     const ChildResult result = Timed({"--device", closing.Device(), "raw", file}, took);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(Contains(result.err, "Write to port failed: USB (" + closing.Device() +
-                                         "): write failed after ")) << result.err;
+    EXPECT_TRUE(
+        Contains(result.err, "Write to port failed: USB (" + closing.Device() + "): write failed after "))
+        << result.err;
     EXPECT_TRUE(Contains(result.err, "the printer closed or lost the connection")) << result.err;
     EXPECT_TRUE(Contains(result.err, " of 33554432 bytes of the file went out)")) << result.err;
     EXPECT_LT(took, bound);
@@ -223,7 +224,8 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesOrStopsReadingFailsTheJobInTime) {
     const ChildResult result =
         Timed({"--device", stalled.Device(), "--stall-timeout", "1", "raw", file}, took);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(Contains(result.err, "the printer stopped taking data: nothing went out for 1 s")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "the printer stopped taking data: nothing went out for 1 s"))
+        << result.err;
     EXPECT_LT(took, bound);
   }
   {
@@ -232,8 +234,9 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesOrStopsReadingFailsTheJobInTime) {
     RecordingPrinter stalled("127.0.0.1", {.reads = false, .receiveBuffer = 4096});
     const auto bound = Within(1s);
     std::chrono::milliseconds took{};
-    const ChildResult result = Timed({"--device", stalled.Device(), "--drain-timeout", "1", "raw",
-                                      File("small.prn", Pattern(12000))}, took);
+    const ChildResult result = Timed(
+        {"--device", stalled.Device(), "--drain-timeout", "1", "raw", File("small.prn", Pattern(12000))},
+        took);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(std::regex_search(result.err, std::regex("the printer did not acknowledge the last [0-9]+ "
                                                          "bytes within 1 s")))
@@ -305,12 +308,13 @@ TEST_F(NetworkPrinterTest, PortsTellsWhetherANetworkPrinterAnswers) {
     LoopbackSocket closed("127.0.0.1", 1);
     refusedDevice = closed.Device();
   }
-  std::ofstream(folder_ / "settings.ini") << "[ports]\nCOM4 = " << printer.Device() << "\nCOM5 = "
-                                          << refusedDevice << "\n";
+  std::ofstream(folder_ / "settings.ini")
+      << "[ports]\nCOM4 = " << printer.Device() << "\nCOM5 = " << refusedDevice << "\n";
   const ChildResult result = Run({"ports"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(std::regex_search(result.out, std::regex("COM4 +" + printer.Device() + " +answers at 127\\.0\\.0\\.1:" +
-                                                       std::to_string(printer.Port()) + " +settings ")))
+  EXPECT_TRUE(
+      std::regex_search(result.out, std::regex("COM4 +" + printer.Device() + " +answers at 127\\.0\\.0\\.1:" +
+                                               std::to_string(printer.Port()) + " +settings ")))
       << result.out;
   EXPECT_TRUE(std::regex_search(result.out, std::regex("COM5 +" + refusedDevice + " +no answer +settings ")))
       << result.out;

@@ -35,7 +35,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ZeltDlFilesTest : public ZeltDlTest {
  protected:
-
   // Runs zelt-dl while the printer side reads `expected` bytes, so a long download is
   // never held up by a full line; the bytes that arrived land in `arrived`.
   ChildResult RunReading(std::vector<std::string> args, std::size_t expected, std::string& arrived) {
@@ -72,9 +71,11 @@ TEST_F(ZeltDlFilesTest, FirmwareSendsTheExactStreamAndPrintsItsStatusLine) {
     EXPECT_EQ(arrived, expected);
   }
 
-  const ChildResult refused = Run({"--port", "COM1", "firmware", File("image.bin", "1"), "--chunk-size", "0"});
+  const ChildResult refused =
+      Run({"--port", "COM1", "firmware", File("image.bin", "1"), "--chunk-size", "0"});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_EQ(refused.err, "--chunk-size: the chunk size must be 1 to 2048 bytes\nRun with --help for more information.\n");
+  EXPECT_EQ(refused.err,
+            "--chunk-size: the chunk size must be 1 to 2048 bytes\nRun with --help for more information.\n");
   EXPECT_EQ(Arrived(0), Bytes{});
 
   const ChildResult missing = Run({"--port", "COM1", "firmware", (folder_ / "missing.bin").string()});
@@ -87,8 +88,8 @@ TEST_F(ZeltDlFilesTest, DlFirmwareTakesAtMost128KiBAndRefusesMoreBeforeOpening) 
   const std::string body = Pattern(131072);
   const std::string expected = printer::DlFirmwareFrame(body);
   std::string arrived;
-  const ChildResult result = RunReading({"--port", "COM1", "dl-firmware", File("dl.bin", body)},
-                                        expected.size(), arrived);
+  const ChildResult result =
+      RunReading({"--port", "COM1", "dl-firmware", File("dl.bin", body)}, expected.size(), arrived);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "131072 Bytes\n");
   EXPECT_TRUE(arrived == expected) << arrived.size() << " bytes arrived, " << expected.size() << " expected";
@@ -96,7 +97,7 @@ TEST_F(ZeltDlFilesTest, DlFirmwareTakesAtMost128KiBAndRefusesMoreBeforeOpening) 
   const ChildResult refused = Run({"--port", "COM1", "dl-firmware", File("big.bin", body + "x")});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "DL MODE SHOW LESS THEN 128KByte: File \"" + (folder_ / "big.bin").string() +
-                            "\" is too large: 131073 bytes, and the download takes at most 131072 bytes\n");
+                             "\" is too large: 131073 bytes, and the download takes at most 131072 bytes\n");
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(Arrived(0), Bytes{});
 }
@@ -121,7 +122,9 @@ TEST_F(ZeltDlFilesTest, RawAndTableSendTheirExactBytes) {
     std::string err;
   } cases[] = {
       {{"raw", File("any.dat", body)}, body, "ok\n"},
-      {{"table", File("table.old.bin", body), "--slot", "TB"}, printer::TableFrame('B', "table.old", body), ""},
+      {{"table", File("table.old.bin", body), "--slot", "TB"},
+       printer::TableFrame('B', "table.old", body),
+       ""},
       {{"table", "--slot", "z", File("codes", "\r\n")}, printer::TableFrame('Z', "codes", "\r\n"), ""},
   };
   for (const auto& c : cases) {
@@ -144,8 +147,8 @@ TEST_F(ZeltDlFilesTest, RadioSendsThePresetWithTheGivenPasswordAndNeverPrintsIt)
   const std::string expected = printer::RadioPreset("1234", 25);
   std::string arrived;
   std::ofstream(folder_ / "settings.ini") << "[radio]\npassword = 9999\n";
-  const ChildResult result =
-      RunReading({"--port", "COM1", "radio", "--channel", "25", "--password", "1234"}, expected.size(), arrived);
+  const ChildResult result = RunReading({"--port", "COM1", "radio", "--channel", "25", "--password", "1234"},
+                                        expected.size(), arrived);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(arrived, expected);
   EXPECT_EQ(result.out + result.err, "");
@@ -163,8 +166,8 @@ TEST_F(ZeltDlFilesTest, RadioSendsThePresetWithTheGivenPasswordAndNeverPrintsIt)
 TEST_F(ZeltDlFilesTest, JsonProgressIsOneObjectALineEndingWithTheFinalOne) {
   const std::string body = Pattern(100000);
   std::string arrived;
-  const ChildResult result =
-      RunReading({"--port", "COM1", "--progress", "json", "raw", File("big.dat", body)}, body.size(), arrived);
+  const ChildResult result = RunReading(
+      {"--port", "COM1", "--progress", "json", "raw", File("big.dat", body)}, body.size(), arrived);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(arrived, body);
   std::vector<std::string> lines = Lines(result.err);
@@ -260,7 +263,8 @@ TEST_F(ZeltDlFontsTest, FontSendsAnInstalledEntryOrAFileIntoItsSlot) {
     std::string arrived;
     const ChildResult result = RunReading(args, c.expected.size(), arrived);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_TRUE(arrived == c.expected) << arrived.size() << " bytes arrived, " << c.expected.size() << " expected";
+    EXPECT_TRUE(arrived == c.expected)
+        << arrived.size() << " bytes arrived, " << c.expected.size() << " expected";
   }
 
   const ChildResult unknown = Run({"--port", "COM1", "font", "DejaVu Sans (TrueType)", "--slot", "TA"});

@@ -66,9 +66,12 @@ TEST_F(ZeltDlLineTest, ThreePrintersOneMissing) {
   const fs::path printers = WriteFile("bench.txt",
                                       "# the bench, left to right\n"
                                       "left   COM1\n"
-                                      "middle COM2 " + second.SlavePath() + "   # by-path in real life\n"
-                                      "\n"
-                                      "right  COM3 " + (folder_ / "absent").string() + "\n");
+                                      "middle COM2 " +
+                                          second.SlavePath() +
+                                          "   # by-path in real life\n"
+                                          "\n"
+                                          "right  COM3 " +
+                                          (folder_ / "absent").string() + "\n");
   const fs::path logs = folder_ / "logs";
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -107,7 +110,8 @@ TEST_F(ZeltDlLineTest, ThreePrintersOneMissing) {
     EXPECT_NE(ReadText(logs / "right.log").find("No such file or directory"), std::string::npos);
     const std::string summary = ReadText(logs / "summary.log");
     std::size_t runs = 0;
-    for (std::size_t at = summary.find("== "); at != std::string::npos; at = summary.find("== ", at + 1)) ++runs;
+    for (std::size_t at = summary.find("== "); at != std::string::npos; at = summary.find("== ", at + 1))
+      ++runs;
     EXPECT_EQ(runs, static_cast<std::size_t>(run)) << summary;
   }
 }
@@ -133,8 +137,10 @@ TEST_F(ZeltDlLineTest, StateLinesAndUsageErrors) {
       {{"--port", "COM1", "--port", "com1", "init"}, "The port COM1 is named twice"},
       {{"--printers", WriteFile("twice.txt", "a COM1 /dev/null\nb COM2 /dev/../dev/null\n").string(), "init"},
        "The port /dev/../dev/null is named twice"},
-      {{"--printers", WriteFile("bad.txt", "a COM1\nb LPT9\n").string(), "init"}, "bad.txt:2: unknown port entry"},
-      {{"--port", "COM1", "--port", "COM2", "--device", "/dev/null", "init"}, "--device names the device of one"},
+      {{"--printers", WriteFile("bad.txt", "a COM1\nb LPT9\n").string(), "init"},
+       "bad.txt:2: unknown port entry"},
+      {{"--port", "COM1", "--port", "COM2", "--device", "/dev/null", "init"},
+       "--device names the device of one"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.message);
@@ -156,7 +162,8 @@ TEST_F(ZeltDlLineTest, ReaderVanishesMidJob) {
   SimProcess leaves({"--link", fading, "--baud", "115200"});
   ASSERT_TRUE(keeps.WaitFor(true, "listening")) << keeps.err;
   ASSERT_TRUE(leaves.WaitFor(true, "listening")) << leaves.err;
-  const fs::path printers = WriteFile("bench.txt", "steady COM1 " + steady + "\nfading COM2 " + fading + "\n");
+  const fs::path printers =
+      WriteFile("bench.txt", "steady COM1 " + steady + "\nfading COM2 " + fading + "\n");
 
   ChildRun run;
   run.args = {"--printers", printers.string(), "firmware", image};

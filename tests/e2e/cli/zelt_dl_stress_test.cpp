@@ -102,7 +102,8 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
     EXPECT_LT(SteadyClock::now() - signalled, 1500ms);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), kInterrupted.size())), kInterrupted)
+    EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), kInterrupted.size())),
+              kInterrupted)
         << result.err;
     ExpectPortFree();
   }
@@ -143,7 +144,7 @@ TEST_F(ZeltDlStressTest, ABrokenPipeToThePrinterIsAWriteFailureWithItsReason) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err.rfind("Write to port failed: LPT1 (" + device + "): write failed after ", 0), 0u)
         << result.err;
-    EXPECT_NE(result.err.find("Broken pipe (") , std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Broken pipe ("), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(" of " + std::to_string(c.size) + " bytes of the file went out)\n"),
               std::string::npos)
         << result.err;
@@ -180,9 +181,11 @@ TEST_F(ZeltDlStressTest, FilesTooLargeForADownloadAreRefusedUnread) {
     std::string message;
   } cases[] = {
       {{"raw", huge},
-       "File \"" + huge + "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes\n"},
+       "File \"" + huge +
+           "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes\n"},
       {{"firmware", huge},
-       "File \"" + huge + "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes\n"},
+       "File \"" + huge +
+           "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes\n"},
       {{"dl-firmware", "/dev/zero"},
        "DL MODE SHOW LESS THEN 128KByte: File \"/dev/zero\" is too large: more than 131072 bytes, and the "
        "download takes at most 131072 bytes\n"},

@@ -49,8 +49,8 @@ TEST_F(ZeltDlTest, SendReadsStandardInputWhenGivenNoLines) {
     std::string expected;
   } cases[] = {
       {"first\r\nsecond\n\nlast", "first\r\nsecond\r\n\r\nlast\r\n"},  // CR LF input, no final break
-      {"one\n\n", "one\r\n\r\n"},                                        // the final break adds no line
-      {"", ""},                                                          // opens, sends nothing
+      {"one\n\n", "one\r\n\r\n"},                                      // the final break adds no line
+      {"", ""},                                                        // opens, sends nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -67,10 +67,8 @@ TEST_F(ZeltDlTest, PortThatDoesNotOpenFailsWithTheCommandsMessageAndTheReason) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"init"}, "Open port failed"},
-      {{"change-mode"}, "Can't open port"},
-      {{"send", "A"}, "Open port failed"},
-      {{"read", "start"}, "Open port failed"},
+      {{"init"}, "Open port failed"},         {{"change-mode"}, "Can't open port"},
+      {{"send", "A"}, "Open port failed"},    {{"read", "start"}, "Open port failed"},
       {{"read", "stop"}, "Open port failed"},
   };
   for (const auto& c : cases) {
@@ -80,8 +78,7 @@ TEST_F(ZeltDlTest, PortThatDoesNotOpenFailsWithTheCommandsMessageAndTheReason) {
     const ChildResult result = Run(args);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind(c.message + ": COM1 (" + missing + "): No such file or directory", 0),
-              0u)
+    EXPECT_EQ(result.err.rfind(c.message + ": COM1 (" + missing + "): No such file or directory", 0), 0u)
         << result.err;
   }
 }
@@ -145,8 +142,7 @@ TEST_F(ZeltDlTest, PortsListsEveryEntryWithTheDeviceItOpens) {
   std::istringstream text(result.out);
   for (std::string line; std::getline(text, line);) lines.push_back(line);
 
-  for (const char* entry : {"USB", "LPT1", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-                            "COM7", "COM8"}) {
+  for (const char* entry : {"USB", "LPT1", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}) {
     SCOPED_TRACE(entry);
     const std::string start = std::string("  ") + entry + " ";
     auto row = std::find_if(lines.begin(), lines.end(),

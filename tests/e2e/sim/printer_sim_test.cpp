@@ -71,8 +71,7 @@ TEST_F(PrinterSimTest, VerifiesAFirmwareDownloadThroughItsLinkAndRemovesTheLink)
 
   EXPECT_NE(sim.out.find(R"("kind":"firmware","status":"ok")"), std::string::npos) << sim.out;
   EXPECT_NE(sim.out.find(R"("declared":5000,"received":5000)"), std::string::npos) << sim.out;
-  EXPECT_NE(sim.out.find(R"("crc_ok":true,"trailer":128,"trailer_ok":true)"), std::string::npos)
-      << sim.out;
+  EXPECT_NE(sim.out.find(R"("crc_ok":true,"trailer":128,"trailer_ok":true)"), std::string::npos) << sim.out;
   EXPECT_EQ(std::count(sim.out.begin(), sim.out.end(), '\n'), 1) << sim.out;
   std::ifstream file(saved / "job-0001-firmware.bin", std::ios::binary);
   std::stringstream kept;
@@ -121,9 +120,11 @@ TEST_F(PrinterSimTest, ASaveThatFailsSaysWhyAndStillReportsTheJob) {
 }
 
 TEST_F(PrinterSimTest, NegativeOrMalformedNumbersAreWrongUsage) {
-  for (const std::vector<std::string>& option :
-       {std::vector<std::string>{"--jobs", "-1"}, {"--jobs", "1.5"}, {"--jobs", "x"}, {"--idle-ms", "-5"},
-        {"--baud", "-9600"}}) {
+  for (const std::vector<std::string>& option : {std::vector<std::string>{"--jobs", "-1"},
+                                                 {"--jobs", "1.5"},
+                                                 {"--jobs", "x"},
+                                                 {"--idle-ms", "-5"},
+                                                 {"--baud", "-9600"}}) {
     SCOPED_TRACE(option[0] + " " + option[1]);
     std::vector<std::string> args = {"--link", link_.string()};
     args.insert(args.end(), option.begin(), option.end());

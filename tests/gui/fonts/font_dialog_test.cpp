@@ -70,7 +70,9 @@ class FontDialogTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QVERIFY2(QFileInfo::exists(kDejaVu + "DejaVuSans.ttf"), "install fonts-dejavu-core"); }
+  void initTestCase() {
+    QVERIFY2(QFileInfo::exists(kDejaVu + "DejaVuSans.ttf"), "install fonts-dejavu-core");
+  }
 
   void init() {
     catalog_.entries = FixtureFonts();

@@ -42,7 +42,7 @@ constexpr qint64 kInt64Max = std::numeric_limits<qint64>::max();
 
 // Counts the text pixels near the percentage's centre on each side of the bar's end.
 struct TextPixels {
-  int light_on_bar = 0;      // white text drawn over the filled part
+  int light_on_bar = 0;       // white text drawn over the filled part
   int coloured_on_white = 0;  // bar-coloured text drawn over the empty part
 };
 
@@ -99,12 +99,15 @@ void ProgressTest::gaugeKeepsProgressInRange_data() {
   QTest::newRow("max 0 ignored below a negative min")
       << GaugeOps{SetMin(-10), SetMax(0)} << -10LL << 100LL << 0LL;
   QTest::newRow("min raises progress") << GaugeOps{SetProgress(10), SetMin(20)} << 20LL << 100LL << 20LL;
-  QTest::newRow("min below progress keeps it") << GaugeOps{SetProgress(50), SetMin(20)} << 20LL << 100LL << 50LL;
+  QTest::newRow("min below progress keeps it")
+      << GaugeOps{SetProgress(50), SetMin(20)} << 20LL << 100LL << 50LL;
   QTest::newRow("max lowers progress") << GaugeOps{SetProgress(80), SetMax(50)} << 0LL << 50LL << 50LL;
-  QTest::newRow("max above progress keeps it") << GaugeOps{SetProgress(80), SetMax(500)} << 0LL << 500LL << 80LL;
+  QTest::newRow("max above progress keeps it")
+      << GaugeOps{SetProgress(80), SetMax(500)} << 0LL << 500LL << 80LL;
   QTest::newRow("max below min ignored") << GaugeOps{SetMin(20), SetMax(10)} << 20LL << 100LL << 20LL;
   QTest::newRow("min above max ignored") << GaugeOps{SetMax(50), SetMin(60)} << 0LL << 50LL << 0LL;
-  QTest::newRow("max equal to min") << GaugeOps{SetMin(20), SetMax(20), SetProgress(50)} << 20LL << 20LL << 20LL;
+  QTest::newRow("max equal to min") << GaugeOps{SetMin(20), SetMax(20), SetProgress(50)} << 20LL << 20LL
+                                    << 20LL;
   QTest::newRow("over 2 GiB does not wrap")
       << GaugeOps{SetMax(5 * kGiB), SetProgress(3 * kGiB)} << 0LL << 5 * kGiB << 3 * kGiB;
   QTest::newRow("progress past 2 GiB clamped to a 3 GiB max")
@@ -134,7 +137,8 @@ void ProgressTest::percentageIsTheIntegerPart_data() {
   QTest::newRow("just below full") << GaugeOps{SetMax(1000), SetProgress(999)} << "99%";
   QTest::newRow("offset range") << GaugeOps{SetMax(20), SetMin(10), SetProgress(15)} << "50%";
   QTest::newRow("empty range") << GaugeOps{SetMin(7), SetMax(7)} << "0%";
-  QTest::newRow("8 GiB body, one byte short") << GaugeOps{SetMax(8 * kGiB), SetProgress(8 * kGiB - 1)} << "99%";
+  QTest::newRow("8 GiB body, one byte short")
+      << GaugeOps{SetMax(8 * kGiB), SetProgress(8 * kGiB - 1)} << "99%";
   QTest::newRow("largest range, half way")
       << GaugeOps{SetMin(-kInt64Max), SetMax(kInt64Max), SetProgress(0)} << "50%";
   QTest::newRow("largest maximum, one short")

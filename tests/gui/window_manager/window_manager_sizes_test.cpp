@@ -37,7 +37,8 @@ int Field(const QString& text, const QString& name) {
 // Empty until the window manager has taken the window and published its frame.
 std::optional<QRect> OuterRectOnScreen(const QWidget& window) {
   const QString id = QString::number(window.winId());
-  const QString extents = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+  const QString extents =
+      Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
   const QRegularExpressionMatch frame =
       QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
   if (!frame.hasMatch()) return std::nullopt;
@@ -64,7 +65,11 @@ bool Matches(const std::optional<QRect>& actual, const QRect& expected) {
 
 QString Describe(const std::optional<QRect>& rect) {
   if (!rect) return QStringLiteral("not framed");
-  return QStringLiteral("%1x%2 at %3,%4").arg(rect->width()).arg(rect->height()).arg(rect->x()).arg(rect->y());
+  return QStringLiteral("%1x%2 at %3,%4")
+      .arg(rect->width())
+      .arg(rect->height())
+      .arg(rect->x())
+      .arg(rect->y());
 }
 
 class NoFonts : public zelt::FontCatalog {
@@ -82,7 +87,8 @@ class WindowManagerSizesTest : public zelt::test::WindowFixture {
   void ExpectOuter(const QWidget& window, QSize outer) {
     const QRect expected = CentredOnScreen(outer);
     std::optional<QRect> actual;
-    for (int waited = 0; waited < 5000 && !Matches(actual = OuterRectOnScreen(window), expected); waited += 50) {
+    for (int waited = 0; waited < 5000 && !Matches(actual = OuterRectOnScreen(window), expected);
+         waited += 50) {
       QTest::qWait(50);
     }
     QVERIFY2(Matches(actual, expected),
@@ -91,7 +97,8 @@ class WindowManagerSizesTest : public zelt::test::WindowFixture {
 
  private slots:
   void initTestCase() {
-    QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display with a window manager");
+    QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"),
+             "needs an X display with a window manager");
   }
 
   void mainWindowIs400x260OuterAndCentred() {

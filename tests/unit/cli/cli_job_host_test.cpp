@@ -18,11 +18,12 @@ using test::ScriptedClock;
 
 // A host over a fake device with scripted time; its console is two string streams.
 struct HostFixture {
-  explicit HostFixture(bool interactive, std::string answers = "",
-                       std::chrono::milliseconds ctsTimeout = 30s, bool quiet = false)
+  explicit HostFixture(bool interactive, std::string answers = "", std::chrono::milliseconds ctsTimeout = 30s,
+                       bool quiet = false)
       : in(answers),
-        host(1, [this] { return std::make_unique<FakeOsPort>(device); },
-             Console{in, out, err, interactive, false}, clock, ctsTimeout, quiet) {}
+        host(
+            1, [this] { return std::make_unique<FakeOsPort>(device); },
+            Console{in, out, err, interactive, false}, clock, ctsTimeout, quiet) {}
 
   FakeDevice device;
   ScriptedClock clock;
@@ -40,8 +41,7 @@ TEST(CliJobHostTest, WithoutATerminalRetriesUntilTheTimeOutThenGivesUp) {
   EXPECT_EQ(f.err.str(), "");
   f.clock.Advance(1ms);
   EXPECT_EQ(f.host.AskRetry(), RetryAnswer::GiveUp);
-  EXPECT_EQ(f.err.str(),
-            "The printer is not ready: clear-to-send stayed off for more than 10 s\n");
+  EXPECT_EQ(f.err.str(), "The printer is not ready: clear-to-send stayed off for more than 10 s\n");
 }
 
 // The whole road: CTS never comes on, the open gives up after the time-out, and the job
@@ -55,8 +55,7 @@ TEST(CliJobHostTest, ClearToSendThatNeverComesEndsTheJob) {
   // Asked first after 2 s and every 2 s after; the first question 5 s or more after
   // the wait began gives up.
   EXPECT_EQ(f.clock.slept(), 6s);
-  EXPECT_NE(f.err.str().find("Open port failed: the printer is not ready"), std::string::npos)
-      << f.err.str();
+  EXPECT_NE(f.err.str().find("Open port failed: the printer is not ready"), std::string::npos) << f.err.str();
 }
 
 TEST(CliJobHostTest, OnATerminalAsksThePerson) {
@@ -64,8 +63,8 @@ TEST(CliJobHostTest, OnATerminalAsksThePerson) {
     std::string typed;
     RetryAnswer expected;
   } cases[] = {
-      {"y\n", RetryAnswer::Yes},  {"YES\n", RetryAnswer::Yes}, {" y \n", RetryAnswer::Yes},
-      {"n\n", RetryAnswer::No},   {"\n", RetryAnswer::No},     {"yess\n", RetryAnswer::No},
+      {"y\n", RetryAnswer::Yes}, {"YES\n", RetryAnswer::Yes}, {" y \n", RetryAnswer::Yes},
+      {"n\n", RetryAnswer::No},  {"\n", RetryAnswer::No},     {"yess\n", RetryAnswer::No},
       {"", RetryAnswer::GiveUp},  // end of input: nobody left to answer
   };
   for (const auto& c : cases) {

@@ -24,7 +24,8 @@ TEST(CliProgressFormatTest, BarShowsBytesPercentRateAndTimeLeft) {
       {{650, 1300, 325.0}, "[##########----------]   50%  650 B / 1.3 KiB  325 B/s  0:02 left"},
       // time left rounds up: 1 byte at 2 bytes a second still needs a second
       {{1299, 1300, 2.0}, "[###################-]   99%  1.3 KiB / 1.3 KiB  2 B/s  0:01 left"},
-      {{131072, 131072, 11776.0}, "[####################]  100%  128.0 KiB / 128.0 KiB  11.5 KiB/s  0:00 left"},
+      {{131072, 131072, 11776.0},
+       "[####################]  100%  128.0 KiB / 128.0 KiB  11.5 KiB/s  0:00 left"},
       {{0, 0, std::nullopt}, "[####################]  100%  0 B / 0 B  -- B/s  0:00 left"},
       {{1, 3LL << 30, 1048576.0}, "[--------------------]    0%  1 B / 3.0 GiB  1.0 MiB/s  51:12 left"},
       {{0, 8LL << 30, 1024.0}, "[--------------------]    0%  0 B / 8.0 GiB  1.0 KiB/s  2330:10:08 left"},
@@ -49,12 +50,12 @@ TEST(CliProgressDisplayTest, RedrawsAtMostFiveTimesASecondAndAlwaysAtTheEnd) {
   std::ostringstream err;
   ProgressDisplay display(ProgressMode::Json, err, clock);
   display.SetJob("raw");
-  display.Begin(1000);          // drawn: the start
+  display.Begin(1000);  // drawn: the start
   for (int sent = 1; sent <= 1000; ++sent) {
-    clock.Advance(1ms);         // a second in all: 1000 steps
+    clock.Advance(1ms);  // a second in all: 1000 steps
     display.Update(sent);
   }
-  display.End();                // drawn: the end, whatever the throttle says
+  display.End();  // drawn: the end, whatever the throttle says
 
   std::vector<std::string> lines;
   std::istringstream text(err.str());
@@ -82,7 +83,8 @@ TEST(CliProgressDisplayTest, RateFollowsTheLatestSecondsNotTheWholeDownload) {
   }
   const std::string out = err.str();
   const std::string last = out.substr(out.rfind('{'));
-  EXPECT_EQ(last, R"({"job":"raw","sent":51000,"total":100000,"rate":10000})" "\n");
+  EXPECT_EQ(last, R"({"job":"raw","sent":51000,"total":100000,"rate":10000})"
+                  "\n");
 }
 
 TEST(CliProgressDisplayTest, BarRedrawsInPlaceAndEndsItsLineBeforeOtherText) {

@@ -57,7 +57,7 @@ struct CliRun {
   std::string settingsError;
   Settings settings;
   bool errorIsTerminal = false;
-  bool interactive = false;  // a person answers "Retry again?" from `in`
+  bool interactive = false;             // a person answers "Retry again?" from `in`
   std::function<bool()> interruptWhen;  // Ctrl-C "pressed" once this is true
   int interruptArmed = 0;
 };
@@ -67,10 +67,8 @@ TEST(CliRunTest, PortEntryChoosesThePortCode) {
     std::vector<std::string> args;
     std::string opened;
   } cases[] = {
-      {{"init"}, FakeDevice{}.usbPath},
-      {{"--port", "lpt1", "init"}, "LPT1"},
-      {{"--port", "Com8", "init"}, "COM8"},
-      {{"--port", "COM3 115200", "init"}, "COM3"},
+      {{"init"}, FakeDevice{}.usbPath},     {{"--port", "lpt1", "init"}, "LPT1"},
+      {{"--port", "Com8", "init"}, "COM8"}, {{"--port", "COM3 115200", "init"}, "COM3"},
       {{"init", "--port", "COM2"}, "COM2"},
   };
   for (const auto& c : cases) {
@@ -185,7 +183,8 @@ TEST(CliRunTest, AWriteFailureSaysHowMuchOfTheFileWentOut) {
     CliRun run;
     run.device.failWriteNumber = c.failWrite;
     run.device.acceptedByFailedWrite = c.accepted;
-    EXPECT_EQ(run.Run({"-q", "--port", "LPT1", c.command, c.command == "raw" ? larger.Path() : image.Path()}), 1);
+    EXPECT_EQ(run.Run({"-q", "--port", "LPT1", c.command, c.command == "raw" ? larger.Path() : image.Path()}),
+              1);
     EXPECT_EQ(run.err.str(), "Write to port failed: The parameter is incorrect. (" + c.count +
                                  " bytes of the file went out)\n");
     EXPECT_EQ(run.out.str(), "");
@@ -219,16 +218,24 @@ TEST(CliRunTest, CtrlCEndsADownloadWithThePortClosedAndSaysHowFarItGot) {
     std::string message;
   } cases[] = {
       // the pause after pass 1: 20 + 36 + 2 one-byte writes, 20 chunks, 20 tail bytes, 2 + 128
-      {{"firmware", "--repeat"}, 20 + 36 + 2 + 20 + 20 + 2 + 128, 0, "1300 Bytes\n",
+      {{"firmware", "--repeat"},
+       20 + 36 + 2 + 20 + 20 + 2 + 128,
+       0,
+       "1300 Bytes\n",
        "Interrupted after pass 1: 1 pass completed; the port is closed\n"},
-      {{"firmware", "--repeat"}, 70, 1, "",
+      {{"firmware", "--repeat"},
+       70,
+       1,
+       "",
        "Interrupted during pass 1 (cut short): 0 passes completed; the port is closed\n"},
       {{"firmware"}, 600, 1, "", "Interrupted: the download stopped part-way; the port is closed\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     CliRun run;
-    run.interruptWhen = [&run, &c] { return run.device.writes.size() >= static_cast<std::size_t>(c.interruptAfterWrites); };
+    run.interruptWhen = [&run, &c] {
+      return run.device.writes.size() >= static_cast<std::size_t>(c.interruptAfterWrites);
+    };
     std::vector<std::string> args = {"-q", "--port", "LPT1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(image.Path());
@@ -359,7 +366,8 @@ TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
   }
   for (const char* size : {"1", "2048"}) {
     CliRun run;
-    EXPECT_EQ(run.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", size}), 0) << run.err.str();
+    EXPECT_EQ(run.Run({"--port", "LPT1", "firmware", image.Path(), "--chunk-size", size}), 0)
+        << run.err.str();
   }
 }
 
@@ -374,7 +382,8 @@ TEST(CliRunTest, CtsTimeoutCountsEachWaitOnItsOwn) {
   };
   CliRun twice;  // off while the port opens, and again after 30 writes
   offFor4s(twice.device, 30);
-  EXPECT_EQ(twice.Run({"--port", "COM1", "--cts-timeout", "5", "firmware", image.Path()}), 0) << twice.err.str();
+  EXPECT_EQ(twice.Run({"--port", "COM1", "--cts-timeout", "5", "firmware", image.Path()}), 0)
+      << twice.err.str();
   EXPECT_EQ(twice.err.str(), "");
   EXPECT_EQ(twice.out.str(), "300 Bytes  CRC=" + CrcText(FirmwareCrc(PatternBytes(300))) + "\n");
 

@@ -33,9 +33,9 @@ TEST(RegistryFontCatalog, ListsOnlyTrueTypeEntriesWithABareTtfFile) {
   test::MemoryRegistry registry;
   registry.SetString(kNt, "Arial (TrueType)", "ARIAL.TTF");
   registry.SetString(kNt, "Mixed (TrueType)", "mixed.TtF");
-  registry.SetString(kNt, "Wingdings TrueType", "wingding.ttf");      // no brackets: still TrueType
-  registry.SetString(kNt, "Segoe UI (OpenType)", "segoeui.ttf");      // name lacks "TrueType"
-  registry.SetString(kNt, "Small (truetype)", "small.ttf");           // the name test keeps case
+  registry.SetString(kNt, "Wingdings TrueType", "wingding.ttf");  // no brackets: still TrueType
+  registry.SetString(kNt, "Segoe UI (OpenType)", "segoeui.ttf");  // name lacks "TrueType"
+  registry.SetString(kNt, "Small (truetype)", "small.ttf");       // the name test keeps case
   registry.SetString(kNt, "Cambria & Cambria Math (TrueType)", "cambria.ttc");
   registry.SetString(kNt, "Courier 10,12,15", "COURE.FON");
   registry.SetString(kNt, "Pathed (TrueType)", "C:\\Fonts\\pathed.ttf");
@@ -44,7 +44,7 @@ TEST(RegistryFontCatalog, ListsOnlyTrueTypeEntriesWithABareTtfFile) {
 
   const auto entries = ListOf(registry);
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"Arial (TrueType)", "Mixed (TrueType)",
-                                                     "Named TTF-ish (TrueType)", "Wingdings TrueType"}));
+                                                      "Named TTF-ish (TrueType)", "Wingdings TrueType"}));
   EXPECT_EQ(entries[0].fileName, "ARIAL.TTF");
   EXPECT_EQ(entries[0].path, "C:\\WINDOWS\\Fonts\\ARIAL.TTF");
   EXPECT_EQ(entries[0].size, -1) << "a file that will not open";
@@ -52,8 +52,8 @@ TEST(RegistryFontCatalog, ListsOnlyTrueTypeEntriesWithABareTtfFile) {
 
 TEST(RegistryFontCatalog, SortsNamesIgnoringCase) {
   test::MemoryRegistry registry;
-  for (const char* name : {"Banana (TrueType)", "arial Black (TrueType)", "Arial (TrueType)", "apple (TrueType)",
-                           "BOOK (TrueType)"}) {
+  for (const char* name : {"Banana (TrueType)", "arial Black (TrueType)", "Arial (TrueType)",
+                           "apple (TrueType)", "BOOK (TrueType)"}) {
     registry.SetString(kNt, name, "f.ttf");
   }
   EXPECT_EQ(Names(ListOf(registry)),
@@ -98,7 +98,8 @@ TEST(RegistryFontCatalog, SizesComeFromTheFontFolderOfTheWindowsDirectory) {
   // The font folder of the Windows directory "<tmp>/win" is "<tmp>/win\Fonts\": on
   // Windows the folder win/Fonts, elsewhere a name prefix "win\Fonts\" in <tmp>, where a
   // backslash is an ordinary file name character.
-  const fs::path folder = fs::temp_directory_path() / ("zelt-font-registry-" + std::to_string(std::random_device{}()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("zelt-font-registry-" + std::to_string(std::random_device{}()));
   fs::create_directories(folder / "win" / "Fonts");
   std::ofstream(folder / "win\\Fonts\\present.ttf", std::ios::binary) << std::string(1300, 'x');
   std::ofstream(folder / "win\\Fonts\\empty.ttf", std::ios::binary);

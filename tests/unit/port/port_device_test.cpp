@@ -24,9 +24,11 @@ TEST(ResolvePortDevice, RunThenEnvironmentThenSettingsThenTheEntrysOwnDevice) {
     std::string detail;
   };
   const Case cases[] = {
-      {"COM1", "/dev/pts/7", "/dev/ttyACM0", "/dev/ttyUSB0", "/dev/pts/7", PortDeviceSource::CommandLine, "--device"},
+      {"COM1", "/dev/pts/7", "/dev/ttyACM0", "/dev/ttyUSB0", "/dev/pts/7", PortDeviceSource::CommandLine,
+       "--device"},
       {"COM1", "\\\\.\\COM2", nullptr, nullptr, "\\\\.\\COM2", PortDeviceSource::CommandLine, "--device"},
-      {"COM2", nullptr, "/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyACM0", PortDeviceSource::Environment, "ZELT_PORT_COM2"},
+      {"COM2", nullptr, "/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyACM0", PortDeviceSource::Environment,
+       "ZELT_PORT_COM2"},
       {"COM3", nullptr, nullptr, "/dev/ttyUSB0", "/dev/ttyUSB0", PortDeviceSource::Settings, "/s.ini"},
       {"COM4", nullptr, "", "/dev/ttyUSB0", "/dev/ttyUSB0", PortDeviceSource::Settings, "/s.ini"},
       {"COM5", "", "", nullptr, "own", PortDeviceSource::Default, ""},
@@ -65,9 +67,9 @@ TEST(SerialPortNumber, ReadsComWithUpToSixDigits) {
   const struct {
     const char* name;
     long number;
-  } cases[] = {{"COM1", 1},     {"COM12", 12}, {"COM999999", 999999}, {"COM1234567", 0}, {"COM", 0},
-               {"COMX", 0},     {"COM1A", 0},  {"COM0", 0},           {"LPT1", 0},       {"XCOM1", 0},
-               {"COM-1", 0},    {"COM 1", 0}};
+  } cases[] = {{"COM1", 1}, {"COM12", 12}, {"COM999999", 999999}, {"COM1234567", 0},
+               {"COM", 0},  {"COMX", 0},   {"COM1A", 0},          {"COM0", 0},
+               {"LPT1", 0}, {"XCOM1", 0},  {"COM-1", 0},          {"COM 1", 0}};
   for (const auto& c : cases) EXPECT_EQ(SerialPortNumber(c.name), c.number) << c.name;
 }
 

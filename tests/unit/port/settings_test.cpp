@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "settings.h"
 #include "scoped_env.h"
+#include "settings.h"
 #include "temp_file.h"
 
 namespace zelt {
@@ -72,8 +72,7 @@ TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
   const MalformedCase cases[] = {
       {"[usb]\n\n; ids\nvendor_id_1 = XYZ\n",
        "4: [usb] vendor_id_1: expected four hexadecimal digits, got 'XYZ'"},
-      {"[usb]\nvendor_id_2 = 12345\n",
-       "2: [usb] vendor_id_2: expected four hexadecimal digits, got '12345'"},
+      {"[usb]\nvendor_id_2 = 12345\n", "2: [usb] vendor_id_2: expected four hexadecimal digits, got '12345'"},
       {"[usb]\nvendor = 1234\n", "2: [usb] vendor: unknown key (known: vendor_id_1, vendor_id_2)"},
       {"[ports]\nCOM9 = /dev/ttyS8\n",
        "2: [ports] COM9: unknown port entry (known: USB, LPT1, COM1, COM2, COM3, COM4, COM5, "
@@ -157,8 +156,7 @@ TEST(SettingsTest, MissingFileMeansDefaultsAndUnreadableFileIsAnError) {
         try {
           LoadSettingsFile(unreadable);
         } catch (const SettingsError& error) {
-          EXPECT_EQ(std::string(error.what()).rfind(unreadable + ": cannot read", 0), 0u)
-              << error.what();
+          EXPECT_EQ(std::string(error.what()).rfind(unreadable + ": cannot read", 0), 0u) << error.what();
           throw;
         }
       },
@@ -232,8 +230,7 @@ TEST(SettingsTest, LoadSettingsReadsTheFileZeltConfigNames) {
     LoadSettings();
     ADD_FAILURE() << "no SettingsError";
   } catch (const SettingsError& error) {
-    EXPECT_EQ(error.what(),
-              path + ":4: [usb] vendor_id_1: expected four hexadecimal digits, got 'G000'");
+    EXPECT_EQ(error.what(), path + ":4: [usb] vendor_id_1: expected four hexadecimal digits, got 'G000'");
   }
   folder.Write("bench.ini", "[radio]\npassword = 9876\n");
   EXPECT_EQ(LoadSettings().radioPassword, "9876");

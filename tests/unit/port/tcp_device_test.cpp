@@ -92,7 +92,8 @@ TEST(ConnectAttempts, TheMostTellingFailureNamesTheMessageAndEveryAddressIsListe
   ConnectAttempts silent;
   silent.Failed("127.0.0.1:9100", ConnectFailure::Other, "Permission denied");
   silent.Failed("127.0.0.2:9100", ConnectFailure::NoAnswer, "no answer");
-  EXPECT_EQ(silent.FailureText(1500ms).rfind("no answer in 1.5 s (127.0.0.1:9100: Permission denied; ", 0), 0u);
+  EXPECT_EQ(silent.FailureText(1500ms).rfind("no answer in 1.5 s (127.0.0.1:9100: Permission denied; ", 0),
+            0u);
 
   ConnectAttempts other;
   other.Failed("127.0.0.1:9100", ConnectFailure::Other, "Permission denied");
@@ -123,14 +124,18 @@ TEST(NetworkSettings, TimeOutsComeFromTheNetworkSection) {
       {"[network]\nstall_timeout = -1\n", "settings.ini:2: [network] stall_timeout: expected a number"},
       {"[network]\ndrain_timeout = 5s\n", "got '5s'"},
       {"[network]\nretries = 3\n",
-       "settings.ini:2: [network] retries: unknown key (known: connect_timeout, stall_timeout, drain_timeout)"},
+       "settings.ini:2: [network] retries: unknown key (known: connect_timeout, stall_timeout, "
+       "drain_timeout)"},
       {"[ports]\nUSB = tcp://printer:99999\n",
        "settings.ini:2: [ports] USB: tcp://printer:99999: '99999' is not a TCP port (1 to 65535)"},
       // Only short printable excerpts of the file are quoted back.
-      {"[network]\nstall_timeout = \x1b[2J\n", "stall_timeout: expected a number of seconds above 0, got '\\x1B[2J'"},
+      {"[network]\nstall_timeout = \x1b[2J\n",
+       "stall_timeout: expected a number of seconds above 0, got '\\x1B[2J'"},
       {"[network]\n\x1b]0;x\x07 = 1\n", "[network] \\x1B]0;x\\x07: unknown key"},
-      {"[ports]\nUSB = tcp://\x1b[2Jhost\n", "[ports] USB: expected tcp://HOST[:PORT], got 'tcp://\\x1B[2Jhost'"},
-      {"[ports]\nUSB = tcp://" + std::string(100, 'h') + ":0\n", "got 'tcp://" + std::string(26, 'h') + "...'"},
+      {"[ports]\nUSB = tcp://\x1b[2Jhost\n",
+       "[ports] USB: expected tcp://HOST[:PORT], got 'tcp://\\x1B[2Jhost'"},
+      {"[ports]\nUSB = tcp://" + std::string(100, 'h') + ":0\n",
+       "got 'tcp://" + std::string(26, 'h') + "...'"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text);

@@ -13,8 +13,8 @@ const char* const kClass = "\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0
 const UsbVendorIds kIds{"2D84", "2D85"};
 
 // Adds one printer interface under the given control set.
-void AddInterface(test::MemoryRegistry& registry, const std::string& controlSet,
-                  const std::string& name, std::int64_t linked, const std::string& link) {
+void AddInterface(test::MemoryRegistry& registry, const std::string& controlSet, const std::string& name,
+                  std::int64_t linked, const std::string& link) {
   const std::string base = "SYSTEM\\" + controlSet + kClass + "\\" + name;
   registry.SetInteger(base + "\\#\\Control", "Linked", linked);
   registry.SetString(base + "\\#", "SymbolicLink", link);
@@ -24,7 +24,8 @@ TEST(UsbRegistryDiscovery, FirstLinkedMatchInRegistryOrderWins) {
   test::MemoryRegistry registry;
   AddInterface(registry, "ControlSet001", "##?#USB#VID_1111&PID_0001#A#{28d}", 1, "\\??\\USB#VID_1111");
   AddInterface(registry, "ControlSet001", "##?#usb#vid_2d85&pid_0007#b#{28d}", 0, "\\??\\USB#VID_2D85#off");
-  AddInterface(registry, "ControlSet001", "##?#usb#vid_2d85&pid_0007#c#{28d}", 1, "\\??\\USB#VID_2D85&PID_0007#c");
+  AddInterface(registry, "ControlSet001", "##?#usb#vid_2d85&pid_0007#c#{28d}", 1,
+               "\\??\\USB#VID_2D85&PID_0007#c");
   AddInterface(registry, "ControlSet001", "##?#USB#VID_2D84&PID_0001#d#{28d}", 1, "\\??\\USB#VID_2D84#d");
   EXPECT_EQ(FindUsbPrinterPathInRegistry(registry, kIds), "\\\\?\\USB#VID_2D85&PID_0007#c");
 }
@@ -63,8 +64,8 @@ TEST(UsbRegistryDiscovery, AMissingSymbolicLinkStillMatchesWithAnEmptyPath) {
 
 TEST(UsbRegistryDiscovery, ALongDevicePathIsCarriedWhole) {
   test::MemoryRegistry registry;
-  const std::string link = "\\??\\USB#VID_2D84&PID_0001#" + std::string(150, '7') +
-                           "#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  const std::string link =
+      "\\??\\USB#VID_2D84&PID_0001#" + std::string(150, '7') + "#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
   AddInterface(registry, "ControlSet001", "USB#VID_2D84#long", 1, link);
   const std::string path = FindUsbPrinterPathInRegistry(registry, kIds);
   EXPECT_EQ(path, "\\\\?\\" + link.substr(4));

@@ -101,10 +101,10 @@ TEST(SimDecoderTest, EveryKindOfJobInOneSessionWholeAndInSlices) {
   const std::string rawBody = "\x01\x02\x03 not a command, ~H,TTF but no header\x7F";
   const std::string stream = Firmware(firmwareBody) + Firmware("") + DlFirmware(dlBody) +
                              printer::FontFrame('B', "Face Name (TrueType)", fontBody) +
-                             printer::TableFrame('Z', "table.old", "xyz") + std::string(printer::kInitialise) +
-                             std::string(printer::kChangeMode) + printer::RadioPreset("4711", 25) +
-                             std::string(printer::kReadStart) +
-                             "A\r\n" + "\r\n" + "B, with a comma\r\n" + "~O\r\n" + rawBody;
+                             printer::TableFrame('Z', "table.old", "xyz") +
+                             std::string(printer::kInitialise) + std::string(printer::kChangeMode) +
+                             printer::RadioPreset("4711", 25) + std::string(printer::kReadStart) + "A\r\n" +
+                             "\r\n" + "B, with a comma\r\n" + "~O\r\n" + rawBody;
 
   const Decoded whole = Decode(stream);
   const std::vector<JobReport>& r = whole.reports;
@@ -200,46 +200,57 @@ TEST(SimDecoderTest, BrokenStreamsAreReportedAsSuch) {
   wrongCrc[wrongCrc.size() - 129] = '\x00';
 
   const std::vector<BrokenCase> cases = {
-      {"wrong CRC", wrongCrc,
+      {"wrong CRC",
+       wrongCrc,
        {{JobKind::Firmware, "failed", R"("crc":"374B","crc_received":"3700","crc_ok":false)"}}},
-      {"trailer wrong at byte 5", wrongTrailer,
+      {"trailer wrong at byte 5",
+       wrongTrailer,
        {{JobKind::Firmware, "failed", R"("trailer_ok":false,"trailer_first_bad":5)"}}},
-      {"short body, then silence", Crs(20) + FirmwareHeader("9") + Crs(2) + "1234",
+      {"short body, then silence",
+       Crs(20) + FirmwareHeader("9") + Crs(2) + "1234",
        {{JobKind::Firmware, "incomplete", R"("declared":9,"received":4,"mark")"}}},
-      {"body without its CRC and trailer", Crs(20) + FirmwareHeader("9") + Crs(2) + "123456789",
+      {"body without its CRC and trailer",
+       Crs(20) + FirmwareHeader("9") + Crs(2) + "123456789",
        {{JobKind::Firmware, "incomplete", R"("crc":"374B","crc_ok":false,"trailer":0)"}}},
-      {"garbage between jobs", "\x01\x02garbage\xFF" + Firmware("123456789") + "\x80\x81",
+      {"garbage between jobs",
+       "\x01\x02garbage\xFF" + Firmware("123456789") + "\x80\x81",
        {{JobKind::Raw, "ok", R"("received":10)"},
         {JobKind::Firmware, "ok", R"("crc_ok":true)"},
         {JobKind::Raw, "ok", R"("received":2)"}}},
-      {"size is not a number", Crs(20) + FirmwareHeader("12a4") + Crs(2) + "123456789",
+      {"size is not a number",
+       Crs(20) + FirmwareHeader("12a4") + Crs(2) + "123456789",
        {{JobKind::Firmware, "incomplete", R"(size is not a number: \"12a4\")"}}},
-      {"huge declared size", Crs(20) + FirmwareHeader("2147483647") + Crs(2) + "1234",
+      {"huge declared size",
+       Crs(20) + FirmwareHeader("2147483647") + Crs(2) + "1234",
        {{JobKind::Firmware, "incomplete", R"("declared":2147483647,"received":4)"}}},
       {"size beyond what the sender can declare",
        Crs(20) + FirmwareHeader("99999999999999999999999") + "xyz",
        {{JobKind::Firmware, "incomplete", "is out of range"}}},
-      {"header cut off", Crs(20) + "~O\r\nKORVI_FW",
-       {{JobKind::Firmware, "incomplete", "header cut off"}}},
-      {"header line without an end", Crs(20) + FirmwareHeader(std::string(300, '7')),
+      {"header cut off", Crs(20) + "~O\r\nKORVI_FW", {{JobKind::Firmware, "incomplete", "header cut off"}}},
+      {"header line without an end",
+       Crs(20) + FirmwareHeader(std::string(300, '7')),
        {{JobKind::Firmware, "incomplete", "has no end within"}}},
-      {"no CRs after the firmware header", FirmwareHeader("3") + "abc" + CrcBytes("abc") + Trailer(),
+      {"no CRs after the firmware header",
+       FirmwareHeader("3") + "abc" + CrcBytes("abc") + Trailer(),
        {{JobKind::Firmware, "failed", "header not followed by two carriage returns"}}},
-      {"DL image over its limit", "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,131073\r" + std::string(10, 'x'),
+      {"DL image over its limit",
+       "\r\n~~INTERNALCOMMANDU,UPDATADLMODE,131073\r" + std::string(10, 'x'),
        {{JobKind::DlFirmware, "incomplete", "the DL limit"}}},
-      {"font header without a size", "\r\n~H,TTF,Aname\r" + std::string(4, 'x'),
+      {"font header without a size",
+       "\r\n~H,TTF,Aname\r" + std::string(4, 'x'),
        {{JobKind::TrueTypeFont, "incomplete", "no slot, name and size"}}},
-      {"font body short", printer::FontFrame('A', "Face", "abc").substr(0, 19),
+      {"font body short",
+       printer::FontFrame('A', "Face", "abc").substr(0, 19),
        {{JobKind::TrueTypeFont, "incomplete", R"("declared":3,"received":2)"}}},
-      {"radio preset cut off", "\x10\x04\rpw=4711\rchan=25\r",
+      {"radio preset cut off",
+       "\x10\x04\rpw=4711\rchan=25\r",
        {{JobKind::RadioPreset, "incomplete", R"("radio":{"channel":25,"password":"****","txp":[]})"}}},
-      {"radio preset interrupted by another job", "\x10\x04\rpw=4711\r^default\r\n",
+      {"radio preset interrupted by another job",
+       "\x10\x04\rpw=4711\r^default\r\n",
        {{JobKind::RadioPreset, "incomplete", "expected its chan line"},
         {JobKind::Initialise, "ok", R"("text":"^default")"}}},
-      {"read prefix alone", "\x10\x04\r",
-       {{JobKind::ReadToggle, "incomplete", R"("toggle":"prefix")"}}},
-      {"a text line without its LF", "hello\rworld",
-       {{JobKind::Raw, "ok", R"("received":11)"}}},
+      {"read prefix alone", "\x10\x04\r", {{JobKind::ReadToggle, "incomplete", R"("toggle":"prefix")"}}},
+      {"a text line without its LF", "hello\rworld", {{JobKind::Raw, "ok", R"("received":11)"}}},
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,13 +24,21 @@ TEST(DirectCommands, EachCommandSendsItsBytesInItsWritesAndCloses) {
   } cases[] = {
       {"init", InitializePrinter, {{0x5E, 0x64, 0x65, 0x66, 0x61, 0x75, 0x6C, 0x74, 0x0D, 0x0A}}, {}},
       {"change mode", ChangeMode, {B("~~INTERNALCOMMANDCA\r\n")}, {}},
-      {"send three lines", [](JobHost& h) { return SendLines(h, {"A", "", "B"}); },
-       {{0x41, 0x0D, 0x0A}, {0x0D, 0x0A}, {0x42, 0x0D, 0x0A}}, {}},
+      {"send three lines",
+       [](JobHost& h) {
+         return SendLines(h, {"A", "", "B"});
+       },
+       {{0x41, 0x0D, 0x0A}, {0x0D, 0x0A}, {0x42, 0x0D, 0x0A}},
+       {}},
       {"send nothing", [](JobHost& h) { return SendLines(h, {}); }, {}, {}},
-      {"continue read", [](JobHost& h) { return SendReadSequence(h, ReadSequence::Start); },
-       {{0x10, 0x04, 0x0D}, {0x72, 0x6C, 0x0D}}, {"pause 300", "pause 300"}},
-      {"stop read", [](JobHost& h) { return SendReadSequence(h, ReadSequence::Stop); },
-       {{0x0D}}, {"pause 300"}},
+      {"continue read",
+       [](JobHost& h) { return SendReadSequence(h, ReadSequence::Start); },
+       {{0x10, 0x04, 0x0D}, {0x72, 0x6C, 0x0D}},
+       {"pause 300", "pause 300"}},
+      {"stop read",
+       [](JobHost& h) { return SendReadSequence(h, ReadSequence::Stop); },
+       {{0x0D}},
+       {"pause 300"}},
   };
   for (const auto& c : cases) {
     test::FakeLink link;

@@ -69,8 +69,7 @@ TEST_F(FirmwareJob, ReferenceBodiesGiveTheirCrcBytes) {
     std::string body;
     Bytes crcBytes;
     std::string status;
-  } cases[] = {{"123456789", {0x37, 0x4B}, "9 Bytes  CRC=374B"},
-               {"", {0xFF, 0xFF}, "41 Bytes  CRC=FFFF"}};
+  } cases[] = {{"123456789", {0x37, 0x4B}, "9 Bytes  CRC=374B"}, {"", {0xFF, 0xFF}, "41 Bytes  CRC=FFFF"}};
   for (const auto& c : cases) {
     test::FakeLink fresh;
     test::RecordingTransferHost h(fresh.context, 3);

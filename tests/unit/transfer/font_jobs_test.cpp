@@ -62,9 +62,16 @@ TEST(FontHeaders, SlotLettersAndHeaderText) {
   EXPECT_EQ(FontTableHeader('A', "table.old", 1300), "\r\n~H,TTF_TABLE,Atable.old,1300\r");
   EXPECT_EQ(FontTableHeader('A', "", 7).size(), 18u + 0 + 1);
 
-  const std::pair<const char*, std::optional<int>> slots[] = {
-      {"TA", 0}, {"tb", 1}, {"TZ", 25}, {"A", 0}, {"z", 25}, {"T", 19},
-      {"", std::nullopt}, {"TAA", std::nullopt}, {"T1", std::nullopt}, {"XA", std::nullopt}};
+  const std::pair<const char*, std::optional<int>> slots[] = {{"TA", 0},
+                                                              {"tb", 1},
+                                                              {"TZ", 25},
+                                                              {"A", 0},
+                                                              {"z", 25},
+                                                              {"T", 19},
+                                                              {"", std::nullopt},
+                                                              {"TAA", std::nullopt},
+                                                              {"T1", std::nullopt},
+                                                              {"XA", std::nullopt}};
   for (const auto& [text, index] : slots) EXPECT_EQ(ParseSlot(text), index) << text;
 }
 
@@ -169,7 +176,8 @@ TEST_F(FontJobs, RefusedNamesSendNothingAndOpenNothing) {
   for (const std::string& name : refused) {
     EXPECT_EQ(DownloadTrueTypeFont(host, {name, small}, 0), JobResult::Refused);
   }
-  EXPECT_NE(host.plain.events[host.plain.events.size() - 4].find("too long for the printer"), std::string::npos);
+  EXPECT_NE(host.plain.events[host.plain.events.size() - 4].find("too long for the printer"),
+            std::string::npos);
   EXPECT_NE(host.plain.events.back().find("control character (0x01)"), std::string::npos);
 
   host.chosenFile = folder.Write(std::string(72, 'n') + ".bin", B("t"));

@@ -38,7 +38,8 @@ TEST(FileLoadingTest, ARegularFileOverTheLimitIsRefusedFromItsSizeUnread) {
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FailureOf<FileTooLargeError>(path, kMaxDownloadFileSize),
-            "File \"" + path + "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes");
+            "File \"" + path +
+                "\" is too large: 2147483648 bytes, and the download takes at most 2147483647 bytes");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 

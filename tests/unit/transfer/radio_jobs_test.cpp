@@ -16,7 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Records, at each pause, how many writes had gone out.
 class PacedHost : public test::RecordingHost {
  public:
-  PacedHost(const LinkContext& link, const test::FakeDevice& device) : RecordingHost(link, 300), device_(device) {}
+  PacedHost(const LinkContext& link, const test::FakeDevice& device)
+      : RecordingHost(link, 300), device_(device) {}
   void Pause(std::chrono::milliseconds duration) override {
     RecordingHost::Pause(duration);
     writesAtPause.push_back(device_.writes.size());
@@ -51,7 +52,8 @@ TEST_F(RadioPreset, Channel25IsEightWritesEachFollowedByAPause) {
 
 TEST_F(RadioPreset, ChannelLinesAndTotals) {
   const std::tuple<RadioChannel, std::string, std::size_t> cases[] = {
-      {RadioChannel::Channel00, "chan=0\r", 60}, {RadioChannel::Channel25, "chan=25\r", 61},
+      {RadioChannel::Channel00, "chan=0\r", 60},
+      {RadioChannel::Channel25, "chan=25\r", 61},
       {RadioChannel::Channel49, "chan=49\r", 61}};
   for (const auto& [channel, line, total] : cases) {
     link.device.writes.clear();
@@ -67,7 +69,8 @@ TEST_F(RadioPreset, ChannelLinesAndTotals) {
 
 TEST_F(RadioPreset, MissingOrMalformedPasswordIsRefusedBeforeThePortOpens) {
   for (const std::string password : {"", "123", "12345", "12a4", " 123", "１２３４"}) {
-    EXPECT_EQ(SendRadioPreset(host, RadioChannel::Channel00, password, setBusy), JobResult::Refused) << password;
+    EXPECT_EQ(SendRadioPreset(host, RadioChannel::Channel00, password, setBusy), JobResult::Refused)
+        << password;
     const std::string& message = host.events.back();
     EXPECT_NE(message.find("[radio]"), std::string::npos) << message;
     EXPECT_NE(message.find("--password"), std::string::npos) << message;

@@ -26,7 +26,8 @@ struct Sent {
 };
 
 Sent Send(const std::vector<std::uint8_t>& body, const SendFileBodySettings& settings,
-          int failWriteNumber = -1, std::size_t preferredWriteSize = 0, std::size_t acceptedByFailedWrite = 0) {
+          int failWriteNumber = -1, std::size_t preferredWriteSize = 0,
+          std::size_t acceptedByFailedWrite = 0) {
   test::FakeLink link;
   link.device.failWriteNumber = failWriteNumber;
   link.device.preferredWriteSize = preferredWriteSize;
@@ -135,13 +136,25 @@ TEST(SendFileBody, ALinkThatPrefersLargeWritesGetsWholeChunksTogetherAndTheSameB
     std::size_t preferred;
     Runs runs;
   } cases[] = {
-      {"raw: 4096-byte writes, the rest of the whole chunks, the tail byte by byte", 10300,
-       {1024, false, false, true, false}, 4096, {{4096, 2}, {2048, 1}, {1, 60}}},
-      {"a preference that is not a multiple of the chunk rounds down", 3000, {1024, true, false, true, true},
-       2500, {{2048, 1}, {1, 952}}},
-      {"a preference below one chunk changes nothing", 1300, {512, true, false, false, false}, 100,
+      {"raw: 4096-byte writes, the rest of the whole chunks, the tail byte by byte",
+       10300,
+       {1024, false, false, true, false},
+       4096,
+       {{4096, 2}, {2048, 1}, {1, 60}}},
+      {"a preference that is not a multiple of the chunk rounds down",
+       3000,
+       {1024, true, false, true, true},
+       2500,
+       {{2048, 1}, {1, 952}}},
+      {"a preference below one chunk changes nothing",
+       1300,
+       {512, true, false, false, false},
+       100,
        {{512, 2}, {1, 276}}},
-      {"the firmware's first chunk stays byte by byte", 2100, {512, true, true, false, false}, 65536,
+      {"the firmware's first chunk stays byte by byte",
+       2100,
+       {512, true, true, false, false},
+       65536,
        {{1, 512}, {1536, 1}, {1, 52}}},
   };
   for (const auto& c : cases) {

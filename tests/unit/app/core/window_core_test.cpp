@@ -42,10 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeywordCase{"mesk", "mesk", ""}, KeywordCase{"kavrinmesk", "mesk", ""},
                     KeywordCase{"tulipwander", "tulipwander", ""}, KeywordCase{"Mesk", "", "Mesk"},
                     KeywordCase{"xmesk", "", "xmesk"},
-                    KeywordCase{"abcdefghijklmnopqrstumesk", "mesk", ""},   // 21 characters empty it
-                    KeywordCase{"abcdefghijklmnopqrstmesk", "", "esk"},     // the 21st is dropped with the rest
-                    KeywordCase{"m\t\x1b\r\nesk", "mesk", ""},              // dialog keys type nothing
-                    KeywordCase{"me sk", "", "me sk"}));                     // a blank is a character
+                    KeywordCase{"abcdefghijklmnopqrstumesk", "mesk", ""},  // 21 characters empty it
+                    KeywordCase{"abcdefghijklmnopqrstmesk", "", "esk"},  // the 21st is dropped with the rest
+                    KeywordCase{"m\t\x1b\r\nesk", "mesk", ""},           // dialog keys type nothing
+                    KeywordCase{"me sk", "", "me sk"}));                 // a blank is a character
 
 TEST(KeywordEffects, ShowAndHideTheSharedPlaceInTurn) {
   KeywordBuffer buffer;
@@ -69,7 +69,8 @@ TEST(ControlTable, NamesAreUniqueAndTheTabOrderNamesFocusableControls) {
   EXPECT_EQ(names.size(), 32u);
   for (const std::string& name : MainWindowTabOrder()) {
     const ControlKind kind = MainWindowControl(name).kind;
-    EXPECT_TRUE(kind == ControlKind::PushButton || kind == ControlKind::ComboBox || kind == ControlKind::Memo) << name;
+    EXPECT_TRUE(kind == ControlKind::PushButton || kind == ControlKind::ComboBox || kind == ControlKind::Memo)
+        << name;
   }
   EXPECT_EQ(MainWindowTabOrder().front(), "Button1");
   EXPECT_THROW(MainWindowControl("Button15"), std::out_of_range);
@@ -131,7 +132,7 @@ TEST(FontPreview, CaptionKeepsTheBlankAndTheFaceDropsIt) {
       {"DejaVu Sans (TrueType)", {"DejaVu Sans ", "DejaVu Sans"}},
       {"Symbol(TrueType)", {"Symbol", "Symbo"}},
       {"X (TrueType)", {"X ", "X"}},
-      {" (TrueType)", {" ", ""}},          // p = 2: a blank caption, the face unchanged
+      {" (TrueType)", {" ", ""}},  // p = 2: a blank caption, the face unchanged
       {"(TrueType)", {"", ""}},
       {"TrueType Without Brackets", {"", ""}},
       {"", {"", ""}},

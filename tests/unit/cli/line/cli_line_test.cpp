@@ -94,7 +94,8 @@ TEST(LineRunTest, EachPortGetsTheWritesOfASingleRun) {
         {in, out, err, false, false},
         clock,
         [&](const Settings& settings) {
-          const std::string name = settings.runDevices.empty() ? "single" : settings.runDevices.begin()->second;
+          const std::string name =
+              settings.runDevices.empty() ? "single" : settings.runDevices.begin()->second;
           return std::make_unique<FakeOsPort>(devices[name]);
         },
         [] { return Settings{}; },

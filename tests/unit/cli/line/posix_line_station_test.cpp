@@ -43,8 +43,9 @@ class ScratchTree {
     std::ofstream(device / "idVendor") << vendorId << "\n";
     std::ofstream(device / "idProduct") << "0001\n";
     fs::create_directory_symlink("../..", usbInterface / "usbmisc" / name / "device");
-    fs::create_directory_symlink(fs::relative(usbInterface / "usbmisc" / name, root_ / "sys" / "class" / "usbmisc"),
-                                 root_ / "sys" / "class" / "usbmisc" / name);
+    fs::create_directory_symlink(
+        fs::relative(usbInterface / "usbmisc" / name, root_ / "sys" / "class" / "usbmisc"),
+        root_ / "sys" / "class" / "usbmisc" / name);
     std::ofstream(root_ / "dev" / "usb" / name);
   }
   std::string Node(const std::string& name) const { return (root_ / "dev" / "usb" / name).string(); }
@@ -69,7 +70,9 @@ TEST(StationTest, EveryUsbPrinterOfTheVendorIdsThatAppearsGetsAWorker) {
   const CliSystem system{
       {in, out, err, false, false},
       clock,
-      [&](const Settings& settings) { return std::make_unique<test::FakeOsPort>(devices.at(settings.runDevices.at("USB"))); },
+      [&](const Settings& settings) {
+        return std::make_unique<test::FakeOsPort>(devices.at(settings.runDevices.at("USB")));
+      },
       [] { return Settings{}; },
       {[] {}, [&] { return stop.load(); }},
       [&](const Settings& settings) { return ListPortsUnder(settings, tree.roots); },

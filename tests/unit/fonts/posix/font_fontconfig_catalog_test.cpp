@@ -67,7 +67,8 @@ TEST_F(FontconfigFixture, ListsTheTtfFilesOfTheConfiguredFolderSorted) {
   EXPECT_EQ((*entries)[1].fileName, "oblique.TtF");
   EXPECT_EQ((*entries)[2].name, "DejaVu Serif Bold (TrueType)");
   EXPECT_EQ((*entries)[2].fileName, "SERIFBOLD.TTF");
-  EXPECT_EQ(FindFontEntry(*entries, "DejaVu Serif Bold (TrueType)")->path, (fonts / "SERIFBOLD.TTF").string());
+  EXPECT_EQ(FindFontEntry(*entries, "DejaVu Serif Bold (TrueType)")->path,
+            (fonts / "SERIFBOLD.TTF").string());
   EXPECT_FALSE(FindFontEntry(*entries, "DejaVu Sans Mono (TrueType)").has_value());
 }
 
@@ -84,7 +85,8 @@ TEST_F(FontconfigFixture, MakesTheEntryOfAFileThatIsNotInstalled) {
 
 TEST(FontconfigCatalog, TrueTypeExtensionInAnyCase) {
   for (const char* yes : {"a.ttf", "/x/B.TTF", "c.tTf"}) EXPECT_TRUE(HasTrueTypeExtension(yes)) << yes;
-  for (const char* no : {"a.otf", "a.ttc", "ttf", "a.ttf.bak", ""}) EXPECT_FALSE(HasTrueTypeExtension(no)) << no;
+  for (const char* no : {"a.otf", "a.ttc", "ttf", "a.ttf.bak", ""})
+    EXPECT_FALSE(HasTrueTypeExtension(no)) << no;
 }
 
 }  // namespace

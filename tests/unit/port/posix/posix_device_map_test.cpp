@@ -57,10 +57,12 @@ TEST(PosixOpenFailureTextTest, SaysWhatToDoForEachCommonFailure) {
             "serial ports, or the lp group for /dev/lp* and /dev/usb/lp*)");
   EXPECT_EQ(OpenFailureText("COM3", "/dev/ttyS2", ENOENT, settings),
             "COM3 (/dev/ttyS2): No such file or directory (no such device; set the device for "
-            "COM3 in " + settings + " [ports] or ZELT_PORT_COM3)");
+            "COM3 in " +
+                settings + " [ports] or ZELT_PORT_COM3)");
   EXPECT_EQ(OpenFailureText("COM2", "/dev/ttyS1", EIO, settings),
             "COM2 (/dev/ttyS1): Input/output error (nothing answers at this device; set the "
-            "device for COM2 in " + settings + " [ports] or ZELT_PORT_COM2)");
+            "device for COM2 in " +
+                settings + " [ports] or ZELT_PORT_COM2)");
   EXPECT_EQ(OpenFailureText("LPT1", "/dev/lp0", EBUSY, settings),
             "LPT1 (/dev/lp0) is in use by another program");
   EXPECT_EQ(OpenFailureText("USB", "/dev/usb/lp0", EROFS, settings),

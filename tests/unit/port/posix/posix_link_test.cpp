@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -17,9 +17,9 @@
 #include "fake_os_port.h"
 #include "posix_os_port.h"
 #include "pty_pair.h"
+#include "scoped_env.h"
 #include "system_os_port.h"
 #include "tcom.h"
-#include "scoped_env.h"
 
 namespace zelt {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,14 +109,14 @@ TEST_F(SysfsTree, PrinterWithoutUsbDeviceIsListedButNeverChosen) {
 TEST_F(SysfsTree, NothingFoundSaysWhereItLookedAndWhatItSaw) {
   EXPECT_EQ(FindUsblpPrinterPath(roots_.sys, roots_.dev, ids_), "");
   EXPECT_EQ(NoUsbPrinterText(roots_.sys, roots_.dev, ids_),
-            "no USB printer found: no usblp printer with vendor id 2D84 or 2D85 under " +
-                roots_.sys + "/class/usbmisc (is it plugged in and is the usblp driver loaded?)");
+            "no USB printer found: no usblp printer with vendor id 2D84 or 2D85 under " + roots_.sys +
+                "/class/usbmisc (is it plugged in and is the usblp driver loaded?)");
 
   AddPrinter("lp0", "1-1", "04b8", "0202");
   EXPECT_EQ(FindUsblpPrinterPath(roots_.sys, roots_.dev, ids_), "");
   EXPECT_EQ(NoUsbPrinterText(roots_.sys, roots_.dev, ids_),
-            "no USB printer found: no usblp printer with vendor id 2D84 or 2D85 under " +
-                roots_.sys + "/class/usbmisc (other printers: " + Node("lp0") +
+            "no USB printer found: no usblp printer with vendor id 2D84 or 2D85 under " + roots_.sys +
+                "/class/usbmisc (other printers: " + Node("lp0") +
                 " 04B8:0202; set vendor_id_1 in [usb] of the settings file, or the device in "
                 "[ports] USB or ZELT_PORT_USB)");
 }

@@ -47,7 +47,11 @@ std::uint16_t AugCcittOfInterleaved(std::span<const std::uint8_t> data) {
 }
 
 TEST(Crc16TablesTest, TellingEntries) {
-  struct Entry { int index; std::uint8_t hi; std::uint8_t lo; };
+  struct Entry {
+    int index;
+    std::uint8_t hi;
+    std::uint8_t lo;
+  };
   const Entry entries[] = {
       {0x00, 0x00, 0x00}, {0x01, 0xC1, 0xC0}, {0x02, 0x81, 0xC1}, {0x03, 0x40, 0x01},
       {0x80, 0x01, 0xA0}, {0xFE, 0x81, 0x80}, {0xFF, 0x40, 0x40},
@@ -60,7 +64,10 @@ TEST(Crc16TablesTest, TellingEntries) {
 }
 
 TEST(Crc16UpdateTest, ReferenceRegisters) {
-  struct Case { std::vector<std::uint8_t> message; std::uint16_t reg; };
+  struct Case {
+    std::vector<std::uint8_t> message;
+    std::uint16_t reg;
+  };
   const Case cases[] = {
       {{}, 0xFFFF},
       {Bytes("123456789"), 0x374B},
@@ -92,7 +99,10 @@ TEST(Crc16UpdateTest, MatchesBitwiseModbusWithBytesExchangedForEveryRegisterAndB
 }
 
 TEST(CrcCcittTest, ReferenceValues) {
-  struct Case { std::vector<std::uint8_t> data; std::uint16_t crc; };
+  struct Case {
+    std::vector<std::uint8_t> data;
+    std::uint16_t crc;
+  };
   const Case cases[] = {
       {{}, 0x1D0F},
       {{0x10, 0x01, 0x01}, 0x1275},
