@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Everything from a fresh machine: installs what is needed, builds with the
 # sanitizers and runs the whole test suite, then cross-builds for Windows and runs
-# the Windows tests under Wine, and builds and checks the packages.
+# the Windows tests under Wine, and builds and checks the packages. The sources must be
+# formatted as scripts/format.sh leaves them.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,6 +11,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh" test >/dev/null
 
 status=0
+echo "== Formatting (scripts/format.sh --check)"
+"$root/scripts/format.sh" --check || status=1
+
+echo
+echo "== Linux tests"
 (cd "$root" && ctest --preset test --parallel "$(nproc)") || status=1
 
 echo
