@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "crc16.h"
-#include "gauge_range.h"
-#include "job_body_settings.h"
-#include "link_context.h"
-#include "send_file_body.h"
-#include "tcom.h"
-#include "transfer_host.h"
+#include "port/clock.h"
+#include "port/link_context.h"
+#include "port/tcom.h"
+#include "transfer/checksums/crc16.h"
+#include "transfer/gauge_range.h"
+#include "transfer/job_body_settings.h"
+#include "transfer/send_file_body.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report_format.h"
-#include "stream_decoder.h"
+#include "sim/report_format.h"
+#include "sim/stream_decoder.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "app_icon.h"
-#include "app_title.h"
-#include "font_catalog.h"
-#include "info_options.h"
-#include "qt_message_boxes.h"
-#include "start_settings.h"
-#include "unit1.h"
-#include "unit2.h"
+#include "app/app_icon.h"
+#include "app/core/app_title.h"
+#include "app/core/start_settings.h"
+#include "app/info_options.h"
+#include "app/qt_message_boxes.h"
+#include "app/unit1.h"
+#include "fonts/font_catalog.h"
+#include "fonts/qt_dialog/unit2.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "memo_lines.h"
+#include "app/memo_lines.h"
 
 #include <QScrollBar>
 #include <QStringList>

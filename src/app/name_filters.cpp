@@ -1,4 +1,4 @@
-#include "name_filters.h"
+#include "app/name_filters.h"
 
 namespace zelt::app {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "message_boxes.h"
+#include "app/core/message_boxes.h"
 
 namespace zelt::app {
 

@@ -1,4 +1,4 @@
-#include "unit1.h"
+#include "app/unit1.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -17,25 +17,25 @@
 #include <string_view>
 #include <utility>
 
-#include "app_title.h"
-#include "button_jobs.h"
-#include "centring.h"
-#include "control_table.h"
-#include "countdown.h"
-#include "crc_ccitt.h"
-#include "direct_commands.h"
-#include "firmware_jobs.h"
-#include "font_choice_wait.h"
-#include "font_jobs.h"
-#include "frame_wait.h"
-#include "memo_lines.h"
-#include "port_entries.h"
-#include "progress.h"
-#include "radio_jobs.h"
-#include "status_text.h"
-#include "system_os_port.h"
-#include "unit2.h"
-#include "window_fonts.h"
+#include "app/core/app_title.h"
+#include "app/core/button_jobs.h"
+#include "app/core/centring.h"
+#include "app/core/control_table.h"
+#include "app/memo_lines.h"
+#include "app/progress/countdown.h"
+#include "app/progress/progress.h"
+#include "app/window_fonts.h"
+#include "fonts/qt_dialog/font_choice_wait.h"
+#include "fonts/qt_dialog/frame_wait.h"
+#include "fonts/qt_dialog/unit2.h"
+#include "port/port_entries.h"
+#include "port/system_os_port.h"
+#include "transfer/checksums/crc_ccitt.h"
+#include "transfer/direct_commands.h"
+#include "transfer/firmware_jobs.h"
+#include "transfer/font_jobs.h"
+#include "transfer/radio_jobs.h"
+#include "transfer/status_text.h"
 
 namespace zelt::app {
 namespace {

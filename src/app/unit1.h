@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "file_dialogs.h"
-#include "handler_guard.h"
-#include "keywords.h"
-#include "message_boxes.h"
-#include "port_code.h"
-#include "radio_jobs.h"
-#include "settings.h"
-#include "window_job_host.h"
+#include "app/core/handler_guard.h"
+#include "app/core/keywords.h"
+#include "app/core/message_boxes.h"
+#include "app/file_dialogs.h"
+#include "app/window_job_host.h"
+#include "port/port_code.h"
+#include "port/settings.h"
+#include "transfer/radio_jobs.h"
 
 class QComboBox;
 class QFileDialog;

@@ -1,6 +1,6 @@
-#include "window_fonts.h"
+#include "app/window_fonts.h"
 
-#include "dialog_fonts.h"
+#include "fonts/qt_dialog/dialog_fonts.h"
 
 namespace zelt::app {
 

@@ -1,13 +1,13 @@
-#include "window_job_host.h"
+#include "app/window_job_host.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QStatusBar>
 #include <QTimer>
 
-#include "countdown.h"
-#include "name_filters.h"
-#include "progress.h"
+#include "app/name_filters.h"
+#include "app/progress/countdown.h"
+#include "app/progress/progress.h"
 
 namespace zelt::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "file_dialogs.h"
-#include "window_job_host_base.h"
+#include "app/core/window_job_host_base.h"
+#include "app/file_dialogs.h"
 
 class QFileDialog;
 class QStatusBar;

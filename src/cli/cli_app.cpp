@@ -1,4 +1,4 @@
-#include "cli_app.h"
+#include "cli/cli_app.h"
 
 #include <cerrno>
 #include <chrono>
@@ -11,13 +11,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli_job_host.h"
-#include "commands/command_set.h"
-#include "exit_codes.h"
-#include "global_options.h"
-#include "line/line_command.h"
-#include "line/line_options.h"
-#include "port_entries.h"
+#include "cli/cli_job_host.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/global_options.h"
+#include "cli/line/line_command.h"
+#include "cli/line/line_options.h"
+#include "port/port_entries.h"
 
 namespace zelt::cli {
 namespace {

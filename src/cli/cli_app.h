@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
-#include "console.h"
-#include "interrupt.h"
-#include "os_port.h"
-#include "port_listing.h"
-#include "settings.h"
+#include "cli/console.h"
+#include "cli/interrupt.h"
+#include "port/clock.h"
+#include "port/os_port.h"
+#include "port/port_listing.h"
+#include "port/settings.h"
 
 namespace zelt::cli {
 

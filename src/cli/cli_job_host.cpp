@@ -1,4 +1,4 @@
-#include "cli_job_host.h"
+#include "cli/cli_job_host.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <istream>
 #include <ostream>
 
-#include "ascii_case.h"
-#include "interrupt.h"
+#include "cli/interrupt.h"
+#include "port/ascii_case.h"
 
 namespace zelt::cli {
 namespace {

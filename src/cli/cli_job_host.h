@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "console.h"
-#include "gauge_range.h"
-#include "link_context.h"
-#include "os_port.h"
-#include "port_prompts.h"
-#include "progress_display.h"
-#include "transfer_host.h"
+#include "cli/console.h"
+#include "cli/progress_display.h"
+#include "port/clock.h"
+#include "port/link_context.h"
+#include "port/os_port.h"
+#include "port/port_prompts.h"
+#include "transfer/gauge_range.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt::cli {
 

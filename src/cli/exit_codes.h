@@ -1,6 +1,6 @@
 #pragma once
 
-#include "job_result.h"
+#include "transfer/job_result.h"
 
 namespace zelt::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "font_entry.h"
+#include "fonts/font_entry.h"
 
 namespace zelt::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "network_options.h"
+#include "cli/network_options.h"
 
 namespace zelt::cli {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "interruption.h"
+#include "port/interruption.h"
 
 namespace zelt::cli {
 

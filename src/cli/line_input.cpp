@@ -1,4 +1,4 @@
-#include "line_input.h"
+#include "cli/line_input.h"
 
 namespace zelt::cli {
 

@@ -1,8 +1,8 @@
 #include <iostream>
 
-#include "cli_app.h"
-#include "interrupt.h"
-#include "system_os_port.h"
+#include "cli/cli_app.h"
+#include "cli/interrupt.h"
+#include "port/system_os_port.h"
 
 int main(int argc, char** argv) {
   zelt::cli::IgnoreBrokenPipes();

@@ -1,8 +1,8 @@
-#include "network_options.h"
+#include "cli/network_options.h"
 
 #include <CLI/CLI.hpp>
 
-#include "network_settings.h"
+#include "port/network_settings.h"
 
 namespace zelt::cli {
 namespace {

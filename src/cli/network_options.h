@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "settings.h"
+#include "port/settings.h"
 
 namespace CLI {
 class App;

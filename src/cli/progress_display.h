@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "clock.h"
-#include "progress_format.h"
+#include "cli/progress_format.h"
+#include "port/clock.h"
 
 namespace zelt::cli {
 

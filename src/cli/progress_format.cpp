@@ -1,4 +1,4 @@
-#include "progress_format.h"
+#include "cli/progress_format.h"
 
 #include <cmath>
 #include <cstdio>

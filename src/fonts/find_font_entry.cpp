@@ -1,4 +1,4 @@
-#include "font_catalog.h"
+#include "fonts/font_catalog.h"
 
 namespace zelt {
 

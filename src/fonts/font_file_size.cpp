@@ -1,4 +1,4 @@
-#include "font_file_size.h"
+#include "fonts/font_file_size.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "font_order.h"
+#include "fonts/font_order.h"
 
 #include <stdexcept>
 

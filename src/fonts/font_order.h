@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "font_entry.h"
+#include "fonts/font_entry.h"
 
 namespace zelt {
 

@@ -1,8 +1,8 @@
-#include "registry_font_catalog.h"
+#include "fonts/registry_font_catalog.h"
 
 #include <algorithm>
 
-#include "font_file_size.h"
+#include "fonts/font_file_size.h"
 
 namespace zelt {
 namespace {

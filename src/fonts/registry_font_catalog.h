@@ -3,9 +3,9 @@
 #include <locale>
 #include <string>
 
-#include "font_catalog.h"
-#include "font_order.h"
-#include "registry.h"
+#include "fonts/font_catalog.h"
+#include "fonts/font_order.h"
+#include "port/registry.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "port/clock.h"
 
 #include <thread>
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "os_port.h"
+#include "port/os_port.h"
 
 namespace zelt {
 

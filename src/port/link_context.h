@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
-#include "os_port.h"
-#include "port_prompts.h"
+#include "port/clock.h"
+#include "port/os_port.h"
+#include "port/port_prompts.h"
 
 namespace zelt {
 

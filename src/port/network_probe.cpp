@@ -1,9 +1,9 @@
-#include "network_probe.h"
+#include "port/network_probe.h"
 
 #include <algorithm>
 
-#include "tcp_device.h"
-#include "tcp_link.h"
+#include "port/tcp_device.h"
+#include "port/tcp_link.h"
 
 namespace zelt {
 

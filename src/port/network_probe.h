@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "network_timeouts.h"
+#include "port/network_timeouts.h"
 
 namespace zelt {
 

@@ -1,10 +1,10 @@
-#include "network_settings.h"
+#include "port/network_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 namespace zelt {
 

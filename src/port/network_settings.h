@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "network_timeouts.h"
+#include "port/network_timeouts.h"
 
 namespace zelt {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "port_code.h"
+#include "port/port_code.h"
 
 namespace zelt {
 

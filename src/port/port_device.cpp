@@ -1,4 +1,4 @@
-#include "port_device.h"
+#include "port/port_device.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "settings.h"
+#include "port/settings.h"
 
 namespace zelt {
 

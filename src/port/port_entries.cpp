@@ -1,9 +1,9 @@
-#include "port_entries.h"
+#include "port/port_entries.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port_code.h"
+#include "port/port_code.h"
 
 namespace zelt {
 

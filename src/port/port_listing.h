@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "port_code.h"
-#include "port_device.h"
-#include "settings.h"
+#include "port/port_code.h"
+#include "port/port_device.h"
+#include "port/settings.h"
 
 namespace zelt {
 

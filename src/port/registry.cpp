@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "port/registry.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "port/settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "ascii_case.h"
-#include "network_settings.h"
-#include "port_entries.h"
-#include "tcp_device.h"
+#include "port/ascii_case.h"
+#include "port/network_settings.h"
+#include "port/port_entries.h"
+#include "port/tcp_device.h"
 
 namespace zelt {
 

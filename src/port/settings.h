@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "network_timeouts.h"
-#include "usb_vendor_ids.h"
+#include "port/network_timeouts.h"
+#include "port/usb_vendor_ids.h"
 
 namespace zelt {
 

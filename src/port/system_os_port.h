@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "os_port.h"
-#include "settings.h"
+#include "port/os_port.h"
+#include "port/settings.h"
 
 namespace zelt {
 

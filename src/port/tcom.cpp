@@ -1,10 +1,10 @@
-#include "tcom.h"
+#include "port/tcom.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 
-#include "interruption.h"
+#include "port/interruption.h"
 
 namespace zelt {
 namespace {

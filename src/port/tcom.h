@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "link_context.h"
-#include "port_code.h"
+#include "port/link_context.h"
+#include "port/port_code.h"
 
 namespace zelt {
 

@@ -1,9 +1,9 @@
-#include "tcp_device.h"
+#include "port/tcp_device.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "tcp_failure_text.h"
+#include "port/tcp_failure_text.h"
 
 #include <cstdio>
 

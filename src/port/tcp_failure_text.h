@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tcp_device.h"
+#include "port/tcp_device.h"
 
 namespace zelt {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "network_timeouts.h"
-#include "tcp_device.h"
+#include "port/network_timeouts.h"
+#include "port/tcp_device.h"
 
 namespace zelt {
 

@@ -1,8 +1,8 @@
-#include "usb_registry_discovery.h"
+#include "port/usb_registry_discovery.h"
 
 #include <cstdio>
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "port_listing.h"
-#include "registry.h"
-#include "usb_vendor_ids.h"
+#include "port/port_listing.h"
+#include "port/registry.h"
+#include "port/usb_vendor_ids.h"
 
 namespace zelt {
 

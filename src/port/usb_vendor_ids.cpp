@@ -1,4 +1,4 @@
-#include "usb_vendor_ids.h"
+#include "port/usb_vendor_ids.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "body_saver.h"
+#include "sim/body_saver.h"
 
 #include <cerrno>
 #include <cstdio>

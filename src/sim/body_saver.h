@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "job_report.h"
+#include "sim/job_report.h"
 
 namespace zelt::sim {
 

@@ -1,8 +1,8 @@
-#include "checksum_check.h"
+#include "sim/checksum_check.h"
 
 #include <string_view>
 
-#include "crc16.h"
+#include "transfer/checksums/crc16.h"
 
 namespace zelt::sim {
 

@@ -1,4 +1,4 @@
-#include "header_parser.h"
+#include "sim/header_parser.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "job_report.h"
+#include "sim/job_report.h"
 
 namespace zelt::sim {
 

@@ -1,4 +1,4 @@
-#include "job_report.h"
+#include "sim/job_report.h"
 
 namespace zelt::sim {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "checksum_check.h"
-#include "posix/printer_loop.h"
-#include "sim_options.h"
+#include "sim/checksum_check.h"
+#include "sim/posix/printer_loop.h"
+#include "sim/sim_options.h"
 
 int main(int argc, char** argv) {
   zelt::sim::SimOptions options;

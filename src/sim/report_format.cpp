@@ -1,4 +1,4 @@
-#include "report_format.h"
+#include "sim/report_format.h"
 
 #include <cstdio>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "job_report.h"
+#include "sim/job_report.h"
 
 namespace zelt::sim {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tcp_device.h"
+#include "port/tcp_device.h"
 
 namespace zelt::sim {
 

@@ -1,10 +1,10 @@
-#include "stream_decoder.h"
+#include "sim/stream_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "crc16.h"
+#include "transfer/checksums/crc16.h"
 
 namespace zelt::sim {
 namespace {

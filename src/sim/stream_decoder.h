@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "header_parser.h"
-#include "job_report.h"
+#include "sim/header_parser.h"
+#include "sim/job_report.h"
 
 namespace zelt::sim {
 

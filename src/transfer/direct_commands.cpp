@@ -1,9 +1,9 @@
-#include "direct_commands.h"
+#include "transfer/direct_commands.h"
 
 #include <chrono>
 
-#include "job_steps.h"
-#include "messages.h"
+#include "transfer/job_steps.h"
+#include "transfer/messages.h"
 
 namespace zelt {
 namespace {

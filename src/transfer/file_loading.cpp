@@ -1,4 +1,4 @@
-#include "file_loading.h"
+#include "transfer/file_loading.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <new>
 #include <system_error>
 
-#include "interruption.h"
-#include "memory_hints.h"
+#include "port/interruption.h"
+#include "port/memory_hints.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "firmware_jobs.h"
+#include "transfer/firmware_jobs.h"
 
 #include <array>
 #include <chrono>
@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "crc16.h"
-#include "file_loading.h"
-#include "job_body_settings.h"
-#include "job_steps.h"
-#include "messages.h"
-#include "send_file_body.h"
-#include "status_text.h"
-#include "tcom.h"
+#include "port/tcom.h"
+#include "transfer/checksums/crc16.h"
+#include "transfer/file_loading.h"
+#include "transfer/job_body_settings.h"
+#include "transfer/job_steps.h"
+#include "transfer/messages.h"
+#include "transfer/send_file_body.h"
+#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "job_result.h"
-#include "transfer_host.h"
+#include "transfer/job_result.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt {
 

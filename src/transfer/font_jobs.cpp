@@ -1,16 +1,16 @@
-#include "font_jobs.h"
+#include "transfer/font_jobs.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "file_loading.h"
-#include "job_body_settings.h"
-#include "job_steps.h"
-#include "messages.h"
-#include "send_file_body.h"
-#include "tcom.h"
+#include "port/tcom.h"
+#include "transfer/file_loading.h"
+#include "transfer/job_body_settings.h"
+#include "transfer/job_steps.h"
+#include "transfer/messages.h"
+#include "transfer/send_file_body.h"
 
 namespace zelt {
 namespace {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "font_choice.h"
-#include "job_result.h"
-#include "transfer_host.h"
+#include "transfer/font_choice.h"
+#include "transfer/job_result.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt {
 

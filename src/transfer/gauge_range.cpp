@@ -1,4 +1,4 @@
-#include "gauge_range.h"
+#include "transfer/gauge_range.h"
 
 #include <algorithm>
 #include <limits>

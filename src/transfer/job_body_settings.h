@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "send_file_body.h"
+#include "transfer/send_file_body.h"
 
 namespace zelt {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "link_context.h"
-#include "port_code.h"
+#include "port/link_context.h"
+#include "port/port_code.h"
 
 namespace zelt {
 

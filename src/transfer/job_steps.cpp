@@ -1,6 +1,6 @@
-#include "job_steps.h"
+#include "transfer/job_steps.h"
 
-#include "messages.h"
+#include "transfer/messages.h"
 
 namespace zelt {
 namespace {

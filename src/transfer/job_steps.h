@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "job_host.h"
-#include "job_result.h"
-#include "tcom.h"
-#include "transfer_host.h"
+#include "port/tcom.h"
+#include "transfer/job_host.h"
+#include "transfer/job_result.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt {
 

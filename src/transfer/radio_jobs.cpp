@@ -1,9 +1,9 @@
-#include "radio_jobs.h"
+#include "transfer/radio_jobs.h"
 
 #include <chrono>
 
-#include "job_steps.h"
-#include "messages.h"
+#include "transfer/job_steps.h"
+#include "transfer/messages.h"
 
 namespace zelt {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "job_host.h"
-#include "job_result.h"
+#include "transfer/job_host.h"
+#include "transfer/job_result.h"
 
 namespace zelt {
 

@@ -1,11 +1,11 @@
-#include "send_file_body.h"
+#include "transfer/send_file_body.h"
 
 #include <algorithm>
 #include <cassert>
 #include <string>
 
-#include "crc16.h"
-#include "status_text.h"
+#include "transfer/checksums/crc16.h"
+#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {

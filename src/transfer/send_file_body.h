@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "tcom.h"
-#include "transfer_host.h"
+#include "port/tcom.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt {
 

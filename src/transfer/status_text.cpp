@@ -1,4 +1,4 @@
-#include "status_text.h"
+#include "transfer/status_text.h"
 
 namespace zelt {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_loading.h"
-#include "job_host.h"
+#include "transfer/file_loading.h"
+#include "transfer/job_host.h"
 
 namespace zelt {
 

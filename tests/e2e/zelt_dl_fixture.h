@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "child_process.h"
-#include "pty_pair.h"
+#include "e2e/child_process.h"
+#include "support/bytes.h"
+#include "support/pty_pair.h"
 
 namespace zelt::test {
 

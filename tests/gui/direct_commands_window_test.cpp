@@ -12,8 +12,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "pty_pair.h"
-#include "window_fixture.h"
+#include "gui/window_fixture.h"
+#include "support/pty_pair.h"
 
 using zelt::app::TForm1;
 using zelt::test::B;

@@ -25,13 +25,13 @@
 #include <mutex>
 #include <thread>
 
-#include "font_catalog.h"
-#include "printer_streams.h"
-#include "progress.h"
-#include "pty_pair.h"
-#include "temp_file.h"
-#include "unit2.h"
-#include "window_fixture.h"
+#include "app/progress/progress.h"
+#include "fonts/font_catalog.h"
+#include "fonts/qt_dialog/unit2.h"
+#include "gui/window_fixture.h"
+#include "support/printer_streams.h"
+#include "support/pty_pair.h"
+#include "support/temp_file.h"
 
 using zelt::app::TForm1;
 using zelt::test::B;

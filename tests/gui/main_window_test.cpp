@@ -17,9 +17,9 @@
 #include <optional>
 #include <string>
 
-#include "fake_os_port.h"
-#include "start_settings.h"
-#include "window_fixture.h"
+#include "app/core/start_settings.h"
+#include "gui/window_fixture.h"
+#include "support/fake_os_port.h"
 
 using zelt::app::TForm1;
 using zelt::test::RecordingMessageBoxes;

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "loopback_printer.h"
-#include "start_settings.h"
-#include "window_fixture.h"
+#include "app/core/start_settings.h"
+#include "gui/window_fixture.h"
+#include "support/loopback_printer.h"
 
 using zelt::app::TForm1;
 using zelt::test::RecordingMessageBoxes;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "message_boxes.h"
+#include "app/core/message_boxes.h"
 
 namespace zelt::test {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "recording_message_boxes.h"
-#include "settings.h"
-#include "unit1.h"
+#include "app/unit1.h"
+#include "gui/recording_message_boxes.h"
+#include "port/settings.h"
+#include "support/bytes.h"
 
 namespace zelt::test {
 

@@ -1,4 +1,4 @@
-#include "fake_os_port.h"
+#include "support/fake_os_port.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
-#include "link_context.h"
-#include "os_port.h"
-#include "port_prompts.h"
+#include "port/clock.h"
+#include "port/link_context.h"
+#include "port/os_port.h"
+#include "port/port_prompts.h"
 
 namespace zelt::test {
 

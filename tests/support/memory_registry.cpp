@@ -1,4 +1,4 @@
-#include "memory_registry.h"
+#include "support/memory_registry.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "registry.h"
+#include "port/registry.h"
 
 namespace zelt::test {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "job_host.h"
+#include "support/fake_os_port.h"
+#include "transfer/job_host.h"
 
 namespace zelt::test {
 

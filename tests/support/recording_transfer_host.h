@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "gauge_range.h"
-#include "recording_host.h"
-#include "transfer_host.h"
+#include "support/recording_host.h"
+#include "transfer/gauge_range.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt::test {
 

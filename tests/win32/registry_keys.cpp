@@ -1,4 +1,4 @@
-#include "registry_keys.h"
+#include "win32/registry_keys.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "win32_os_port.h"
+#include "port/win32/win32_os_port.h"
 
 namespace zelt {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "device_names.h"
-#include "port_listing.h"
-#include "scoped_env.h"
+#include "port/port_listing.h"
+#include "port/win32/device_names.h"
+#include "support/scoped_env.h"
 
 namespace zelt {
 namespace {

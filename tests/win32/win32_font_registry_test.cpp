@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "registry_font_catalog.h"
-#include "win32_registry.h"
+#include "fonts/registry_font_catalog.h"
+#include "port/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "last_error_text.h"
-#include "memory_registry.h"
-#include "tcom.h"
-#include "temp_file.h"
-#include "win32_os_port.h"
+#include "port/tcom.h"
+#include "port/win32/last_error_text.h"
+#include "port/win32/win32_os_port.h"
+#include "support/fake_os_port.h"
+#include "support/memory_registry.h"
+#include "support/temp_file.h"
 
 namespace zelt {
 namespace {

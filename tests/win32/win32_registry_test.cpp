@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "registry_keys.h"
-#include "usb_registry_discovery.h"
-#include "win32_registry.h"
+#include "port/usb_registry_discovery.h"
+#include "port/win32/win32_registry.h"
+#include "win32/registry_keys.h"
 
 namespace zelt {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "tcom.h"
-#include "win32_os_port.h"
+#include "port/tcom.h"
+#include "port/win32/win32_os_port.h"
+#include "support/fake_os_port.h"
 
 namespace zelt {
 namespace {

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "control_table.h"
-#include "font_dialog_table.h"
+#include "app/core/control_table.h"
+#include "app/core/font_dialog_table.h"
 
 namespace {
 

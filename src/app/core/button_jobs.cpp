@@ -1,4 +1,4 @@
-#include "button_jobs.h"
+#include "app/core/button_jobs.h"
 
 #include <algorithm>
 

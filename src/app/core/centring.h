@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control_table.h"
+#include "app/core/control_table.h"
 
 namespace zelt::app {
 

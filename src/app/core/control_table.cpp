@@ -1,9 +1,9 @@
-#include "control_table.h"
+#include "app/core/control_table.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "port_entries.h"
+#include "port/port_entries.h"
 
 namespace zelt::app {
 namespace {

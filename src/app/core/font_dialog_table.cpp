@@ -1,4 +1,4 @@
-#include "font_dialog_table.h"
+#include "app/core/font_dialog_table.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control_table.h"
+#include "app/core/control_table.h"
 
 namespace zelt::app {
 

@@ -1,8 +1,8 @@
-#include "handler_guard.h"
+#include "app/core/handler_guard.h"
 
 #include <exception>
 
-#include "app_title.h"
+#include "app/core/app_title.h"
 
 namespace zelt::app {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "message_boxes.h"
+#include "app/core/message_boxes.h"
 
 namespace zelt::app {
 

@@ -1,4 +1,4 @@
-#include "keywords.h"
+#include "app/core/keywords.h"
 
 #include <array>
 

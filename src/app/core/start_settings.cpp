@@ -1,6 +1,6 @@
-#include "start_settings.h"
+#include "app/core/start_settings.h"
 
-#include "app_title.h"
+#include "app/core/app_title.h"
 
 namespace zelt::app {
 

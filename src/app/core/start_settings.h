@@ -1,7 +1,7 @@
 #pragma once
 
-#include "message_boxes.h"
-#include "settings.h"
+#include "app/core/message_boxes.h"
+#include "port/settings.h"
 
 namespace zelt::app {
 

@@ -1,9 +1,9 @@
-#include "window_job_host_base.h"
+#include "app/core/window_job_host_base.h"
 
 #include <thread>
 #include <utility>
 
-#include "app_title.h"
+#include "app/core/app_title.h"
 
 namespace zelt::app {
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
-#include "link_context.h"
-#include "message_boxes.h"
-#include "os_port.h"
-#include "port_prompts.h"
-#include "transfer_host.h"
+#include "app/core/message_boxes.h"
+#include "port/clock.h"
+#include "port/link_context.h"
+#include "port/os_port.h"
+#include "port/port_prompts.h"
+#include "transfer/transfer_host.h"
 
 namespace zelt::app {
 

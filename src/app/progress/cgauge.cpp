@@ -1,4 +1,4 @@
-#include "cgauge.h"
+#include "app/progress/cgauge.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "gauge_range.h"
+#include "transfer/gauge_range.h"
 
 namespace zelt {
 

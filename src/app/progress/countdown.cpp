@@ -1,4 +1,4 @@
-#include "countdown.h"
+#include "app/progress/countdown.h"
 
 #include <cstdint>
 

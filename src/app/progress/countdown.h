@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "progress.h"
+#include "app/progress/progress.h"
 
 namespace zelt {
 

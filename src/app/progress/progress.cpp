@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "app/progress/progress.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "centring.h"
+#include "app/core/centring.h"
 
 namespace zelt {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "cgauge.h"
+#include "app/progress/cgauge.h"
 
 namespace zelt {
 

@@ -1,14 +1,14 @@
-#include "font_dialog.h"
+#include "app/win32/font_dialog.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "font_dialog_table.h"
-#include "message_pump.h"
-#include "wide_text.h"
-#include "window_setup.h"
+#include "app/core/font_dialog_table.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/wide_text.h"
+#include "app/win32/window_setup.h"
 
 namespace zelt::app::win32 {
 namespace {

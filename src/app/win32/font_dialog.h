@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "font_catalog.h"
-#include "font_choice.h"
+#include "fonts/font_catalog.h"
+#include "transfer/font_choice.h"
 
 namespace zelt::app::win32 {
 

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app_title.h"
-#include "font_catalog.h"
-#include "font_dialog.h"
-#include "main_window.h"
-#include "message_pump.h"
-#include "start_settings.h"
-#include "system_os_port.h"
-#include "wide_text.h"
-#include "win32_message_boxes.h"
+#include "app/core/app_title.h"
+#include "app/core/start_settings.h"
+#include "app/win32/font_dialog.h"
+#include "app/win32/main_window.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/wide_text.h"
+#include "app/win32/win32_message_boxes.h"
+#include "fonts/font_catalog.h"
+#include "port/system_os_port.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
-#include "main_window.h"
+#include "app/win32/main_window.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "app_title.h"
-#include "crc_ccitt.h"
-#include "direct_commands.h"
-#include "firmware_jobs.h"
-#include "font_dialog.h"
-#include "font_jobs.h"
-#include "message_pump.h"
-#include "port_entries.h"
-#include "radio_jobs.h"
-#include "wide_text.h"
-#include "window_setup.h"
+#include "app/core/app_title.h"
+#include "app/win32/font_dialog.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/wide_text.h"
+#include "app/win32/window_setup.h"
+#include "port/port_entries.h"
+#include "transfer/checksums/crc_ccitt.h"
+#include "transfer/direct_commands.h"
+#include "transfer/firmware_jobs.h"
+#include "transfer/font_jobs.h"
+#include "transfer/radio_jobs.h"
 
 namespace zelt::app::win32 {
 namespace {

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "button_jobs.h"
-#include "control_table.h"
-#include "handler_guard.h"
-#include "keywords.h"
-#include "progress_window.h"
-#include "win32_job_host.h"
+#include "app/core/button_jobs.h"
+#include "app/core/control_table.h"
+#include "app/core/handler_guard.h"
+#include "app/core/keywords.h"
+#include "app/win32/progress_window.h"
+#include "app/win32/win32_job_host.h"
 
 namespace zelt::app::win32 {
 

@@ -1,4 +1,4 @@
-#include "message_pump.h"
+#include "app/win32/message_pump.h"
 
 #include <commctrl.h>
 

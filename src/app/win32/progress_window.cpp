@@ -1,9 +1,9 @@
-#include "progress_window.h"
+#include "app/win32/progress_window.h"
 
 #include <string>
 
-#include "control_table.h"
-#include "window_setup.h"
+#include "app/core/control_table.h"
+#include "app/win32/window_setup.h"
 
 namespace zelt::app::win32 {
 namespace {

@@ -1,12 +1,12 @@
-#include "win32_job_host.h"
+#include "app/win32/win32_job_host.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
 #include <vector>
 
-#include "message_pump.h"
-#include "wide_text.h"
+#include "app/win32/message_pump.h"
+#include "app/win32/wide_text.h"
 
 namespace zelt::app::win32 {
 namespace {

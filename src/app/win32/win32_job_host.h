@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "progress_window.h"
-#include "window_job_host_base.h"
+#include "app/core/window_job_host_base.h"
+#include "app/win32/progress_window.h"
 
 namespace zelt::app::win32 {
 

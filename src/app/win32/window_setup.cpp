@@ -1,8 +1,8 @@
-#include "window_setup.h"
+#include "app/win32/window_setup.h"
 
 #include <set>
 
-#include "centring.h"
+#include "app/core/centring.h"
 
 namespace zelt::app::win32 {
 

@@ -1,6 +1,6 @@
-#include "command_set.h"
-#include "direct_commands.h"
-#include "exit_codes.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "transfer/direct_commands.h"
 
 #include <CLI/CLI.hpp>
 

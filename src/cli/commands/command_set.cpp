@@ -1,4 +1,4 @@
-#include "command_set.h"
+#include "cli/commands/command_set.h"
 
 #include <CLI/CLI.hpp>
 

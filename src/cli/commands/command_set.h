@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_job_host.h"
-#include "console.h"
-#include "global_options.h"
-#include "interrupt.h"
-#include "settings.h"
+#include "cli/cli_job_host.h"
+#include "cli/console.h"
+#include "cli/global_options.h"
+#include "cli/interrupt.h"
+#include "port/settings.h"
 
 namespace CLI {
 class App;

@@ -4,10 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "file_loading.h"
-#include "firmware_jobs.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "transfer/file_loading.h"
+#include "transfer/firmware_jobs.h"
 
 namespace zelt::cli {
 

@@ -2,9 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "crc_ccitt.h"
-#include "exit_codes.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "transfer/checksums/crc_ccitt.h"
 
 namespace zelt::cli {
 

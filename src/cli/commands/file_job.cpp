@@ -1,11 +1,11 @@
-#include "file_job.h"
+#include "cli/commands/file_job.h"
 
 #include <ostream>
 
-#include "exit_codes.h"
-#include "font_jobs.h"
-#include "interrupt.h"
-#include "status_text.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
+#include "transfer/font_jobs.h"
+#include "transfer/status_text.h"
 
 namespace zelt::cli {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "command_set.h"
-#include "job_result.h"
+#include "cli/commands/command_set.h"
+#include "transfer/job_result.h"
 
 namespace zelt::cli {
 

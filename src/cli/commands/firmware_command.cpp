@@ -5,11 +5,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "file_job.h"
-#include "firmware_jobs.h"
-#include "job_body_settings.h"
+#include "cli/commands/command_set.h"
+#include "cli/commands/file_job.h"
+#include "cli/exit_codes.h"
+#include "transfer/firmware_jobs.h"
+#include "transfer/job_body_settings.h"
 
 namespace zelt::cli {
 namespace {

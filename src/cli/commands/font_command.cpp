@@ -4,12 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "file_job.h"
-#include "font_catalog.h"
-#include "font_file_entry.h"
-#include "font_jobs.h"
+#include "cli/commands/command_set.h"
+#include "cli/commands/file_job.h"
+#include "cli/exit_codes.h"
+#include "cli/font_file_entry.h"
+#include "fonts/font_catalog.h"
+#include "transfer/font_jobs.h"
 
 namespace zelt::cli {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "font_catalog.h"
-#include "text_table.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/text_table.h"
+#include "fonts/font_catalog.h"
 
 namespace zelt::cli {
 

@@ -5,12 +5,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "network_probe.h"
-#include "port_listing.h"
-#include "tcp_device.h"
-#include "text_table.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/text_table.h"
+#include "port/network_probe.h"
+#include "port/port_listing.h"
+#include "port/tcp_device.h"
 
 namespace zelt::cli {
 namespace {

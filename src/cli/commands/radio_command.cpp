@@ -3,9 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "exit_codes.h"
-#include "radio_jobs.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "transfer/radio_jobs.h"
 
 namespace zelt::cli {
 

@@ -3,9 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "file_job.h"
-#include "font_jobs.h"
+#include "cli/commands/command_set.h"
+#include "cli/commands/file_job.h"
+#include "transfer/font_jobs.h"
 
 namespace zelt::cli {
 

@@ -3,9 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "direct_commands.h"
-#include "exit_codes.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "transfer/direct_commands.h"
 
 namespace zelt::cli {
 

@@ -4,10 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_set.h"
-#include "direct_commands.h"
-#include "exit_codes.h"
-#include "line_input.h"
+#include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/line_input.h"
+#include "transfer/direct_commands.h"
 
 namespace zelt::cli {
 

@@ -1,4 +1,4 @@
-#include "line_board.h"
+#include "cli/line/line_board.h"
 
 namespace zelt::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "printer_spec.h"
+#include "cli/line/printer_spec.h"
 
 namespace zelt::cli {
 

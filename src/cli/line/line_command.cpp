@@ -1,12 +1,12 @@
-#include "line_command.h"
+#include "cli/line/line_command.h"
 
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 
-#include "exit_codes.h"
-#include "line_run.h"
-#include "printer_spec.h"
+#include "cli/exit_codes.h"
+#include "cli/line/line_run.h"
+#include "cli/line/printer_spec.h"
 
 namespace zelt::cli {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cli_app.h"
-#include "commands/command_set.h"
-#include "global_options.h"
-#include "line_options.h"
+#include "cli/cli_app.h"
+#include "cli/commands/command_set.h"
+#include "cli/global_options.h"
+#include "cli/line/line_options.h"
 
 namespace CLI {
 class App;

@@ -1,4 +1,4 @@
-#include "line_log.h"
+#include "cli/line/line_log.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "line_output.h"
+#include "cli/line/line_output.h"
 
 namespace zelt::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "line_board.h"
+#include "cli/line/line_board.h"
 
 namespace zelt::cli {
 

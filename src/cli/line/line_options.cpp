@@ -1,4 +1,4 @@
-#include "line_options.h"
+#include "cli/line/line_options.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,12 +1,12 @@
-#include "line_output.h"
+#include "cli/line/line_output.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
 
-#include "progress_format.h"
-#include "text_table.h"
+#include "cli/progress_format.h"
+#include "cli/text_table.h"
 
 namespace zelt::cli {
 namespace {

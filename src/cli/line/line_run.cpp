@@ -1,4 +1,4 @@
-#include "line_run.h"
+#include "cli/line/line_run.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include "exit_codes.h"
-#include "line_board.h"
-#include "line_log.h"
-#include "line_output.h"
-#include "line_worker.h"
-#include "station.h"
+#include "cli/exit_codes.h"
+#include "cli/line/line_board.h"
+#include "cli/line/line_log.h"
+#include "cli/line/line_output.h"
+#include "cli/line/line_worker.h"
+#include "cli/line/station.h"
 
 namespace zelt::cli {
 namespace {

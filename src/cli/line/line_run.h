@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "commands/command_set.h"
-#include "global_options.h"
-#include "line_options.h"
-#include "printer_spec.h"
+#include "cli/cli_app.h"
+#include "cli/commands/command_set.h"
+#include "cli/global_options.h"
+#include "cli/line/line_options.h"
+#include "cli/line/printer_spec.h"
 
 namespace zelt::cli {
 

@@ -1,14 +1,14 @@
-#include "line_worker.h"
+#include "cli/line/line_worker.h"
 
 #include <exception>
 #include <sstream>
 #include <streambuf>
 
-#include "cli_job_host.h"
-#include "exit_codes.h"
-#include "file_loading.h"
-#include "forwarding_os_port.h"
-#include "port_entries.h"
+#include "cli/cli_job_host.h"
+#include "cli/exit_codes.h"
+#include "port/forwarding_os_port.h"
+#include "port/port_entries.h"
+#include "transfer/file_loading.h"
 
 namespace zelt::cli {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "commands/command_set.h"
-#include "global_options.h"
-#include "line_board.h"
-#include "progress_display.h"
-#include "settings.h"
+#include "cli/cli_app.h"
+#include "cli/commands/command_set.h"
+#include "cli/global_options.h"
+#include "cli/line/line_board.h"
+#include "cli/progress_display.h"
+#include "port/settings.h"
 
 namespace zelt::cli {
 

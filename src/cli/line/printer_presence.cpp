@@ -1,4 +1,4 @@
-#include "printer_presence.h"
+#include "cli/line/printer_presence.h"
 
 namespace zelt::cli {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "clock.h"
-#include "os_port.h"
+#include "port/clock.h"
+#include "port/os_port.h"
 
 namespace zelt::cli {
 

@@ -1,11 +1,11 @@
-#include "printer_spec.h"
+#include "cli/line/printer_spec.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "port_entries.h"
+#include "port/port_entries.h"
 
 namespace zelt::cli {
 namespace {

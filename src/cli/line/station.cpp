@@ -1,11 +1,11 @@
-#include "station.h"
+#include "cli/line/station.h"
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
 
-#include "printer_presence.h"
+#include "cli/line/printer_presence.h"
 
 namespace zelt::cli {
 namespace {

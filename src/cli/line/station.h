@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "line_worker.h"
-#include "port_listing.h"
+#include "cli/line/line_worker.h"
+#include "port/port_listing.h"
 
 namespace zelt::cli {
 

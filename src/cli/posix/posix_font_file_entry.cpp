@@ -1,6 +1,6 @@
-#include "font_file_entry.h"
+#include "cli/font_file_entry.h"
 
-#include "fontconfig_catalog.h"
+#include "fonts/posix/fontconfig_catalog.h"
 
 namespace zelt::cli {
 

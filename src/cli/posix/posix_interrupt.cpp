@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "interrupt.h"
+#include "cli/interrupt.h"
 
 namespace zelt::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "font_file_entry.h"
+#include "cli/font_file_entry.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "interrupt.h"
+#include "cli/interrupt.h"
 
 namespace zelt::cli {
 namespace {

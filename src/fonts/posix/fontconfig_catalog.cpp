@@ -1,11 +1,11 @@
-#include "fontconfig_catalog.h"
+#include "fonts/posix/fontconfig_catalog.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "font_file_size.h"
+#include "fonts/font_file_size.h"
 
 namespace zelt {
 namespace {

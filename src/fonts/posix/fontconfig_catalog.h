@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "font_catalog.h"
-#include "font_order.h"
+#include "fonts/font_catalog.h"
+#include "fonts/font_order.h"
 
 namespace zelt {
 

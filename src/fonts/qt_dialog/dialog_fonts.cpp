@@ -1,4 +1,4 @@
-#include "dialog_fonts.h"
+#include "fonts/qt_dialog/dialog_fonts.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "font_choice_wait.h"
+#include "fonts/qt_dialog/font_choice_wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

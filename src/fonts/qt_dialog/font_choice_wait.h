@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "font_choice.h"
-#include "unit2.h"
+#include "fonts/qt_dialog/unit2.h"
+#include "transfer/font_choice.h"
 
 namespace zelt::fonts {
 

@@ -1,4 +1,4 @@
-#include "frame_wait.h"
+#include "fonts/qt_dialog/frame_wait.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "unit2.h"
+#include "fonts/qt_dialog/unit2.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,10 +12,10 @@
 
 #include <algorithm>
 
-#include "centring.h"
-#include "dialog_fonts.h"
-#include "font_dialog_table.h"
-#include "frame_wait.h"
+#include "app/core/centring.h"
+#include "app/core/font_dialog_table.h"
+#include "fonts/qt_dialog/dialog_fonts.h"
+#include "fonts/qt_dialog/frame_wait.h"
 
 namespace zelt::fonts {
 namespace {

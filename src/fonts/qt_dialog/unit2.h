@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "font_catalog.h"
+#include "fonts/font_catalog.h"
 
 namespace zelt::fonts {
 

@@ -1,7 +1,7 @@
-#include "device_map.h"
+#include "port/posix/device_map.h"
 
-#include "ascii_case.h"
-#include "port_entries.h"
+#include "port/ascii_case.h"
+#include "port/port_entries.h"
 
 namespace zelt {
 

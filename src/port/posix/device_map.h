@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "port_device.h"
-#include "settings.h"
+#include "port/port_device.h"
+#include "port/settings.h"
 
 namespace zelt {
 

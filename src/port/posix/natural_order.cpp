@@ -1,4 +1,4 @@
-#include "natural_order.h"
+#include "port/posix/natural_order.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
-#include "open_failure_text.h"
+#include "port/posix/open_failure_text.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "device_map.h"
+#include "port/posix/device_map.h"
 
 namespace zelt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "port_device.h"
+#include "port/port_device.h"
 
 namespace zelt {
 

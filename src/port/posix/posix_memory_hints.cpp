@@ -1,4 +1,4 @@
-#include "memory_hints.h"
+#include "port/memory_hints.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "posix_os_port.h"
+#include "port/posix/posix_os_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,12 +13,12 @@
 #include <cstring>
 #include <utility>
 
-#include "ascii_case.h"
-#include "open_failure_text.h"
-#include "posix_port_claim.h"
-#include "tcp_device.h"
-#include "termios_line_settings.h"
-#include "usb_sysfs_discovery.h"
+#include "port/ascii_case.h"
+#include "port/posix/open_failure_text.h"
+#include "port/posix/posix_port_claim.h"
+#include "port/posix/termios_line_settings.h"
+#include "port/posix/usb_sysfs_discovery.h"
+#include "port/tcp_device.h"
 
 namespace zelt {
 namespace {

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "device_map.h"
-#include "os_port.h"
-#include "port_device.h"
-#include "posix_port_claim.h"
-#include "settings.h"
-#include "system_roots.h"
-#include "tcp_link.h"
+#include "port/os_port.h"
+#include "port/port_device.h"
+#include "port/posix/device_map.h"
+#include "port/posix/posix_port_claim.h"
+#include "port/posix/system_roots.h"
+#include "port/settings.h"
+#include "port/tcp_link.h"
 
 namespace zelt {
 

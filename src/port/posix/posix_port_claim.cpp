@@ -1,4 +1,4 @@
-#include "posix_port_claim.h"
+#include "port/posix/posix_port_claim.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

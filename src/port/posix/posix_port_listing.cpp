@@ -1,14 +1,14 @@
-#include "port_listing.h"
+#include "port/port_listing.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "device_map.h"
-#include "natural_order.h"
-#include "port_entries.h"
-#include "posix_port_listing.h"
-#include "usb_sysfs_discovery.h"
+#include "port/port_entries.h"
+#include "port/posix/device_map.h"
+#include "port/posix/natural_order.h"
+#include "port/posix/posix_port_listing.h"
+#include "port/posix/usb_sysfs_discovery.h"
 
 namespace zelt {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "port_listing.h"
-#include "settings.h"
-#include "system_roots.h"
+#include "port/port_listing.h"
+#include "port/posix/system_roots.h"
+#include "port/settings.h"
 
 namespace zelt {
 

@@ -1,6 +1,6 @@
-#include "system_os_port.h"
+#include "port/system_os_port.h"
 
-#include "posix_os_port.h"
+#include "port/posix/posix_os_port.h"
 
 namespace zelt {
 

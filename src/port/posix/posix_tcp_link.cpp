@@ -1,4 +1,4 @@
-#include "posix_tcp_link.h"
+#include "port/posix/posix_tcp_link.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <utility>
 
-#include "tcp_failure_text.h"
+#include "port/tcp_failure_text.h"
 
 namespace zelt {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "tcp_link.h"
+#include "port/tcp_link.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "termios_line_settings.h"
+#include "port/posix/termios_line_settings.h"
 
 #include <array>
 #include <utility>

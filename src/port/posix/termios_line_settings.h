@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "os_port.h"
+#include "port/os_port.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "usb_sysfs_discovery.h"
+#include "port/posix/usb_sysfs_discovery.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "ascii_case.h"
-#include "natural_order.h"
+#include "port/ascii_case.h"
+#include "port/posix/natural_order.h"
 
 namespace zelt {
 namespace {

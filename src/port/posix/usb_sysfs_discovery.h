@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "port_listing.h"
-#include "usb_vendor_ids.h"
+#include "port/port_listing.h"
+#include "port/usb_vendor_ids.h"
 
 namespace zelt {
 

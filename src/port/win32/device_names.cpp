@@ -1,7 +1,7 @@
-#include "device_names.h"
+#include "port/win32/device_names.h"
 
-#include "ascii_case.h"
-#include "port_entries.h"
+#include "port/ascii_case.h"
+#include "port/port_entries.h"
 
 namespace zelt {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "os_port.h"
-#include "port_device.h"
-#include "settings.h"
+#include "port/os_port.h"
+#include "port/port_device.h"
+#include "port/settings.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "last_error_text.h"
+#include "port/win32/last_error_text.h"
 
 #include <windows.h>
 

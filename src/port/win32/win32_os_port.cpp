@@ -1,4 +1,4 @@
-#include "win32_os_port.h"
+#include "port/win32/win32_os_port.h"
 
 #include <windows.h>
 
@@ -6,12 +6,12 @@
 #include <limits>
 #include <utility>
 
-#include "ascii_case.h"
-#include "device_names.h"
-#include "last_error_text.h"
-#include "tcp_device.h"
-#include "usb_registry_discovery.h"
-#include "win32_registry.h"
+#include "port/ascii_case.h"
+#include "port/tcp_device.h"
+#include "port/usb_registry_discovery.h"
+#include "port/win32/device_names.h"
+#include "port/win32/last_error_text.h"
+#include "port/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "os_port.h"
-#include "registry.h"
-#include "settings.h"
-#include "tcp_link.h"
-#include "win32_port_claim.h"
+#include "port/os_port.h"
+#include "port/registry.h"
+#include "port/settings.h"
+#include "port/tcp_link.h"
+#include "port/win32/win32_port_claim.h"
 
 // The Win32 device control block, kept out of this header with <windows.h>.
 struct _DCB;

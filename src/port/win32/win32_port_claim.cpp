@@ -1,8 +1,8 @@
-#include "win32_port_claim.h"
+#include "port/win32/win32_port_claim.h"
 
 #include <windows.h>
 
-#include "ascii_case.h"
+#include "port/ascii_case.h"
 
 namespace zelt {
 

@@ -1,11 +1,11 @@
-#include "port_listing.h"
+#include "port/port_listing.h"
 
 #include <windows.h>
 
-#include "device_names.h"
-#include "port_entries.h"
-#include "usb_registry_discovery.h"
-#include "win32_registry.h"
+#include "port/port_entries.h"
+#include "port/usb_registry_discovery.h"
+#include "port/win32/device_names.h"
+#include "port/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "win32_registry.h"
+#include "port/win32/win32_registry.h"
 
 #include <windows.h>
 

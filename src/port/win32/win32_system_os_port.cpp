@@ -1,6 +1,6 @@
-#include "system_os_port.h"
+#include "port/system_os_port.h"
 
-#include "win32_os_port.h"
+#include "port/win32/win32_os_port.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "win32_tcp_link.h"
+#include "port/win32/win32_tcp_link.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -10,8 +10,8 @@
 #include <limits>
 #include <utility>
 
-#include "last_error_text.h"
-#include "tcp_failure_text.h"
+#include "port/tcp_failure_text.h"
+#include "port/win32/last_error_text.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "printer_loop.h"
+#include "sim/posix/printer_loop.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "body_saver.h"
-#include "line_pacer.h"
-#include "pty_link.h"
-#include "report_format.h"
-#include "stop_signals.h"
-#include "stream_decoder.h"
-#include "tcp_listener.h"
+#include "sim/body_saver.h"
+#include "sim/line_pacer.h"
+#include "sim/posix/pty_link.h"
+#include "sim/posix/stop_signals.h"
+#include "sim/posix/tcp_listener.h"
+#include "sim/report_format.h"
+#include "sim/stream_decoder.h"
 
 namespace zelt::sim {
 namespace {

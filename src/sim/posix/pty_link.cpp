@@ -1,4 +1,4 @@
-#include "pty_link.h"
+#include "sim/posix/pty_link.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "printer_input.h"
+#include "sim/posix/printer_input.h"
 
 namespace zelt::sim {
 

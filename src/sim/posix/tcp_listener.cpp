@@ -1,4 +1,4 @@
-#include "tcp_listener.h"
+#include "sim/posix/tcp_listener.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "printer_input.h"
-#include "tcp_device.h"
+#include "port/tcp_device.h"
+#include "sim/posix/printer_input.h"
 
 namespace zelt::sim {
 

@@ -1,4 +1,4 @@
-#include "crc16.h"
+#include "transfer/checksums/crc16.h"
 
 namespace zelt {
 

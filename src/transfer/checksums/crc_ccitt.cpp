@@ -1,4 +1,4 @@
-#include "crc_ccitt.h"
+#include "transfer/checksums/crc_ccitt.h"
 
 #include <array>
 #include <cstdio>

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "loopback_printer.h"
-#include "printer_sim_process.h"
-#include "zelt_dl_fixture.h"
+#include "e2e/printer_sim_process.h"
+#include "e2e/zelt_dl_fixture.h"
+#include "support/loopback_printer.h"
 
 namespace zelt::test {
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "printer_sim_process.h"
-#include "printer_streams.h"
-#include "zelt_dl_fixture.h"
+#include "e2e/printer_sim_process.h"
+#include "e2e/zelt_dl_fixture.h"
+#include "support/printer_streams.h"
 
 namespace zelt::test {
 namespace {

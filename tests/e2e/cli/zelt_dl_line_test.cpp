@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "printer_sim_process.h"
-#include "zelt_dl_fixture.h"
+#include "e2e/printer_sim_process.h"
+#include "e2e/zelt_dl_fixture.h"
 
 namespace zelt::test {
 namespace {

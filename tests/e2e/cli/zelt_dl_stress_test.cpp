@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "zelt_dl_fixture.h"
+#include "e2e/zelt_dl_fixture.h"
 
 namespace zelt::test {
 namespace {

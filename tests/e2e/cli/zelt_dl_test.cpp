@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "zelt_dl_fixture.h"
+#include "e2e/zelt_dl_fixture.h"
 
 namespace zelt::test {
 namespace {

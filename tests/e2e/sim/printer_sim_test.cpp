@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "printer_sim_process.h"
-#include "printer_streams.h"
+#include "e2e/printer_sim_process.h"
+#include "support/printer_streams.h"
 
 namespace zelt::test {
 namespace {

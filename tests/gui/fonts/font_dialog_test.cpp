@@ -11,9 +11,9 @@
 #include <QtTest>
 #include <optional>
 
-#include "font_choice_wait.h"
-#include "registry.h"
-#include "unit2.h"
+#include "fonts/qt_dialog/font_choice_wait.h"
+#include "fonts/qt_dialog/unit2.h"
+#include "port/registry.h"
 
 using zelt::FontEntry;
 using zelt::fonts::SelectedFontFile;

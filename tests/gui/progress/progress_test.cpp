@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "cgauge.h"
-#include "countdown.h"
-#include "progress.h"
+#include "app/progress/cgauge.h"
+#include "app/progress/countdown.h"
+#include "app/progress/progress.h"
 
 using zelt::TCGauge;
 using zelt::TfrmProgress;

@@ -12,11 +12,11 @@
 #include <memory>
 #include <optional>
 
-#include "fake_os_port.h"
-#include "font_catalog.h"
-#include "progress.h"
-#include "unit2.h"
-#include "window_fixture.h"
+#include "app/progress/progress.h"
+#include "fonts/font_catalog.h"
+#include "fonts/qt_dialog/unit2.h"
+#include "gui/window_fixture.h"
+#include "support/fake_os_port.h"
 
 namespace {
 

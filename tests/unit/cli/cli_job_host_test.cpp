@@ -4,9 +4,9 @@
 #include <memory>
 #include <sstream>
 
-#include "cli_job_host.h"
-#include "direct_commands.h"
-#include "fake_os_port.h"
+#include "cli/cli_job_host.h"
+#include "support/fake_os_port.h"
+#include "transfer/direct_commands.h"
 
 namespace zelt::cli {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "progress_display.h"
-#include "progress_format.h"
+#include "cli/progress_display.h"
+#include "cli/progress_format.h"
+#include "support/fake_os_port.h"
 
 namespace zelt::cli {
 namespace {

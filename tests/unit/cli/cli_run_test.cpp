@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "fake_os_port.h"
-#include "firmware_jobs.h"
-#include "printer_streams.h"
-#include "temp_file.h"
+#include "cli/cli_app.h"
+#include "support/fake_os_port.h"
+#include "support/printer_streams.h"
+#include "support/temp_file.h"
+#include "transfer/firmware_jobs.h"
 
 namespace zelt::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <locale>
 #include <random>
 
-#include "memory_registry.h"
-#include "registry_font_catalog.h"
+#include "fonts/registry_font_catalog.h"
+#include "support/memory_registry.h"
 
 namespace zelt {
 namespace {

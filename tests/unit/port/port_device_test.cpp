@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "port_device.h"
-#include "port_entries.h"
-#include "scoped_env.h"
+#include "port/port_device.h"
+#include "port/port_entries.h"
+#include "support/scoped_env.h"
 
 namespace zelt {
 namespace {

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "scoped_env.h"
-#include "settings.h"
-#include "temp_file.h"
+#include "port/settings.h"
+#include "support/scoped_env.h"
+#include "support/temp_file.h"
 
 namespace zelt {
 namespace {

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "fake_os_port.h"
-#include "tcom.h"
+#include "port/tcom.h"
+#include "support/fake_os_port.h"
 
 namespace zelt {
 namespace {

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "network_settings.h"
-#include "settings.h"
-#include "tcp_device.h"
-#include "tcp_failure_text.h"
+#include "port/network_settings.h"
+#include "port/settings.h"
+#include "port/tcp_device.h"
+#include "port/tcp_failure_text.h"
 
 namespace zelt {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_registry.h"
-#include "usb_registry_discovery.h"
+#include "port/usb_registry_discovery.h"
+#include "support/memory_registry.h"
 
 namespace zelt {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "checksum_check.h"
-#include "crc16.h"
-#include "job_report.h"
-#include "printer_streams.h"
-#include "report_format.h"
-#include "stream_decoder.h"
+#include "sim/checksum_check.h"
+#include "sim/job_report.h"
+#include "sim/report_format.h"
+#include "sim/stream_decoder.h"
+#include "support/printer_streams.h"
+#include "transfer/checksums/crc16.h"
 
 namespace zelt::sim {
 namespace {

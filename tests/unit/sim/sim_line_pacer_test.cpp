@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "line_pacer.h"
+#include "sim/line_pacer.h"
 
 namespace zelt::sim {
 namespace {

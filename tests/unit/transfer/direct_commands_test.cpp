@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "direct_commands.h"
-#include "fake_os_port.h"
-#include "recording_host.h"
+#include "support/fake_os_port.h"
+#include "support/recording_host.h"
+#include "transfer/direct_commands.h"
 
 namespace zelt {
 namespace {

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "fake_os_port.h"
-#include "file_loading.h"
-#include "firmware_jobs.h"
-#include "printer_streams.h"
-#include "recording_transfer_host.h"
-#include "status_text.h"
-#include "temp_file.h"
+#include "support/bytes.h"
+#include "support/fake_os_port.h"
+#include "support/printer_streams.h"
+#include "support/recording_transfer_host.h"
+#include "support/temp_file.h"
+#include "transfer/file_loading.h"
+#include "transfer/firmware_jobs.h"
+#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "file_loading.h"
-#include "firmware_jobs.h"
-#include "interruption.h"
-#include "temp_file.h"
+#include "port/interruption.h"
+#include "support/temp_file.h"
+#include "transfer/file_loading.h"
+#include "transfer/firmware_jobs.h"
 
 namespace zelt {
 namespace {

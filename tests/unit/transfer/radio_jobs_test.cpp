@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "printer_streams.h"
-#include "radio_jobs.h"
-#include "recording_host.h"
+#include "support/fake_os_port.h"
+#include "support/printer_streams.h"
+#include "support/recording_host.h"
+#include "transfer/radio_jobs.h"
 
 namespace zelt {
 namespace {

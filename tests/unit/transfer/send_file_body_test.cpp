@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "firmware_jobs.h"
-#include "recording_transfer_host.h"
-#include "send_file_body.h"
-#include "status_text.h"
-#include "temp_file.h"
+#include "support/fake_os_port.h"
+#include "support/recording_transfer_host.h"
+#include "support/temp_file.h"
+#include "transfer/firmware_jobs.h"
+#include "transfer/send_file_body.h"
+#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {

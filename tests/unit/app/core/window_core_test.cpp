@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "button_jobs.h"
-#include "control_table.h"
-#include "font_dialog_table.h"
-#include "keywords.h"
+#include "app/core/button_jobs.h"
+#include "app/core/control_table.h"
+#include "app/core/font_dialog_table.h"
+#include "app/core/keywords.h"
 
 namespace zelt::app {
 namespace {

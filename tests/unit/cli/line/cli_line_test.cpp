@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "cli_app.h"
-#include "fake_os_port.h"
-#include "line/printer_presence.h"
-#include "line/printer_spec.h"
-#include "temp_file.h"
+#include "cli/cli_app.h"
+#include "cli/line/printer_presence.h"
+#include "cli/line/printer_spec.h"
+#include "support/fake_os_port.h"
+#include "support/temp_file.h"
 
 namespace zelt::cli {
 namespace {

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "cli_app.h"
-#include "fake_os_port.h"
-#include "posix_port_listing.h"
+#include "cli/cli_app.h"
+#include "port/posix/posix_port_listing.h"
+#include "support/fake_os_port.h"
 
 namespace zelt::cli {
 namespace {

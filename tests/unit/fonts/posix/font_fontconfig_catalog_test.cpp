@@ -5,7 +5,7 @@
 #include <random>
 #include <sstream>
 
-#include "fontconfig_catalog.h"
+#include "fonts/posix/fontconfig_catalog.h"
 
 namespace zelt {
 namespace {

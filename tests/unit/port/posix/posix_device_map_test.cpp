@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "device_map.h"
-#include "open_failure_text.h"
-#include "scoped_env.h"
+#include "port/posix/device_map.h"
+#include "port/posix/open_failure_text.h"
+#include "support/scoped_env.h"
 
 namespace zelt {
 namespace {

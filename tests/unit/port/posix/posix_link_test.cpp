@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "fake_os_port.h"
-#include "posix_os_port.h"
-#include "pty_pair.h"
-#include "scoped_env.h"
-#include "system_os_port.h"
-#include "tcom.h"
+#include "port/posix/posix_os_port.h"
+#include "port/system_os_port.h"
+#include "port/tcom.h"
+#include "support/fake_os_port.h"
+#include "support/pty_pair.h"
+#include "support/scoped_env.h"
 
 namespace zelt {
 namespace {

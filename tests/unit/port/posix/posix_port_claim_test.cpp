@@ -14,13 +14,13 @@
 #include <thread>
 #include <utility>
 
-#include "fake_os_port.h"
-#include "font_jobs.h"
-#include "forwarding_os_port.h"
-#include "recording_transfer_host.h"
-#include "scoped_env.h"
-#include "system_os_port.h"
-#include "temp_file.h"
+#include "port/forwarding_os_port.h"
+#include "port/system_os_port.h"
+#include "support/fake_os_port.h"
+#include "support/recording_transfer_host.h"
+#include "support/scoped_env.h"
+#include "support/temp_file.h"
+#include "transfer/font_jobs.h"
 
 namespace zelt {
 namespace {

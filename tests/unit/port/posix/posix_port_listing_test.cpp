@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "posix_port_listing.h"
-#include "scoped_env.h"
+#include "port/posix/posix_port_listing.h"
+#include "support/scoped_env.h"
 
 namespace zelt {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "fake_os_port.h"
-#include "posix_os_port.h"
-#include "tcom.h"
-#include "usb_sysfs_discovery.h"
+#include "port/posix/posix_os_port.h"
+#include "port/posix/usb_sysfs_discovery.h"
+#include "port/tcom.h"
+#include "support/fake_os_port.h"
 
 namespace zelt {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "crc16.h"
-#include "crc_ccitt.h"
+#include "transfer/checksums/crc16.h"
+#include "transfer/checksums/crc_ccitt.h"
 
 namespace zelt {
 namespace {
