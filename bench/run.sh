@@ -58,7 +58,7 @@ fi
 
 dl="$build_dir/src/cli/zelt-dl"
 sim="$build_dir/src/sim/zelt-printer-sim"
-window="$build_dir/src/app/zelt-download-tool"
+window="$build_dir/src/app/qt/zelt-download-tool"
 micro="$build_dir/bench/zelt_transfer_bench"
 
 # --- Scratch folder, the virtual printer on COM1 -----------------------------------

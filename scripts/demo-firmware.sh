@@ -9,7 +9,7 @@ build_dir="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/lib/virtual-printer.sh"
 dl="$build_dir/src/cli/zelt-dl"
 sim="$build_dir/src/sim/zelt-printer-sim"
-window="$build_dir/src/app/zelt-download-tool"
+window="$build_dir/src/app/qt/zelt-download-tool"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-demo.XXXXXX")"
 printer_pid=""

@@ -39,7 +39,7 @@ fail() {
 "$root/scripts/setup.sh" screenshots
 source "$root/scripts/lib/virtual-printer.sh"
 
-window="$build_dir/src/app/zelt-download-tool"
+window="$build_dir/src/app/qt/zelt-download-tool"
 sim="$build_dir/src/sim/zelt-printer-sim"
 if [[ -n $windows_only ]]; then
   [[ -f $windows_window ]] || fail "no $windows_window; run scripts/test-windows.sh first"

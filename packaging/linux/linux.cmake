@@ -22,7 +22,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${ZELT_APP_ID}.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 if(TARGET zelt-download-tool)
   foreach(_zelt_size IN LISTS ZELT_ICON_SIZES)
-    install(FILES ${CMAKE_BINARY_DIR}/src/app/icons/${_zelt_size}.png
+    install(FILES ${CMAKE_BINARY_DIR}/src/app/qt/icons/${_zelt_size}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_zelt_size}x${_zelt_size}/apps
       RENAME ${ZELT_APP_ID}.png)
   endforeach()

@@ -15,7 +15,7 @@
 #include "gui/window_fixture.h"
 #include "support/pty_pair.h"
 
-using zelt::app::TForm1;
+using zelt::app::qt::TForm1;
 using zelt::test::B;
 using zelt::test::Bytes;
 using zelt::test::EnabledChanges;

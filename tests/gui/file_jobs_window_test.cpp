@@ -25,15 +25,15 @@
 #include <mutex>
 #include <thread>
 
-#include "app/progress/progress.h"
+#include "app/qt/font_dialog.h"
+#include "app/qt/progress_window.h"
 #include "fonts/font_catalog.h"
-#include "fonts/qt_dialog/unit2.h"
 #include "gui/window_fixture.h"
 #include "support/printer_streams.h"
 #include "support/pty_pair.h"
 #include "support/temp_file.h"
 
-using zelt::app::TForm1;
+using zelt::app::qt::TForm1;
 using zelt::test::B;
 using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
@@ -98,7 +98,7 @@ class PtyDrain {
 };
 
 // Answers the open dialog with a path (or a cancel) and notes how the job set it up.
-class AnsweringFileDialogs final : public zelt::app::FileDialogs {
+class AnsweringFileDialogs final : public zelt::app::qt::FileDialogs {
  public:
   std::optional<std::string> Execute(QFileDialog& dialog) override {
     ++runs;
@@ -168,7 +168,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     return drain_->Count() == 0;
   }
 
-  zelt::TCGauge& Gauge() { return *form_->frmProgress->ggProgress; }
+  zelt::app::qt::TCGauge& Gauge() { return *form_->frmProgress->ggProgress; }
 
   QString ScreenshotDir() const { return qEnvironmentVariable("ZELT_SCREENSHOT_DIR"); }
 
@@ -407,8 +407,8 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     ListedCatalog catalog;
     catalog.entries = {{"Another Font (TrueType)", "another.ttf", "/nonexistent/another.ttf", -1},
                        {"Tiny Sans (TrueType)", "TinySans.ttf", fontPath, 1300}};
-    zelt::fonts::TForm2 form2(catalog);
-    QCOMPARE(zelt::fonts::Form2, &form2);
+    zelt::app::qt::TForm2 form2(catalog);
+    QCOMPARE(zelt::app::qt::Form2, &form2);
     QVERIFY(!form2.isVisible());
 
     // The operator waits for the dialog, picks the second row and answers.
@@ -435,8 +435,8 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     } else {
       QVERIFY(NothingArrives());
     }
-    QVERIFY(zelt::fonts::SelectedFontName().empty());
-    QVERIFY(zelt::fonts::SelectedFontFile().empty());
+    QVERIFY(zelt::app::qt::SelectedFontName().empty());
+    QVERIFY(zelt::app::qt::SelectedFontFile().empty());
   }
 
   // A click on another job button while a transfer runs the message pump is ignored:

@@ -17,17 +17,18 @@
 #include <optional>
 #include <string>
 
+#include "app/core/control_table.h"
 #include "app/core/start_settings.h"
 #include "gui/window_fixture.h"
 #include "support/fake_os_port.h"
 
-using zelt::app::TForm1;
+using zelt::app::qt::TForm1;
 using zelt::test::RecordingMessageBoxes;
 
 namespace {
 
 // Counts the file choices and cancels each one.
-class CancellingFileDialogs final : public zelt::app::FileDialogs {
+class CancellingFileDialogs final : public zelt::app::qt::FileDialogs {
  public:
   std::optional<std::string> Execute(QFileDialog&) override {
     ++opened;
@@ -69,51 +70,17 @@ class MainWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(form_->Timer1->interval(), 2000);
   }
 
+  // Every control of the window core's table but the status bar (it follows the bottom
+  // edge): the Win32 probe walks the same table.
   void controlsAtTheirPlacesWithCaptionsAndStartVisibility_data() {
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("visible");
-    struct Row {
-      const char* name;
-      QRect place;
-      const char* caption;
-      bool visible;
-    };
-    const Row rows[] = {
-        {"Label1", {182, 7, 94, 16}, "Connection Port", true},
-        {"ComboBox1", {181, 24, 119, 21}, "USB", true},
-        {"Label2", {182, 51, 80, 16}, "Font  Number", true},
-        {"cbDownloadTTFont", {182, 67, 118, 21}, "TA", true},
-        {"Label8", {8, 15, 93, 16}, "Input Command", true},
-        {"Button1", {0, 11, 177, 33}, "Download Firmware", true},
-        {"Button3", {0, 54, 177, 33}, "Download True Type Font", true},
-        {"Button14", {0, 96, 177, 33}, "Initializing the Printer", true},
-        {"Button2", {0, 144, 176, 32}, "Download DL Firmware", false},
-        {"Button9", {0, 143, 176, 33}, "Download Binary File", false},
-        {"Button8", {182, 143, 118, 33}, "Change Mode", false},
-        {"Label3", {182, 96, 87, 16}, "Table Number", false},
-        {"cbDownloadTable", {182, 112, 118, 21}, "TA", false},
-        {"Button4", {0, 211, 176, 33}, "Download Font Code Table", false},
-        {"Button5", {0, 182, 98, 14}, "Continue", false},
-        {"Button6", {0, 202, 59, 13}, "Button6", false},
-        {"Button7", {65, 202, 59, 13}, "Button7", false},
-        {"Label4", {319, 6, 97, 16}, "command delay", false},
-        {"Combo_delay01", {319, 23, 72, 21}, "0", false},
-        {"Label5", {319, 51, 60, 16}, "wait delay", false},
-        {"Combo_delay02", {319, 67, 72, 21}, "0", false},
-        {"Label7", {319, 97, 91, 16}, "package delay", false},
-        {"Combo_delay03", {319, 112, 72, 21}, "0", false},
-        {"Label6", {319, 142, 81, 16}, "package size", false},
-        {"Combo_size", {319, 158, 72, 21}, "512", false},
-        {"Button10", {0, 245, 66, 27}, "Channel00", false},
-        {"Button11", {72, 245, 65, 27}, "Channel25", false},
-        {"Button12", {143, 245, 66, 27}, "Channel49", false},
-        {"Button13", {221, 117, 72, 27}, "continue read", false},
-        {"SendButton", {182, 111, 118, 33}, "SEND", false},
-        {"Memo1", {247, 176, 169, 120}, "", false},
-    };
-    for (const Row& row : rows) {
-      QTest::newRow(row.name) << row.place << QString::fromLatin1(row.caption) << row.visible;
+    for (const zelt::app::ControlSpec& spec : zelt::app::MainWindowControls()) {
+      if (spec.kind == zelt::app::ControlKind::StatusBar) continue;
+      const zelt::app::Bounds& b = spec.bounds;
+      QTest::newRow(spec.name.c_str()) << QRect(b.left, b.top, b.width, b.height)
+                                       << QString::fromLatin1(spec.caption) << spec.visibleAtStart;
     }
   }
 

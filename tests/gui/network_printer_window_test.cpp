@@ -14,7 +14,7 @@
 #include "gui/window_fixture.h"
 #include "support/loopback_printer.h"
 
-using zelt::app::TForm1;
+using zelt::app::qt::TForm1;
 using zelt::test::RecordingMessageBoxes;
 
 class NetworkPrinterWindowTest : public zelt::test::WindowFixture {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/unit1.h"
+#include "app/qt/main_window.h"
 #include "gui/recording_message_boxes.h"
 #include "port/settings.h"
 #include "support/bytes.h"
@@ -41,9 +41,9 @@ class EnabledChanges : public QObject {
 class WindowFixture : public QObject {
  protected:
   // A window on the ports `makeOsPort` opens, shown and active.
-  void MakeForm(app::WindowJobHost::OsPortFactory makeOsPort) {
+  void MakeForm(app::qt::QtJobHost::OsPortFactory makeOsPort) {
     form_.reset();
-    form_ = std::make_unique<app::TForm1>(boxes_, std::move(makeOsPort));
+    form_ = std::make_unique<app::qt::TForm1>(boxes_, std::move(makeOsPort));
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -59,7 +59,7 @@ class WindowFixture : public QObject {
   // A window on the system's ports as `settings` set them, with COM1 selected.
   void MakeFormOnCom1(const Settings& settings) {
     form_.reset();
-    form_ = std::make_unique<app::TForm1>(boxes_, app::SystemOsPorts(settings));
+    form_ = std::make_unique<app::qt::TForm1>(boxes_, app::qt::SystemOsPorts(settings));
     if (fileDialogs_ != nullptr) form_->SetFileDialogs(*fileDialogs_);
     form_->ComboBox1->setCurrentIndex(kCom1Index);
     form_->show();
@@ -67,8 +67,8 @@ class WindowFixture : public QObject {
   }
 
   RecordingMessageBoxes boxes_;
-  std::unique_ptr<app::TForm1> form_;
-  app::FileDialogs* fileDialogs_ = nullptr;  // the file choice answered by the test, if set
+  std::unique_ptr<app::qt::TForm1> form_;
+  app::qt::FileDialogs* fileDialogs_ = nullptr;  // the file choice answered by the test, if set
 };
 
 }  // namespace zelt::test

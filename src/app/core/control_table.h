@@ -65,4 +65,9 @@ inline constexpr int kProgressWidth = 670;
 inline constexpr int kProgressHeight = 75;
 inline constexpr int kProgressFontHeight = 12;
 
+// After a DL-mode download the progress window counts this many seconds in red while
+// the printer restarts, one a tick of Timer1.
+inline constexpr int kCountdownSeconds = 5;
+inline constexpr int kCountdownTickMs = 1000;
+
 }  // namespace zelt::app

@@ -1,10 +1,10 @@
-#include "app/app_icon.h"
+#include "app/qt/app_icon.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 void UseAppIcon(QApplication& application) {
   QGuiApplication::setDesktopFileName(QStringLiteral(ZELT_APP_ID));
@@ -17,4 +17,4 @@ void UseAppIcon(QApplication& application) {
   application.setWindowIcon(icon);
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

@@ -1,8 +1,8 @@
-#include "app/progress/countdown.h"
+#include "app/qt/countdown.h"
 
 #include <cstdint>
 
-namespace zelt {
+namespace zelt::app::qt {
 
 void StartCountdown(TfrmProgress& frmProgress, QTimer& Timer1) {
   TCGauge& gauge = *frmProgress.ggProgress;
@@ -27,4 +27,4 @@ void Timer1Timer(TfrmProgress& frmProgress, QTimer& Timer1) {
   }
 }
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

@@ -2,16 +2,15 @@
 
 #include <QTimer>
 
-#include "app/progress/progress.h"
+#include "app/core/control_table.h"
+#include "app/qt/progress_window.h"
 
-namespace zelt {
+namespace zelt::app::qt {
 
-// After a DL-mode download the progress window counts five seconds in red while
-// the printer restarts. The main window owns Timer1 and forwards its ticks to
-// Timer1Timer; the countdown keeps no state of its own, it lives in the gauge.
-inline constexpr int kCountdownSeconds = 5;
-inline constexpr int kCountdownTickMs = 1000;
-
+// The countdown after a DL-mode download (kCountdownSeconds). The main window owns
+// Timer1 and forwards its ticks to Timer1Timer; the countdown keeps no state of its
+// own, it lives in the gauge.
+//
 // Progress 0, MaxValue 5, ForeColor red, Timer1 at 1000 ms, show, enable Timer1.
 // Returns at once; the ticks run the countdown.
 void StartCountdown(TfrmProgress& frmProgress, QTimer& Timer1);
@@ -21,4 +20,4 @@ void StartCountdown(TfrmProgress& frmProgress, QTimer& Timer1);
 // while a countdown runs thereby decides when the ticks end.
 void Timer1Timer(TfrmProgress& frmProgress, QTimer& Timer1);
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

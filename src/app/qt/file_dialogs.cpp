@@ -1,10 +1,10 @@
-#include "app/file_dialogs.h"
+#include "app/qt/file_dialogs.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFile>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 void HideNameCompletion(QFileDialog& dialog) {
   // The completion's list is a window of its own, not a child of the dialog.
@@ -21,4 +21,4 @@ std::optional<std::string> QtFileDialogs::Execute(QFileDialog& dialog) {
   return QFile::encodeName(files.first()).toStdString();
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 // Runs the window's open dialog once the job has set it up, so tests can answer the
 // file choice instead of hunting a modal dialog.
@@ -28,4 +28,4 @@ class QtFileDialogs final : public FileDialogs {
   std::optional<std::string> Execute(QFileDialog& dialog) override;
 };
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

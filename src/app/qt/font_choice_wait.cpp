@@ -1,10 +1,10 @@
-#include "fonts/qt_dialog/font_choice_wait.h"
+#include "app/qt/font_choice_wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 namespace {
 
 // The window system activates a newly shown window a little later; until it has had
@@ -48,4 +48,4 @@ std::optional<FontChoice> WaitForFontChoice(TForm2& form) {
   return FontChoice{SelectedFontName(), SelectedFontPath()};
 }
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

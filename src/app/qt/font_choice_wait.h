@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "fonts/qt_dialog/unit2.h"
+#include "app/qt/font_dialog.h"
 #include "transfer/font_choice.h"
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 
 // The first part of "Download True Type Font": shows the dialog modelessly, fills it
 // and runs the message pump (with a 1 ms sleep a turn) while the choice is incomplete
@@ -15,4 +15,4 @@ namespace zelt::fonts {
 // nullopt. Errors of FillFontList are thrown before the wait.
 std::optional<FontChoice> WaitForFontChoice(TForm2& form);
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

@@ -1,4 +1,6 @@
-#include "fonts/qt_dialog/unit2.h"
+// The "Select Font" dialog on Linux (Qt 6 Widgets), TForm2; its Win32 twin is win32/font_dialog.
+
+#include "app/qt/font_dialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,15 +16,11 @@
 
 #include "app/core/centring.h"
 #include "app/core/font_dialog_table.h"
-#include "fonts/qt_dialog/dialog_fonts.h"
-#include "fonts/qt_dialog/frame_wait.h"
+#include "app/qt/frame_wait.h"
+#include "app/qt/window_fonts.h"
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 namespace {
-
-using app::Bounds;
-using app::DialogControlSpec;
-using app::FontDialogControl;
 
 constexpr int kPathRole = Qt::UserRole;
 
@@ -75,19 +73,19 @@ void ClearSelectedFont() {
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2(FontCatalog& catalog, QWidget* parent) : QWidget(parent, Qt::Window), catalog_(catalog) {
-  setWindowTitle(Local(app::kSelectFontCaption));
+  setWindowTitle(Local(kSelectFontCaption));
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFont(DialogFont(app::kSelectFontFontHeight));
+  setFont(DialogFont(kSelectFontFontHeight));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   resize(kClientWidth, kClientHeight);
-  move(app::kSelectFontDesignLeft, app::kSelectFontDesignTop);
+  move(kSelectFontDesignLeft, kSelectFontDesignTop);
 
-  const auto columns = static_cast<int>(app::FontGridColumns().size());
-  StringGrid1 = Made(new QTableWidget(app::kGridDesignRows, columns, this), FontDialogControl("StringGrid1"));
+  const auto columns = static_cast<int>(FontGridColumns().size());
+  StringGrid1 = Made(new QTableWidget(kGridDesignRows, columns, this), FontDialogControl("StringGrid1"));
   StringGrid1->horizontalHeader()->hide();
   StringGrid1->verticalHeader()->hide();
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(app::kGridDefaultColumnWidth);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridDefaultColumnWidth);
   StringGrid1->verticalHeader()->setDefaultSectionSize(24);
   StringGrid1->setShowGrid(true);
   StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -148,11 +146,10 @@ void TForm2::FillFontList() {
     file->setData(kPathRole, Local(entry.path));
     StringGrid1->setItem(r, 0, new QTableWidgetItem(Local(entry.name)));
     StringGrid1->setItem(r, 1, file);
-    StringGrid1->setItem(r, 2, new QTableWidgetItem(Local(app::SizeText(entry.size))));
+    StringGrid1->setItem(r, 2, new QTableWidgetItem(Local(SizeText(entry.size))));
   }
   int column = 0;
-  for (const app::GridColumn& spec : app::FontGridColumns())
-    StringGrid1->setColumnWidth(column++, spec.widthAfterFill);
+  for (const GridColumn& spec : FontGridColumns()) StringGrid1->setColumnWidth(column++, spec.widthAfterFill);
   filling_ = false;
 }
 
@@ -199,9 +196,7 @@ void TForm2::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TForm2::ApplyOuterSize() {
-  ResizeOuter(*this, {app::kSelectFontOuterWidth, app::kSelectFontOuterHeight});
-}
+void TForm2::ApplyOuterSize() { ResizeOuter(*this, {kSelectFontOuterWidth, kSelectFontOuterHeight}); }
 
 bool TForm2::event(QEvent* event) {
   const bool handled = QWidget::event(event);
@@ -217,7 +212,7 @@ QString TForm2::CellText(int row, int column) const {
 // The caption is the entry name up to the blank before "(TrueType)"; the face is the
 // one in the entry's file where that file can be loaded, else the name without the blank.
 void TForm2::Preview(int row) {
-  const app::FontPreview preview = app::PreviewOf(Local(CellText(row, 0)));
+  const FontPreview preview = PreviewOf(Local(CellText(row, 0)));
   Label1->setText(Local(preview.caption));
   if (preview.face.empty()) return;
 
@@ -256,9 +251,9 @@ void TForm2::CentreOnDesktop() {
   const QRect area = desktop->virtualGeometry();
   const QRect frame = frameGeometry();
   const Bounds at =
-      app::CentredIn({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
+      CentredIn({area.x(), area.y(), area.width(), area.height()}, frame.width(), frame.height());
   // For a top-level window, move() places the outer frame.
   move(at.left, at.top);
 }
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

@@ -1,3 +1,5 @@
+// The "Select Font" dialog on Linux (Qt 6 Widgets), TForm2; its Win32 twin is win32/font_dialog.
+
 #pragma once
 
 #include <QGroupBox>
@@ -15,7 +17,7 @@
 
 #include "fonts/font_catalog.h"
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 
 // The operator's font choice, shared between the dialog and the font download:
 // empty when no choice has been made.
@@ -78,4 +80,4 @@ class TForm2 : public QWidget {
 // The one dialog of the run, created hidden at start-up; nullptr before and after.
 extern TForm2* Form2;
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

@@ -1,11 +1,11 @@
-#include "fonts/qt_dialog/frame_wait.h"
+#include "app/qt/frame_wait.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 namespace {
 
 constexpr int kPollMs = 20;
@@ -34,4 +34,4 @@ void ResizeOuter(QWidget& window, QSize outer) {
   window.resize(outer - frame);
 }
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

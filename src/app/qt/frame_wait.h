@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace zelt::fonts {
+namespace zelt::app::qt {
 
 // A window's outer size counts its frame, and the frame is known only once the window
 // manager has framed the shown window, some time after show(). Runs `place` now and
@@ -14,4 +14,4 @@ void PlaceWhenFramed(QWidget& window, const std::function<void()>& place);
 // Resizes a top-level window so that its outer size, frame included, is `outer`.
 void ResizeOuter(QWidget& window, QSize outer);
 
-}  // namespace zelt::fonts
+}  // namespace zelt::app::qt

@@ -1,10 +1,12 @@
-#include "app/progress/cgauge.h"
+// The progress window's gauge on Linux (Qt 6 Widgets), TCGauge; win32/progress_window draws its own.
+
+#include "app/qt/gauge.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
-namespace zelt {
+namespace zelt::app::qt {
 
 TCGauge::TCGauge(QWidget* parent) : QWidget(parent) {
   // The gauge paints every pixel itself.
@@ -66,4 +68,4 @@ void TCGauge::paintEvent(QPaintEvent*) {
   painter.drawText(whole, Qt::AlignCenter, text);
 }
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

@@ -1,3 +1,5 @@
+// The progress window's gauge on Linux (Qt 6 Widgets), TCGauge; win32/progress_window draws its own.
+
 #pragma once
 
 #include <QColor>
@@ -6,7 +8,7 @@
 
 #include "transfer/gauge_range.h"
 
-namespace zelt {
+namespace zelt::app::qt {
 
 // Horizontal percentage gauge: a bar in ForeColor on white with the percentage
 // centred on it, drawn inverted so it reads over both parts.
@@ -55,4 +57,4 @@ class TCGauge : public QWidget {
   int repaint_requests_ = 0;
 };
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

@@ -1,8 +1,8 @@
-#include "app/info_options.h"
+#include "app/qt/info_options.h"
 
 #include <string_view>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostream& out) {
   if (argc != 2) return std::nullopt;
@@ -27,4 +27,4 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostr
   return std::nullopt;
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

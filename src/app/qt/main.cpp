@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "app/app_icon.h"
 #include "app/core/app_title.h"
 #include "app/core/start_settings.h"
-#include "app/info_options.h"
-#include "app/qt_message_boxes.h"
-#include "app/unit1.h"
+#include "app/qt/app_icon.h"
+#include "app/qt/font_dialog.h"
+#include "app/qt/info_options.h"
+#include "app/qt/main_window.h"
+#include "app/qt/qt_message_boxes.h"
 #include "fonts/font_catalog.h"
-#include "fonts/qt_dialog/unit2.h"
 
 namespace {
 
@@ -25,22 +25,22 @@ void ShowStartUpError(const QString& message) {
 // Takes no arguments of its own but --help and --version, and ends with exit code 0
 // whatever happens.
 int main(int argc, char* argv[]) {
-  if (const auto status = zelt::app::AnswerInfoOption(argc, argv, std::cout)) return *status;
+  if (const auto status = zelt::app::qt::AnswerInfoOption(argc, argv, std::cout)) return *status;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zelt-download-tool"));
-  zelt::app::UseAppIcon(application);
+  zelt::app::qt::UseAppIcon(application);
   // No application display name: the X11 platform would append it to every caption
   // ("Select Font — ..."). Message boxes carry the title themselves, and the taskbar
   // shows the main window's caption, which is the title.
   try {
-    zelt::app::QtMessageBoxes boxes;
+    zelt::app::qt::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
-    zelt::app::TForm1 form1(boxes, zelt::app::SystemOsPorts(settings));
+    zelt::app::qt::TForm1 form1(boxes, zelt::app::qt::SystemOsPorts(settings));
     form1.SetRadioPassword(settings.radioPassword);
     boxes.SetParent(&form1);
     // The font dialog after the main window, hidden until a font download shows it.
     const std::unique_ptr<zelt::FontCatalog> fonts = zelt::SystemFontCatalog();
-    zelt::fonts::TForm2 form2(*fonts);
+    zelt::app::qt::TForm2 form2(*fonts);
     form2.SetMessageBox([&boxes](const std::string& text) { boxes.Plain(zelt::app::kAppTitle, text); });
     form1.show();
     QApplication::exec();

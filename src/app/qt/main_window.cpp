@@ -1,4 +1,6 @@
-#include "app/unit1.h"
+// The main window on Linux (Qt 6 Widgets), TForm1; its Win32 twin is win32/main_window.
+
+#include "app/qt/main_window.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -18,26 +20,20 @@
 #include <utility>
 
 #include "app/core/app_title.h"
-#include "app/core/button_jobs.h"
 #include "app/core/centring.h"
 #include "app/core/control_table.h"
-#include "app/memo_lines.h"
-#include "app/progress/countdown.h"
-#include "app/progress/progress.h"
-#include "app/window_fonts.h"
-#include "fonts/qt_dialog/font_choice_wait.h"
-#include "fonts/qt_dialog/frame_wait.h"
-#include "fonts/qt_dialog/unit2.h"
-#include "port/port_entries.h"
+#include "app/core/window_jobs.h"
+#include "app/qt/countdown.h"
+#include "app/qt/font_choice_wait.h"
+#include "app/qt/font_dialog.h"
+#include "app/qt/frame_wait.h"
+#include "app/qt/memo_lines.h"
+#include "app/qt/progress_window.h"
+#include "app/qt/window_fonts.h"
 #include "port/system_os_port.h"
-#include "transfer/checksums/crc_ccitt.h"
-#include "transfer/direct_commands.h"
-#include "transfer/firmware_jobs.h"
-#include "transfer/font_jobs.h"
-#include "transfer/radio_jobs.h"
 #include "transfer/status_text.h"
 
-namespace zelt::app {
+namespace zelt::app::qt {
 namespace {
 
 QString Latin(const std::string& text) {
@@ -69,7 +65,7 @@ void FitWidthToCaption(QLabel* label) {
 }
 
 // The selected entry's index; -1 when typed text selects none (the rule of the port list).
-int SelectedIndex(const QComboBox& box) {
+int SelectedEntry(const QComboBox& box) {
   const int index = box.currentIndex();
   if (index >= 0 && box.currentText() != box.itemText(index)) return -1;
   return index;
@@ -77,11 +73,11 @@ int SelectedIndex(const QComboBox& box) {
 
 }  // namespace
 
-WindowJobHost::OsPortFactory SystemOsPorts(const Settings& settings) {
+QtJobHost::OsPortFactory SystemOsPorts(const Settings& settings) {
   return [settings] { return MakeSystemOsPort(settings); };
 }
 
-TForm1::TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort, QWidget* parent)
+TForm1::TForm1(MessageBoxes& boxes, QtJobHost::OsPortFactory makeOsPort, QWidget* parent)
     : QWidget(parent),
       boxes_(boxes),
       host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
@@ -180,34 +176,11 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::ConnectHandlers() {
-  const std::map<WindowJob, void (TForm1::*)()> handlers = {
-      {WindowJob::Firmware, &TForm1::Button1Click},
-      {WindowJob::DlFirmware, &TForm1::Button2Click},
-      {WindowJob::TrueTypeFont, &TForm1::Button3Click},
-      {WindowJob::FontTable, &TForm1::Button4Click},
-      {WindowJob::RepeatedFirmware, &TForm1::Button5Click},
-      {WindowJob::CrcTest, &TForm1::Button6Click},
-      {WindowJob::Nothing, &TForm1::Button7Click},
-      {WindowJob::ChangeMode, &TForm1::Button8Click},
-      {WindowJob::RawFile, &TForm1::Button9Click},
-      {WindowJob::RadioChannel00, &TForm1::Button10Click},
-      {WindowJob::RadioChannel25, &TForm1::Button11Click},
-      {WindowJob::RadioChannel49, &TForm1::Button12Click},
-      {WindowJob::ReadSequence, &TForm1::Button13Click},
-      {WindowJob::SendLines, &TForm1::SendButtonClick},
-      {WindowJob::InitializePrinter, &TForm1::Button14Click},
-  };
   for (const ButtonJob& job : ButtonJobs()) {
     auto* button = findChild<QPushButton*>(Latin(job.button));
-    const auto handler = handlers.at(job.job);
-    if (job.usesPort) {
-      // Every handler that opens a port goes through the job lock (see JobLock).
-      connect(button, &QPushButton::clicked, this,
-              [this, handler] { jobs_.RunJob(boxes_, [this, handler] { (this->*handler)(); }); });
-    } else {
-      connect(button, &QPushButton::clicked, this,
-              [this, handler] { RunGuarded(boxes_, [this, handler] { (this->*handler)(); }); });
-    }
+    connect(button, &QPushButton::clicked, this, [this, name = job.button] {
+      PressButton(name, jobs_, boxes_, [this](WindowJob pressed) { RunJob(pressed); });
+    });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(boxes_, [this] { Timer1Timer(); }); });
 }
@@ -217,13 +190,7 @@ void TForm1::FormCreate() {
   host_.Attach({dlOpenBin, StatusBar1, frmProgress, Timer1});
 }
 
-PortCode TForm1::SelectedPortCode() const {
-  // An editable list keeps its last index while the operator types over it.
-  const int index = SelectedIndex(*ComboBox1);
-  const auto& entries = PortEntries();
-  if (index >= 0 && index < static_cast<int>(entries.size())) return entries[index].code;
-  return index;
-}
+PortCode TForm1::SelectedPortCode() const { return app::SelectedPortCode(*this); }
 
 // The buffer belongs to the one main window of the run rather than to the process, so
 // each window (and each test) starts empty.
@@ -260,7 +227,7 @@ const std::string& TForm1::StatusText() const { return zelt::StatusText(); }
 void TForm1::setClientHeight(int height) { resize(width(), height); }
 
 void TForm1::ApplyStartGeometry() {
-  fonts::ResizeOuter(*this, {kMainOuterWidth, kMainOuterHeight});
+  ResizeOuter(*this, {kMainOuterWidth, kMainOuterHeight});
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect desktop = screen->virtualGeometry();
@@ -283,68 +250,63 @@ void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (shownBefore_) return;
   shownBefore_ = true;
-  fonts::PlaceWhenFramed(*this, [this] { ApplyStartGeometry(); });
+  PlaceWhenFramed(*this, [this] { ApplyStartGeometry(); });
 }
 
-// --- Direct printer commands -------------------------------------------------------
+// --- The controls as the button jobs see them ---------------------------------------
 
-void TForm1::Button14Click() { InitializePrinter(host_); }
-
-void TForm1::Button8Click() { ChangeMode(host_); }
-
-void TForm1::SendButtonClick() { SendLines(host_, MemoLines(*Memo1)); }
-
-void TForm1::Button13Click() {
-  const bool stopping = ReadButtonStops(Button13->text().toStdString());
-  const JobResult result = SendReadSequence(host_, stopping ? ReadSequence::Stop : ReadSequence::Start,
-                                            [this](bool busy) { Button13->setEnabled(!busy); });
-  if (result == JobResult::Done) {
-    Button13->setText(Latin(ReadButtonCaptionAfter(stopping)));
-  }
+std::string TForm1::ControlText(std::string_view control) const {
+  const QWidget* widget = findChild<QWidget*>(Latin(control));
+  if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text().toStdString();
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText().toStdString();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text().toStdString();
+  return {};
 }
 
-// Button7 has never had anything to do.
-void TForm1::Button7Click() {}
-
-// --- File jobs --------------------------------------------------------------------
-
-void TForm1::Button1Click() {
-  DownloadFirmware(host_, ParseChunkSize(Combo_size->currentText().toStdString()));
+// An editable list keeps its last index while the operator types over it.
+int TForm1::SelectedIndex(std::string_view combo) const {
+  return SelectedEntry(*findChild<QComboBox*>(Latin(combo)));
 }
 
-void TForm1::Button5Click() {
-  DownloadFirmwareRepeatedly(host_, [this](int pass) { Button5->setText(Latin(ContinueCaption(pass))); });
+std::vector<std::string> TForm1::MemoLines(std::string_view memo) const {
+  return qt::MemoLines(*findChild<QPlainTextEdit*>(Latin(memo)));
 }
 
-void TForm1::Button2Click() { DownloadDlFirmware(host_); }
-
-void TForm1::Button3Click() {
-  if (fonts::Form2 == nullptr) return;  // no dialog, no choice
-  const std::optional<FontChoice> choice = fonts::WaitForFontChoice(*fonts::Form2);
-  if (!choice) return;
-  DownloadTrueTypeFont(host_, *choice, SelectedIndex(*cbDownloadTTFont));
-  // The shared choice is used up, whatever became of the download.
-  fonts::ClearSelectedFont();
+void TForm1::SetCaption(std::string_view control, std::string_view caption) {
+  findChild<QPushButton*>(Latin(control))->setText(Latin(caption));
 }
 
-void TForm1::Button4Click() { DownloadFontTable(host_, SelectedIndex(*cbDownloadTable)); }
-
-void TForm1::Button9Click() { DownloadRawFile(host_); }
-
-void TForm1::Timer1Timer() { zelt::Timer1Timer(*frmProgress, *Timer1); }
-
-// --- CRC test and radio presets ----------------------------------------------------
-
-void TForm1::Button6Click() { host_.ShowMessage(CrcTestChecksumText()); }
-
-void TForm1::SendRadioPresetOf(QPushButton* button, RadioChannel channel) {
-  SendRadioPreset(host_, channel, radioPassword_, [button](bool busy) { button->setEnabled(!busy); });
+void TForm1::SetEnabled(std::string_view control, bool enabled) {
+  findChild<QWidget*>(Latin(control))->setEnabled(enabled);
 }
 
-void TForm1::Button10Click() { SendRadioPresetOf(Button10, RadioChannel::Channel00); }
+std::optional<FontChoice> TForm1::ChooseFont() {
+  if (Form2 == nullptr) return std::nullopt;  // no dialog, no choice
+  return WaitForFontChoice(*Form2);
+}
 
-void TForm1::Button11Click() { SendRadioPresetOf(Button11, RadioChannel::Channel25); }
+void TForm1::ClearFontChoice() { ClearSelectedFont(); }
 
-void TForm1::Button12Click() { SendRadioPresetOf(Button12, RadioChannel::Channel49); }
+// --- The handlers: each the job of its button ---------------------------------------
 
-}  // namespace zelt::app
+void TForm1::RunJob(WindowJob job) { RunWindowJob(job, *this, host_, radioPassword_); }
+
+void TForm1::Button1Click() { RunJob(WindowJob::Firmware); }
+void TForm1::Button2Click() { RunJob(WindowJob::DlFirmware); }
+void TForm1::Button3Click() { RunJob(WindowJob::TrueTypeFont); }
+void TForm1::Button4Click() { RunJob(WindowJob::FontTable); }
+void TForm1::Button5Click() { RunJob(WindowJob::RepeatedFirmware); }
+void TForm1::Button6Click() { RunJob(WindowJob::CrcTest); }
+void TForm1::Button7Click() { RunJob(WindowJob::Nothing); }
+void TForm1::Button8Click() { RunJob(WindowJob::ChangeMode); }
+void TForm1::Button9Click() { RunJob(WindowJob::RawFile); }
+void TForm1::Button10Click() { RunJob(WindowJob::RadioChannel00); }
+void TForm1::Button11Click() { RunJob(WindowJob::RadioChannel25); }
+void TForm1::Button12Click() { RunJob(WindowJob::RadioChannel49); }
+void TForm1::Button13Click() { RunJob(WindowJob::ReadSequence); }
+void TForm1::SendButtonClick() { RunJob(WindowJob::SendLines); }
+void TForm1::Button14Click() { RunJob(WindowJob::InitializePrinter); }
+
+void TForm1::Timer1Timer() { qt::Timer1Timer(*frmProgress, *Timer1); }
+
+}  // namespace zelt::app::qt

@@ -1,17 +1,23 @@
+// The main window on Linux (Qt 6 Widgets), TForm1; its Win32 twin is win32/main_window.
+
 #pragma once
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/core/button_jobs.h"
 #include "app/core/handler_guard.h"
+#include "app/core/job_window.h"
 #include "app/core/keywords.h"
 #include "app/core/message_boxes.h"
-#include "app/file_dialogs.h"
-#include "app/window_job_host.h"
+#include "app/qt/file_dialogs.h"
+#include "app/qt/qt_job_host.h"
 #include "port/port_code.h"
 #include "port/settings.h"
-#include "transfer/radio_jobs.h"
 
 class QComboBox;
 class QFileDialog;
@@ -21,21 +27,19 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 
-namespace zelt {
-class TfrmProgress;
-}
+namespace zelt::app::qt {
 
-namespace zelt::app {
+class TfrmProgress;
 
 // The OS layer of this platform with the devices the settings name.
-WindowJobHost::OsPortFactory SystemOsPorts(const Settings& settings);
+QtJobHost::OsPortFactory SystemOsPorts(const Settings& settings);
 
-// The main window: the port list, the job buttons, the hidden keywords and the status
-// line. Controls sit at fixed places from the top-left corner; the status bar follows
-// the bottom edge.
+// The main window on Linux (Qt): the port list, the job buttons, the hidden keywords and
+// the status line. Controls sit at fixed places from the top-left corner; the status bar
+// follows the bottom edge.
 //
-// The buttons (captions in control_table.cpp, jobs in button_jobs.h; the Win32 window
-// has the same), with the command line's way to the same job:
+// The buttons (captions in control_table.cpp, jobs in button_jobs.h and window_jobs.cpp;
+// the Win32 window has the same), with the command line's way to the same job:
 //
 //   button      caption                    job                         zelt-dl
 //   Button1     Download Firmware          DownloadFirmware            firmware FILE [--chunk-size N]
@@ -53,11 +57,11 @@ WindowJobHost::OsPortFactory SystemOsPorts(const Settings& settings);
 //   Button13    continue read / Stop Read  SendReadSequence            read start / read stop
 //   SendButton  SEND                       SendLines                   send [LINE...]
 //   Button14    Initializing the Printer   InitializePrinter           init
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private JobWindow {
   Q_OBJECT
 
  public:
-  TForm1(MessageBoxes& boxes, WindowJobHost::OsPortFactory makeOsPort, QWidget* parent = nullptr);
+  TForm1(MessageBoxes& boxes, QtJobHost::OsPortFactory makeOsPort, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in the order the window declares them. Qt owns them through the window.
@@ -98,8 +102,7 @@ class TForm1 : public QWidget {
   QLabel* Label8 = nullptr;
   QPushButton* Button14 = nullptr;
 
-  // The PortCode of the port list's selected entry: 300 for USB, 0 for LPT1, n for
-  // COMn; any other index as it is, and -1 when typed text selects no entry.
+  // The PortCode of the port list's selected entry (see app::SelectedPortCode).
   PortCode SelectedPortCode() const;
 
   // One character typed on Button1: collects the keywords that reveal hidden buttons.
@@ -162,14 +165,25 @@ class TForm1 : public QWidget {
   void FormCreate();
   void PlaceStatusBar();
 
-  void SendRadioPresetOf(QPushButton* button, RadioChannel channel);
+  // The job of a button, run on this window's controls; the handlers above are each one
+  // of these.
+  void RunJob(WindowJob job);
+
+  // JobWindow: the controls as the button jobs see them.
+  std::string ControlText(std::string_view control) const override;
+  int SelectedIndex(std::string_view combo) const override;
+  std::vector<std::string> MemoLines(std::string_view memo) const override;
+  void SetCaption(std::string_view control, std::string_view caption) override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  std::optional<FontChoice> ChooseFont() override;
+  void ClearFontChoice() override;
 
   MessageBoxes& boxes_;
-  WindowJobHost host_;
+  QtJobHost host_;
   JobLock jobs_;
   std::string radioPassword_;
   KeywordBuffer keywords_;
   bool shownBefore_ = false;
 };
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

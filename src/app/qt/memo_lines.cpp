@@ -1,11 +1,11 @@
-#include "app/memo_lines.h"
+#include "app/qt/memo_lines.h"
 
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextDocument>
 #include <QTextLayout>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 namespace {
 
 // The width the box lays its text out in. Computed from the box's own geometry, since
@@ -51,4 +51,4 @@ std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
   return lines;
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

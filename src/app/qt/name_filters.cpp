@@ -1,6 +1,6 @@
-#include "app/name_filters.h"
+#include "app/qt/name_filters.h"
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 QStringList NameFilters(const std::string& filter) {
   const QStringList parts = QString::fromLocal8Bit(filter).split(QLatin1Char('|'));
@@ -18,4 +18,4 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

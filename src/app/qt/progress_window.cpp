@@ -1,4 +1,6 @@
-#include "app/progress/progress.h"
+// The progress window on Linux (Qt 6 Widgets), TfrmProgress; its Win32 twin is win32/progress_window.
+
+#include "app/qt/progress_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -7,8 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/core/centring.h"
+#include "app/core/control_table.h"
 
-namespace zelt {
+namespace zelt::app::qt {
 
 namespace {
 
@@ -26,7 +29,7 @@ TfrmProgress::TfrmProgress(QWidget* owner, std::int64_t maximum, std::int64_t mi
   setObjectName(QStringLiteral("frmProgress"));
   setWindowTitle(QStringLiteral("Progress"));
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kProgressWidth, kProgressHeight);
 
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -35,7 +38,7 @@ TfrmProgress::TfrmProgress(QWidget* owner, std::int64_t maximum, std::int64_t mi
 
   // The default face of the platform at 12 pixels; the gauge draws its text in it.
   QFont font = QApplication::font();
-  font.setPixelSize(12);
+  font.setPixelSize(kProgressFontHeight);
   setFont(font);
 
   // A 2-pixel sunken border, a 1-pixel flat gap and a lowered 1-pixel inner
@@ -68,8 +71,8 @@ void TfrmProgress::CentreOnScreen() {
   const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
   if (target == nullptr) return;
   const QRect area = target->geometry();
-  const app::Bounds at = app::CentredIn({area.x(), area.y(), area.width(), area.height()}, width(), height());
+  const Bounds at = CentredIn({area.x(), area.y(), area.width(), area.height()}, width(), height());
   move(at.left, at.top);
 }
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

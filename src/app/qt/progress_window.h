@@ -1,12 +1,14 @@
+// The progress window on Linux (Qt 6 Widgets), TfrmProgress; its Win32 twin is win32/progress_window.
+
 #pragma once
 
 #include <QFrame>
 #include <QWidget>
 #include <cstdint>
 
-#include "app/progress/cgauge.h"
+#include "app/qt/gauge.h"
 
-namespace zelt {
+namespace zelt::app::qt {
 
 // The borderless progress strip: one gauge in a sunken panel. The file jobs show
 // it while they stream a file; after a DL-mode download it serves as the
@@ -17,9 +19,6 @@ class TfrmProgress : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 670;
-  static constexpr int kClientHeight = 75;
-
   // Sets the gauge's MaxValue, MinValue and Progress in that order, so
   // (owner, 0, 0, 0) leaves the range 0..100 with progress 0. Starts hidden.
   TfrmProgress(QWidget* owner, std::int64_t maximum, std::int64_t minimum, std::int64_t progress);
@@ -33,4 +32,4 @@ class TfrmProgress : public QWidget {
   void CentreOnScreen();
 };
 
-}  // namespace zelt
+}  // namespace zelt::app::qt

@@ -1,19 +1,19 @@
-#include "app/window_job_host.h"
+#include "app/qt/qt_job_host.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QStatusBar>
 #include <QTimer>
 
-#include "app/name_filters.h"
-#include "app/progress/countdown.h"
-#include "app/progress/progress.h"
+#include "app/qt/countdown.h"
+#include "app/qt/name_filters.h"
+#include "app/qt/progress_window.h"
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
-void WindowJobHost::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtJobHost::ProcessMessages() { QCoreApplication::processEvents(); }
 
-std::optional<std::string> WindowJobHost::ChooseFile(const std::string& filter) {
+std::optional<std::string> QtJobHost::ChooseFile(const std::string& filter) {
   QFileDialog& dialog = *widgets_.openDialog;
   dialog.setOptions({});
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -25,24 +25,24 @@ std::optional<std::string> WindowJobHost::ChooseFile(const std::string& filter) 
   return chosen;
 }
 
-void WindowJobHost::ShowProgress() { widgets_.progress->show(); }
+void QtJobHost::ShowProgress() { widgets_.progress->show(); }
 
-void WindowJobHost::HideProgress() { widgets_.progress->hide(); }
+void QtJobHost::HideProgress() { widgets_.progress->hide(); }
 
-void WindowJobHost::SetProgressColor(GaugeColor color) {
+void QtJobHost::SetProgressColor(GaugeColor color) {
   widgets_.progress->ggProgress->SetForeColor(color == GaugeColor::Red ? Qt::red : Qt::blue);
 }
 
-void WindowJobHost::SetProgressMax(std::int64_t value) { widgets_.progress->ggProgress->SetMaxValue(value); }
+void QtJobHost::SetProgressMax(std::int64_t value) { widgets_.progress->ggProgress->SetMaxValue(value); }
 
-void WindowJobHost::SetProgress(std::int64_t value) { widgets_.progress->ggProgress->SetProgress(value); }
+void QtJobHost::SetProgress(std::int64_t value) { widgets_.progress->ggProgress->SetProgress(value); }
 
-std::int64_t WindowJobHost::Progress() { return widgets_.progress->ggProgress->Progress(); }
+std::int64_t QtJobHost::Progress() { return widgets_.progress->ggProgress->Progress(); }
 
-void WindowJobHost::SetStatusLine(const std::string& text) {
+void QtJobHost::SetStatusLine(const std::string& text) {
   widgets_.statusBar->showMessage(QString::fromLocal8Bit(text));
 }
 
-void WindowJobHost::StartCountdown() { zelt::StartCountdown(*widgets_.progress, *widgets_.countdownTimer); }
+void QtJobHost::StartCountdown() { qt::StartCountdown(*widgets_.progress, *widgets_.countdownTimer); }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

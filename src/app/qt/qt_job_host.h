@@ -1,22 +1,20 @@
 #pragma once
 
 #include "app/core/window_job_host_base.h"
-#include "app/file_dialogs.h"
+#include "app/qt/file_dialogs.h"
 
 class QFileDialog;
 class QStatusBar;
 class QTimer;
 
-namespace zelt {
-class TfrmProgress;
-}
+namespace zelt::app::qt {
 
-namespace zelt::app {
+class TfrmProgress;
 
 // The Qt window's side of every job: the message pump, and for the file jobs the open
 // dialog, the progress window, the status line and the countdown (the rest is shared
 // with the Win32 window).
-class WindowJobHost final : public WindowJobHostBase {
+class QtJobHost final : public WindowJobHostBase {
  public:
   // The widgets the file jobs use; they belong to the main window.
   struct Widgets {
@@ -51,4 +49,4 @@ class WindowJobHost final : public WindowJobHostBase {
   FileDialogs* fileDialogs_ = &qtFileDialogs_;
 };
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

@@ -1,9 +1,9 @@
-#include "app/qt_message_boxes.h"
+#include "app/qt/qt_message_boxes.h"
 
 #include <QMessageBox>
 #include <QString>
 
-namespace zelt::app {
+namespace zelt::app::qt {
 namespace {
 
 int Show(QWidget* parent, QMessageBox::Icon icon, const std::string& caption, const std::string& text,
@@ -28,4 +28,4 @@ bool QtMessageBoxes::AskYesNo(const std::string& caption, const std::string& tex
          QMessageBox::Yes;
 }
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

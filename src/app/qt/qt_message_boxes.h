@@ -5,7 +5,7 @@
 
 #include "app/core/message_boxes.h"
 
-namespace zelt::app {
+namespace zelt::app::qt {
 
 // Modal QMessageBox boxes over the given parent (none: centred on the screen).
 class QtMessageBoxes final : public MessageBoxes {
@@ -20,4 +20,4 @@ class QtMessageBoxes final : public MessageBoxes {
   QPointer<QWidget> parent_;
 };
 
-}  // namespace zelt::app
+}  // namespace zelt::app::qt

@@ -1,3 +1,5 @@
+// The "Select Font" dialog on Windows (Win32 API); its Qt twin is qt/font_dialog (TForm2).
+
 #include "app/win32/font_dialog.h"
 
 #include <commctrl.h>

@@ -1,3 +1,5 @@
+// The "Select Font" dialog on Windows (Win32 API); its Qt twin is qt/font_dialog (TForm2).
+
 #pragma once
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+// The main window on Windows (Win32 API); its Qt twin is qt/main_window (TForm1).
+
 #include "app/win32/main_window.h"
 
 #include <commctrl.h>
@@ -6,16 +8,11 @@
 #include <stdexcept>
 
 #include "app/core/app_title.h"
+#include "app/core/window_jobs.h"
 #include "app/win32/font_dialog.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_setup.h"
-#include "port/port_entries.h"
-#include "transfer/checksums/crc_ccitt.h"
-#include "transfer/direct_commands.h"
-#include "transfer/firmware_jobs.h"
-#include "transfer/font_jobs.h"
-#include "transfer/radio_jobs.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -211,17 +208,30 @@ int MainWindow::SelectedIndex(std::string_view combo) const {
   return WindowText(box) == Narrow(item) ? index : -1;
 }
 
-PortCode MainWindow::SelectedPortCode() const {
-  const int index = SelectedIndex("ComboBox1");
-  const auto& entries = PortEntries();
-  if (index >= 0 && index < static_cast<int>(entries.size()))
-    return entries[static_cast<std::size_t>(index)].code;
-  return index;
+PortCode MainWindow::SelectedPortCode() const { return app::SelectedPortCode(*this); }
+
+std::string MainWindow::ControlText(std::string_view control) const { return WindowText(Control(control)); }
+
+void MainWindow::SetCaption(std::string_view control, std::string_view caption) {
+  SetWindowTextW(Control(control), Wide(caption).c_str());
 }
 
-std::vector<std::string> MainWindow::MemoLines() const {
+void MainWindow::SetEnabled(std::string_view control, bool enabled) {
+  EnableWindow(Control(control), enabled);
+}
+
+std::optional<FontChoice> MainWindow::ChooseFont() {
+  if (fontDialog_ == nullptr) return std::nullopt;
+  return fontDialog_->WaitForChoice();
+}
+
+void MainWindow::ClearFontChoice() {
+  if (fontDialog_ != nullptr) fontDialog_->ClearChoice();
+}
+
+std::vector<std::string> MainWindow::MemoLines(std::string_view name) const {
   // The lines as the box shows them, wrapped pieces included; a last empty line is not counted.
-  const HWND memo = Control("Memo1");
+  const HWND memo = Control(name);
   std::vector<std::string> lines;
   const int count = static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
@@ -242,64 +252,11 @@ void MainWindow::Pressed(int controlId) {
   const auto& table = MainWindowControls();
   const int index = controlId - kFirstControlId;
   if (index < 0 || index >= static_cast<int>(table.size())) return;
-  const auto job = JobOfButton(table[static_cast<std::size_t>(index)].name);
-  if (!job) return;
-  const WindowJob which = job->job;
-  if (job->usesPort) {
-    jobs_.RunJob(boxes_, [this, which] { RunJob(which); });
-  } else {
-    RunGuarded(boxes_, [this, which] { RunJob(which); });
-  }
+  PressButton(table[static_cast<std::size_t>(index)].name, jobs_, boxes_,
+              [this](WindowJob job) { RunJob(job); });
 }
 
-void MainWindow::RunJob(WindowJob job) {
-  auto busyButton = [this](std::string_view name) {
-    return [button = Control(name)](bool busy) { EnableWindow(button, !busy); };
-  };
-  switch (job) {
-    case WindowJob::Firmware:
-      DownloadFirmware(host_, ParseChunkSize(WindowText(Control("Combo_size"))));
-      break;
-    case WindowJob::DlFirmware: DownloadDlFirmware(host_); break;
-    case WindowJob::TrueTypeFont: {
-      if (fontDialog_ == nullptr) return;
-      const std::optional<FontChoice> choice = fontDialog_->WaitForChoice();
-      if (!choice) return;
-      DownloadTrueTypeFont(host_, *choice, SelectedIndex("cbDownloadTTFont"));
-      fontDialog_->ClearChoice();  // used up, whatever became of the download
-      break;
-    }
-    case WindowJob::FontTable: DownloadFontTable(host_, SelectedIndex("cbDownloadTable")); break;
-    case WindowJob::RepeatedFirmware:
-      DownloadFirmwareRepeatedly(host_, [this](int pass) {
-        SetWindowTextW(Control("Button5"), Wide(ContinueCaption(pass)).c_str());
-      });
-      break;
-    case WindowJob::CrcTest: host_.ShowMessage(CrcTestChecksumText()); break;
-    case WindowJob::Nothing: break;
-    case WindowJob::ChangeMode: ChangeMode(host_); break;
-    case WindowJob::RawFile: DownloadRawFile(host_); break;
-    case WindowJob::RadioChannel00:
-      SendRadioPreset(host_, RadioChannel::Channel00, radioPassword_, busyButton("Button10"));
-      break;
-    case WindowJob::RadioChannel25:
-      SendRadioPreset(host_, RadioChannel::Channel25, radioPassword_, busyButton("Button11"));
-      break;
-    case WindowJob::RadioChannel49:
-      SendRadioPreset(host_, RadioChannel::Channel49, radioPassword_, busyButton("Button12"));
-      break;
-    case WindowJob::ReadSequence: {
-      const HWND button = Control("Button13");
-      const bool stopping = ReadButtonStops(WindowText(button));
-      const JobResult result = SendReadSequence(host_, stopping ? ReadSequence::Stop : ReadSequence::Start,
-                                                busyButton("Button13"));
-      if (result == JobResult::Done) SetWindowTextW(button, Wide(ReadButtonCaptionAfter(stopping)).c_str());
-      break;
-    }
-    case WindowJob::SendLines: SendLines(host_, MemoLines()); break;
-    case WindowJob::InitializePrinter: InitializePrinter(host_); break;
-  }
-}
+void MainWindow::RunJob(WindowJob job) { RunWindowJob(job, *this, host_, radioPassword_); }
 
 LRESULT CALLBACK MainWindow::KeywordProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR data) {

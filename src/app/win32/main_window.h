@@ -1,9 +1,12 @@
+// The main window on Windows (Win32 API); its Qt twin is qt/main_window (TForm1).
+
 #pragma once
 
 #include <windows.h>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "app/core/button_jobs.h"
 #include "app/core/control_table.h"
 #include "app/core/handler_guard.h"
+#include "app/core/job_window.h"
 #include "app/core/keywords.h"
 #include "app/win32/progress_window.h"
 #include "app/win32/win32_job_host.h"
@@ -22,13 +26,13 @@ class FontDialog;
 // The main window on the Win32 API: every control of the window core's table as a
 // native control at its bounds, the keywords typed on Button1, the job buttons, the
 // status line, the progress window and Timer1.
-class MainWindow {
+class MainWindow : private JobWindow {
  public:
   // The control id of the table's control at `index`.
   static constexpr int kFirstControlId = 100;
 
   MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort);
-  ~MainWindow();
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -57,8 +61,15 @@ class MainWindow {
   void Button1KeyPress(char key);
   void Pressed(int controlId);
   void RunJob(WindowJob job);
-  std::vector<std::string> MemoLines() const;
-  int SelectedIndex(std::string_view combo) const;
+
+  // JobWindow: the controls as the button jobs see them.
+  std::string ControlText(std::string_view control) const override;
+  int SelectedIndex(std::string_view combo) const override;
+  std::vector<std::string> MemoLines(std::string_view memo) const override;
+  void SetCaption(std::string_view control, std::string_view caption) override;
+  void SetEnabled(std::string_view control, bool enabled) override;
+  std::optional<FontChoice> ChooseFont() override;
+  void ClearFontChoice() override;
 
   HINSTANCE instance_;
   MessageBoxes& boxes_;

@@ -1,3 +1,5 @@
+// The progress window and its gauge on Windows (Win32 API); its Qt twin is qt/progress_window (TfrmProgress).
+
 #include "app/win32/progress_window.h"
 
 #include <string>

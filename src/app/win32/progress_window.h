@@ -1,3 +1,5 @@
+// The progress window and its gauge on Windows (Win32 API); its Qt twin is qt/progress_window (TfrmProgress).
+
 #pragma once
 
 #include <windows.h>

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/core/control_table.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
 
@@ -22,9 +23,6 @@ std::wstring ProgramFolder() {
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
-
-constexpr int kCountdownSeconds = 5;
-constexpr UINT kCountdownTickMs = 1000;
 
 }  // namespace
 
@@ -90,7 +88,7 @@ void Win32JobHost::StartCountdown() {
   windows_.progress->SetMaxValue(kCountdownSeconds);
   windows_.progress->SetForeColor(RGB(255, 0, 0));
   windows_.progress->Show();
-  SetTimer(windows_.main, kTimer1Id, kCountdownTickMs, nullptr);
+  SetTimer(windows_.main, kTimer1Id, static_cast<UINT>(kCountdownTickMs), nullptr);
 }
 
 void Win32JobHost::Timer1Timer() {

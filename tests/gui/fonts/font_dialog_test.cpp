@@ -11,15 +11,15 @@
 #include <QtTest>
 #include <optional>
 
-#include "fonts/qt_dialog/font_choice_wait.h"
-#include "fonts/qt_dialog/unit2.h"
+#include "app/qt/font_choice_wait.h"
+#include "app/qt/font_dialog.h"
 #include "port/registry.h"
 
 using zelt::FontEntry;
-using zelt::fonts::SelectedFontFile;
-using zelt::fonts::SelectedFontName;
-using zelt::fonts::SelectedFontPath;
-using zelt::fonts::TForm2;
+using zelt::app::qt::SelectedFontFile;
+using zelt::app::qt::SelectedFontName;
+using zelt::app::qt::SelectedFontPath;
+using zelt::app::qt::TForm2;
 
 namespace {
 
@@ -87,7 +87,7 @@ class FontDialogTest : public QObject {
   void cleanup() { form_.reset(); }
 
   void designAndBoundsOnActivation() {
-    QCOMPARE(zelt::fonts::Form2, form_.get());
+    QCOMPARE(zelt::app::qt::Form2, form_.get());
     QCOMPARE(form_->windowTitle(), QStringLiteral("Select Font"));
     QCOMPARE(form_->StringGrid1->columnCount(), 3);
     QCOMPARE(form_->StringGrid1->rowCount(), 5);
@@ -195,7 +195,7 @@ class FontDialogTest : public QObject {
       form_->StringGrid1->setCurrentCell(2, 0);
       QTest::mouseClick(form_->Button1, Qt::LeftButton);
     });
-    const auto choice = zelt::fonts::WaitForFontChoice(*form_);
+    const auto choice = zelt::app::qt::WaitForFontChoice(*form_);
     QVERIFY(choice.has_value());
     QCOMPARE(choice->name, std::string("DejaVu Sans Mono (TrueType)"));
     QCOMPARE(choice->path, (kDejaVu + "DejaVuSansMono.ttf").toStdString());
@@ -203,13 +203,13 @@ class FontDialogTest : public QObject {
 
   void waitEndsWithoutChoiceOnCancelAndCloseBox() {
     QTimer::singleShot(100, form_.get(), [this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
-    QVERIFY(!zelt::fonts::WaitForFontChoice(*form_).has_value());
+    QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
 
     QTimer::singleShot(100, form_.get(), [this] {
       form_->StringGrid1->setCurrentCell(1, 0);
       form_->close();
     });
-    QVERIFY(!zelt::fonts::WaitForFontChoice(*form_).has_value());
+    QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
     QVERIFY(SelectedFontName().empty() && SelectedFontFile().empty());
   }
 
@@ -223,7 +223,7 @@ class FontDialogTest : public QObject {
     QTimer::singleShot(150, &main, [&main] { main.activateWindow(); });
     QElapsedTimer took;
     took.start();
-    QVERIFY(!zelt::fonts::WaitForFontChoice(*form_).has_value());
+    QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
     QVERIFY(took.elapsed() >= 100);  // it waited for the activation, not less
     QVERIFY(took.elapsed() < 5000);
     QVERIFY(form_->isVisible());
@@ -235,7 +235,7 @@ class FontDialogTest : public QObject {
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(SelectedFontName(), std::string("DejaVu Sans (TrueType)"));
     QTimer::singleShot(100, form_.get(), [this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
-    QVERIFY(!zelt::fonts::WaitForFontChoice(*form_).has_value());
+    QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
   }
 
   void picture() {

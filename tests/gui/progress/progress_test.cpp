@@ -8,12 +8,12 @@
 #include <limits>
 #include <vector>
 
-#include "app/progress/cgauge.h"
-#include "app/progress/countdown.h"
-#include "app/progress/progress.h"
+#include "app/qt/countdown.h"
+#include "app/qt/gauge.h"
+#include "app/qt/progress_window.h"
 
-using zelt::TCGauge;
-using zelt::TfrmProgress;
+using zelt::app::qt::TCGauge;
+using zelt::app::qt::TfrmProgress;
 
 namespace {
 
@@ -224,7 +224,7 @@ void ProgressTest::countdownRunsFiveTicksThenHides() {
   QTimer Timer1;
   Timer1.setInterval(2000);
 
-  zelt::StartCountdown(frmProgress, Timer1);
+  zelt::app::qt::StartCountdown(frmProgress, Timer1);
   const TCGauge& gauge = *frmProgress.ggProgress;
   QCOMPARE(gauge.Progress(), 0);
   QCOMPARE(gauge.MaxValue(), 5);
@@ -234,12 +234,12 @@ void ProgressTest::countdownRunsFiveTicksThenHides() {
   QVERIFY(frmProgress.isVisible());
 
   for (const char* shown : {"20%", "40%", "60%", "80%"}) {
-    zelt::Timer1Timer(frmProgress, Timer1);
+    zelt::app::qt::Timer1Timer(frmProgress, Timer1);
     QCOMPARE(gauge.PercentText(), QString(shown));
     QVERIFY(frmProgress.isVisible());
     QVERIFY(Timer1.isActive());
   }
-  zelt::Timer1Timer(frmProgress, Timer1);
+  zelt::app::qt::Timer1Timer(frmProgress, Timer1);
   QCOMPARE(gauge.Progress(), 5);
   QCOMPARE(gauge.MaxValue(), 5);
   QVERIFY(!frmProgress.isVisible());
@@ -250,10 +250,10 @@ void ProgressTest::countdownRunsFiveTicksThenHides() {
 void ProgressTest::countdownRunsOnARealTimer() {
   TfrmProgress frmProgress(nullptr, 0, 0, 0);
   QTimer Timer1;
-  QObject::connect(&Timer1, &QTimer::timeout, [&] { zelt::Timer1Timer(frmProgress, Timer1); });
+  QObject::connect(&Timer1, &QTimer::timeout, [&] { zelt::app::qt::Timer1Timer(frmProgress, Timer1); });
   QSignalSpy ticks(&Timer1, &QTimer::timeout);
 
-  zelt::StartCountdown(frmProgress, Timer1);
+  zelt::app::qt::StartCountdown(frmProgress, Timer1);
   Timer1.setInterval(20);  // the same countdown, faster
   QTRY_VERIFY_WITH_TIMEOUT(!Timer1.isActive(), 5000);
   QVERIFY(!frmProgress.isVisible());
@@ -264,9 +264,9 @@ void ProgressTest::countdownRunsOnARealTimer() {
 void ProgressTest::jobStartedDuringCountdownDecidesWhenItEnds() {
   TfrmProgress frmProgress(nullptr, 0, 0, 0);
   QTimer Timer1;
-  zelt::StartCountdown(frmProgress, Timer1);
-  zelt::Timer1Timer(frmProgress, Timer1);
-  zelt::Timer1Timer(frmProgress, Timer1);
+  zelt::app::qt::StartCountdown(frmProgress, Timer1);
+  zelt::app::qt::Timer1Timer(frmProgress, Timer1);
+  zelt::app::qt::Timer1Timer(frmProgress, Timer1);
 
   // A job takes the gauge over: its size as the maximum, its own colour.
   TCGauge& gauge = *frmProgress.ggProgress;
@@ -275,12 +275,12 @@ void ProgressTest::jobStartedDuringCountdownDecidesWhenItEnds() {
   QCOMPARE(gauge.Progress(), 2);
 
   for (int tick = 3; tick <= 8; ++tick) {
-    zelt::Timer1Timer(frmProgress, Timer1);
+    zelt::app::qt::Timer1Timer(frmProgress, Timer1);
     QCOMPARE(gauge.Progress(), tick);
     QVERIFY(Timer1.isActive());
     QVERIFY(frmProgress.isVisible());
   }
-  zelt::Timer1Timer(frmProgress, Timer1);
+  zelt::app::qt::Timer1Timer(frmProgress, Timer1);
   QCOMPARE(gauge.Progress(), 9);
   QVERIFY(!Timer1.isActive());
   QVERIFY(!frmProgress.isVisible());
@@ -305,8 +305,8 @@ void ProgressTest::percentageReadsOverBothPartsOfTheBar() {
 
   // The countdown after three ticks: white text on red.
   QTimer Timer1;
-  zelt::StartCountdown(frmProgress, Timer1);
-  for (int tick = 0; tick < 3; ++tick) zelt::Timer1Timer(frmProgress, Timer1);
+  zelt::app::qt::StartCountdown(frmProgress, Timer1);
+  for (int tick = 0; tick < 3; ++tick) zelt::app::qt::Timer1Timer(frmProgress, Timer1);
   image = frmProgress.grab().toImage();
   QCOMPARE(image.pixelColor(area.left() + 5, area.center().y()), QColor(Qt::red));
   text = CountTextPixels(image, area, Qt::red, 60);

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/progress/progress.h"
+#include "app/qt/font_dialog.h"
+#include "app/qt/progress_window.h"
 #include "fonts/font_catalog.h"
-#include "fonts/qt_dialog/unit2.h"
 #include "gui/window_fixture.h"
 #include "support/fake_os_port.h"
 
@@ -111,7 +111,7 @@ class WindowManagerSizesTest : public zelt::test::WindowFixture {
 
   void selectFontIs659x414OuterAndCentredOnceFilled() {
     NoFonts catalog;
-    zelt::fonts::TForm2 form(catalog);
+    zelt::app::qt::TForm2 form(catalog);
     form.SetMessageBox([](const std::string&) {});
     form.show();
     form.FillFontList();
@@ -120,7 +120,7 @@ class WindowManagerSizesTest : public zelt::test::WindowFixture {
 
   void progressWindowIs670x75WithoutFrameAndCentred() {
     QWidget owner;
-    zelt::TfrmProgress progress(&owner, 0, 0, 0);
+    zelt::app::qt::TfrmProgress progress(&owner, 0, 0, 0);
     progress.show();
     ExpectOuter(progress, {670, 75});
   }
