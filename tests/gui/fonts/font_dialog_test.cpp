@@ -13,7 +13,7 @@
 
 #include "fonts/qt_dialog/font_choice_wait.h"
 #include "fonts/qt_dialog/unit2.h"
-#include "port/registry.h"
+#include "util/registry.h"
 
 using zelt::FontEntry;
 using zelt::fonts::SelectedFontFile;
