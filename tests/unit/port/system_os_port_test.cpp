@@ -51,10 +51,19 @@ class RecordingBackEnd final : public OsPortBackEnd {
   DeviceTraits Traits(const std::string&, PortCode) const override {
     return DeviceTraits{false, false, true};
   }
-  bool GetLineSettings(LineSettings&) override { return ++log_.lineSettingCalls, true; }
-  bool SetLineSettings(const LineSettings&) override { return ++log_.lineSettingCalls, true; }
+  bool GetLineSettings(LineSettings&) override {
+    ++log_.lineSettingCalls;
+    return true;
+  }
+  bool SetLineSettings(const LineSettings&) override {
+    ++log_.lineSettingCalls;
+    return true;
+  }
   std::optional<bool> ClearToSend() override { return true; }
-  bool Write(const std::uint8_t*, std::size_t count) override { return log_.written += count, true; }
+  bool Write(const std::uint8_t*, std::size_t count) override {
+    log_.written += count;
+    return true;
+  }
   std::size_t LastWriteAccepted() const override { return 0; }
   void SetStopRequest(std::function<bool()>) override {}
   std::string FindUsbPrinterPath() override { return {}; }
@@ -80,11 +89,15 @@ class ScriptedTcpLink final : public TcpLink {
   explicit ScriptedTcpLink(LinkLog& log) : log_(log) {}
   bool Connect(const TcpAddress& address, const NetworkTimeouts&) override {
     log_.connects.push_back(address);
-    return open_ = log_.connectAnswers;
+    open_ = log_.connectAnswers;
+    return open_;
   }
   bool IsOpen() const override { return open_; }
   std::string ConnectedAddress() const override { return {}; }
-  bool Write(const std::uint8_t*, std::size_t count) override { return log_.written += count, true; }
+  bool Write(const std::uint8_t*, std::size_t count) override {
+    log_.written += count;
+    return true;
+  }
   bool Finish() override { return log_.acknowledges; }
   void Close() override { open_ = false; }
   std::string LastErrorText() const override { return "no answer"; }
