@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "port/clock.h"
 #include "port/link_context.h"
 #include "port/tcom.h"
 #include "transfer/checksums/crc16.h"
@@ -15,6 +14,7 @@
 #include "transfer/job_body_settings.h"
 #include "transfer/send_file_body.h"
 #include "transfer/transfer_host.h"
+#include "util/clock.h"
 
 namespace zelt {
 namespace {

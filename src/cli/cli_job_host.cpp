@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "cli/interrupt.h"
-#include "port/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zelt::cli {
 namespace {

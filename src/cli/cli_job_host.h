@@ -9,12 +9,12 @@
 
 #include "cli/console.h"
 #include "cli/progress_display.h"
-#include "port/clock.h"
 #include "port/link_context.h"
 #include "port/os_port.h"
 #include "port/port_prompts.h"
 #include "transfer/gauge_range.h"
 #include "transfer/transfer_host.h"
+#include "util/clock.h"
 
 namespace zelt::cli {
 

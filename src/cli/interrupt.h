@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "port/interruption.h"
+#include "util/interruption.h"
 
 namespace zelt::cli {
 

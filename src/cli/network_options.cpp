@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "port/network_settings.h"
+#include "net/network_settings.h"
 
 namespace zelt::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/progress_format.h"
-#include "port/clock.h"
+#include "util/clock.h"
 
 namespace zelt::cli {
 

@@ -5,7 +5,7 @@
 
 #include "fonts/font_catalog.h"
 #include "fonts/font_order.h"
-#include "port/registry.h"
+#include "util/registry.h"
 
 namespace zelt {
 

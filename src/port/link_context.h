@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "port/clock.h"
 #include "port/os_port.h"
 #include "port/port_prompts.h"
+#include "util/clock.h"
 
 namespace zelt {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "port/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "port/ascii_case.h"
-#include "port/network_settings.h"
+#include "net/network_settings.h"
+#include "net/tcp_device.h"
 #include "port/port_entries.h"
-#include "port/tcp_device.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 

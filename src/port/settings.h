@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "port/network_timeouts.h"
+#include "net/network_timeouts.h"
 #include "port/usb_vendor_ids.h"
 
 namespace zelt {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <chrono>
 
-#include "port/interruption.h"
+#include "util/interruption.h"
 
 namespace zelt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "port/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "port/port_listing.h"
-#include "port/registry.h"
 #include "port/usb_vendor_ids.h"
+#include "util/registry.h"
 
 namespace zelt {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "port/tcp_device.h"
+#include "net/tcp_device.h"
 
 namespace zelt::sim {
 

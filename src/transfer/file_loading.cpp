@@ -8,8 +8,8 @@
 #include <new>
 #include <system_error>
 
-#include "port/interruption.h"
-#include "port/memory_hints.h"
+#include "util/interruption.h"
+#include "util/memory_hints.h"
 
 namespace zelt {
 namespace {

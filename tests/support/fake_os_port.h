@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "port/clock.h"
 #include "port/link_context.h"
 #include "port/os_port.h"
 #include "port/port_prompts.h"
+#include "util/clock.h"
 
 namespace zelt::test {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "port/registry.h"
+#include "util/registry.h"
 
 namespace zelt::test {
 

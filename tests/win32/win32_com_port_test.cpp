@@ -23,7 +23,8 @@ class Com1OnAPseudoTerminal : public ::testing::Test {
 // pseudo-terminal always keeps 8 data bits and no parity, so those two are not varied.)
 TEST_F(Com1OnAPseudoTerminal, LineSettingsChangeOnlyTheFourFields) {
   Win32OsPort port(Settings{});
-  ASSERT_TRUE(port.Open("COM1")) << port.LastErrorText();
+  port.Target("COM1");
+  ASSERT_TRUE(port.Open(true)) << port.LastErrorText();
   port.PrepareEvents();
 
   HANDLE probe = CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -66,7 +67,8 @@ TEST_F(Com1OnAPseudoTerminal, LineSettingsChangeOnlyTheFourFields) {
 // asking "Retry again?" for ever. The wait itself is covered on the fake layer.
 TEST_F(Com1OnAPseudoTerminal, AFailedModemStatusReadReportsNoLine) {
   Win32OsPort port(Settings{});
-  ASSERT_TRUE(port.Open("COM1")) << port.LastErrorText();
+  port.Target("COM1");
+  ASSERT_TRUE(port.Open(true)) << port.LastErrorText();
   HANDLE probe = CreateFileA("COM1", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(probe, INVALID_HANDLE_VALUE);

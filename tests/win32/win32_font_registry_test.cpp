@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fonts/registry_font_catalog.h"
-#include "port/win32/win32_registry.h"
+#include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

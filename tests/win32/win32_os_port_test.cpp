@@ -9,12 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "port/system_os_port.h"
 #include "port/tcom.h"
-#include "port/win32/last_error_text.h"
 #include "port/win32/win32_os_port.h"
 #include "support/fake_os_port.h"
 #include "support/memory_registry.h"
 #include "support/temp_file.h"
+#include "util/win32/last_error_text.h"
 
 namespace zelt {
 namespace {
@@ -33,7 +34,8 @@ class Win32OsPortOnAFile : public ::testing::Test {
 
 TEST_F(Win32OsPortOnAFile, WritesEveryByteAndHasNoModemLines) {
   Win32OsPort port(Settings{});
-  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
+  EXPECT_EQ(port.Target(file.Path()).device, file.Path());
+  ASSERT_TRUE(port.Open(true)) << port.LastErrorText();
   EXPECT_EQ(port.OpenedName(), file.Path());
   port.PrepareEvents();  // fails inside, silently
 
@@ -58,13 +60,13 @@ TEST_F(Win32OsPortOnAFile, WritesEveryByteAndHasNoModemLines) {
 // at the second, as the font and table jobs open the port twice.
 TEST_F(Win32OsPortOnAFile, HoldsExactlyTheJobsStreamAcrossTwoOpens) {
   file.Write(test::PatternBytes(5000));
-  Win32OsPort port(Settings{});
-  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
-  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>("AB"), 2));
-  port.Close();
-  ASSERT_TRUE(port.Open(file.Path())) << port.LastErrorText();
-  EXPECT_TRUE(port.Write(reinterpret_cast<const std::uint8_t*>("CD"), 2));
-  port.Close();
+  const auto port = MakeSystemOsPort(Settings{});
+  ASSERT_TRUE(port->Open(file.Path())) << port->LastErrorText();
+  EXPECT_TRUE(port->Write(reinterpret_cast<const std::uint8_t*>("AB"), 2));
+  port->Close();
+  ASSERT_TRUE(port->Open(file.Path())) << port->LastErrorText();
+  EXPECT_TRUE(port->Write(reinterpret_cast<const std::uint8_t*>("CD"), 2));
+  port->Close();
   EXPECT_EQ(ReadAll(file.Path()), (std::vector<std::uint8_t>{'A', 'B', 'C', 'D'}));
 }
 
@@ -75,16 +77,16 @@ TEST_F(Win32OsPortOnAFile, TheClaimLastsFromTheFirstOpenUntilTheJobIsDone) {
     bool opened = false;
     std::string error;
     std::thread other([&] {
-      Win32OsPort port(Settings{});
-      opened = port.Open(file.Path());
-      if (!opened) error = port.LastErrorText();
+      const auto port = MakeSystemOsPort(Settings{});
+      opened = port->Open(file.Path());
+      if (!opened) error = port->LastErrorText();
     });
     other.join();
     return std::make_pair(opened, error);
   };
-  auto job = std::make_unique<Win32OsPort>(Settings{});
+  auto job = MakeSystemOsPort(Settings{});
   ASSERT_TRUE(job->Open(file.Path())) << job->LastErrorText();
-  EXPECT_EQ(tryOpen(), std::make_pair(false, file.Path() + " is in use by another program\r\n"));
+  EXPECT_EQ(tryOpen(), std::make_pair(false, file.Path() + " is in use by another program"));
   job->Close();
   EXPECT_FALSE(tryOpen().first);
   ASSERT_TRUE(job->Open(file.Path())) << job->LastErrorText();
@@ -94,23 +96,24 @@ TEST_F(Win32OsPortOnAFile, TheClaimLastsFromTheFirstOpenUntilTheJobIsDone) {
 }
 
 TEST(Win32OsPort, AFailedOpenGivesTheSystemsMessageForItsCode) {
-  Win32OsPort port(Settings{});
+  const auto port = MakeSystemOsPort(Settings{});
   const std::string missing =
       (std::filesystem::temp_directory_path() / "zelt-no-such-folder" / "device").string();
-  EXPECT_FALSE(port.Open(missing));
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.LastErrorText(), SystemErrorText(ERROR_PATH_NOT_FOUND));
-  EXPECT_NE(port.LastErrorText().find("\r\n"), std::string::npos) << port.LastErrorText();
+  EXPECT_FALSE(port->Open(missing));
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_EQ(port->LastErrorText(), SystemErrorText(ERROR_PATH_NOT_FOUND));
+  EXPECT_NE(port->LastErrorText().find("\r\n"), std::string::npos) << port->LastErrorText();
 
   const std::uint8_t byte = 0x41;
-  EXPECT_FALSE(port.Write(&byte, 1));
-  EXPECT_EQ(port.LastErrorText(), SystemErrorText(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(port->Write(&byte, 1));
+  EXPECT_EQ(port->LastErrorText(), SystemErrorText(ERROR_INVALID_HANDLE));
 }
 
 TEST(Win32OsPort, NoPrinterInTheRegistryExplainsTheFailedOpen) {
   Settings settings;
   settings.usbVendorIds = {"2D84", "2D85"};
-  Win32OsPort port(settings, std::make_unique<test::MemoryRegistry>());
+  SystemOsPort port(std::make_unique<Win32OsPort>(settings, std::make_unique<test::MemoryRegistry>()),
+                    settings.network);
   EXPECT_EQ(port.FindUsbPrinterPath(), "");
   EXPECT_FALSE(port.Open(""));
   EXPECT_NE(port.LastErrorText().find("no USB printer with vendor id 2D84 or 2D85"), std::string::npos)
@@ -121,7 +124,7 @@ TEST(Win32OsPort, NoPrinterInTheRegistryExplainsTheFailedOpen) {
 class TComOnWin32 : public ::testing::Test {
  protected:
   TComOnWin32() {
-    context.makeOsPort = [this] { return std::make_unique<Win32OsPort>(settings); };
+    context.makeOsPort = [this] { return MakeSystemOsPort(settings); };
     context.prompts = &prompts;
     context.clock = &clock;
   }

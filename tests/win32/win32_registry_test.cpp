@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "port/usb_registry_discovery.h"
-#include "port/win32/win32_registry.h"
+#include "util/win32/win32_registry.h"
 #include "win32/registry_keys.h"
 
 namespace zelt {

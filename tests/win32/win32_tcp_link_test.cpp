@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "port/system_os_port.h"
 #include "port/tcom.h"
-#include "port/win32/win32_os_port.h"
 #include "support/fake_os_port.h"
 
 namespace zelt {
@@ -90,7 +90,7 @@ class Win32NetworkPrinter : public ::testing::Test {
   void SetDevice(const std::string& device, NetworkTimeouts timeouts = {}) {
     settings_.portDevices["COM1"] = device;
     settings_.network = timeouts;
-    link_.makeOsPort = [this] { return std::make_unique<Win32OsPort>(settings_); };
+    link_.makeOsPort = [this] { return MakeSystemOsPort(settings_); };
     link_.prompts = &prompts_;
     link_.clock = &clock_;
   }

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "app/core/message_boxes.h"
-#include "port/clock.h"
 #include "port/link_context.h"
 #include "port/os_port.h"
 #include "port/port_prompts.h"
 #include "transfer/transfer_host.h"
+#include "util/clock.h"
 
 namespace zelt::app {
 

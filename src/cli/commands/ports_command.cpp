@@ -8,9 +8,9 @@
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
 #include "cli/text_table.h"
-#include "port/network_probe.h"
+#include "net/network_probe.h"
+#include "net/tcp_device.h"
 #include "port/port_listing.h"
-#include "port/tcp_device.h"
 
 namespace zelt::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "port/clock.h"
 #include "port/os_port.h"
+#include "util/clock.h"
 
 namespace zelt::cli {
 

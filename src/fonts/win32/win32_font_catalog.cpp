@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fonts/registry_font_catalog.h"
-#include "port/win32/win32_registry.h"
+#include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

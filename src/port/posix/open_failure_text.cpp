@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "port/port_claim.h"
 #include "port/posix/device_map.h"
 
 namespace zelt {
@@ -21,13 +22,9 @@ std::string PortLabel(const std::string& entry, const std::string& device) {
   return entry + " (" + device + ")";
 }
 
-std::string InUseText(const std::string& entry, const std::string& device) {
-  return PortLabel(entry, device) + " is in use by another program";
-}
-
 std::string OpenFailureText(const std::string& entry, const std::string& device, int error,
                             const std::string& settingsPath, PortDeviceSource source) {
-  if (error == EBUSY || error == EWOULDBLOCK) return InUseText(entry, device);
+  if (error == EBUSY || error == EWOULDBLOCK) return InUseText(PortLabel(entry, device));
   std::string text = PortLabel(entry, device) + ": " + std::strerror(error);
   switch (error) {
     case EACCES:

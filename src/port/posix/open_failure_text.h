@@ -16,7 +16,4 @@ std::string OpenFailureText(const std::string& entry, const std::string& device,
                             const std::string& settingsPath,
                             PortDeviceSource source = PortDeviceSource::Default);
 
-// The device is held by another program (its lock is taken, or it is opened exclusively).
-std::string InUseText(const std::string& entry, const std::string& device);
-
 }  // namespace zelt

@@ -13,12 +13,10 @@
 #include <cstring>
 #include <utility>
 
-#include "port/ascii_case.h"
+#include "port/port_claim.h"
 #include "port/posix/open_failure_text.h"
-#include "port/posix/posix_port_claim.h"
 #include "port/posix/termios_line_settings.h"
 #include "port/posix/usb_sysfs_discovery.h"
-#include "port/tcp_device.h"
 
 namespace zelt {
 namespace {
@@ -29,17 +27,6 @@ bool IsPseudoTerminalSlave(int fd) {
   if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
   const unsigned int number = major(info.st_rdev);
   return number >= 136 && number <= 143;
-}
-
-// A network printer is one device for every name of it written the same way: its
-// host (any case) and port. A file or device node goes by what the system says.
-std::string ClaimIdentity(const std::string& device) {
-  if (!IsTcpDevice(device)) return PosixPortClaim::IdentityOf(device);
-  const TcpAddressParse parsed = ParseTcpDevice(device);
-  if (!parsed.address) return {};
-  TcpAddress address = *parsed.address;
-  address.host = LowerCase(address.host);
-  return "t" + FormatHostPort(address);
 }
 
 }  // namespace
@@ -62,45 +49,28 @@ std::string PosixOsPort::SettingsPathForHints() const {
   return settings_.sourcePath.empty() ? SettingsFilePath() : settings_.sourcePath;
 }
 
-bool PosixOsPort::Open(const std::string& deviceName) {
-  Close();
-  lastError_.clear();
+PortTarget PosixOsPort::Target(const std::string& deviceName) {
   const std::string usbSearchFailure = std::exchange(usbSearchFailure_, {});
-  if (deviceName.empty()) {
-    return Fail(usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure);
-  }
+  if (deviceName.empty())
+    return PortTarget{{}, {}, {}, usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure};
 
   device_ = MapPortDevice(deviceName, settings_, roots_.dev);
   if (device_.entry == "USB" && deviceName == usbDevice_.device) {
     device_.source = usbDevice_.source;
     device_.sourceDetail = usbDevice_.sourceDetail;
   }
+  return PortTarget{device_.entry, device_.device, PortLabel(device_.entry, device_.device), {}};
+}
 
-  // The claim is kept from the job's first open to its end, so another run cannot
-  // write between two opens of one job.
-  const std::string identity = ClaimIdentity(device_.device);
-  const bool sameJob = claim_.Holds(identity);
-  if (!sameJob && claim_.Take(identity) == PosixPortClaim::Result::InUse) {
-    return Fail(InUseText(device_.entry, device_.device));
-  }
-  const auto failOpen = [&](std::string text) {
-    if (!sameJob) claim_.Release();
-    return Fail(std::move(text));
-  };
-
-  if (IsTcpDevice(device_.device)) {
-    if (!OpenNetworkPrinter()) {
-      if (!sameJob) claim_.Release();
-      return false;
-    }
-    return true;
-  }
+bool PosixOsPort::Open(bool startsJob) {
+  Close();
+  lastError_.clear();
 
   // Write-only: the link never reads. No controlling terminal, and no wait for a
   // carrier while opening.
   const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return failOpen(
+    return Fail(
         OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(), device_.source));
   }
 
@@ -108,7 +78,7 @@ bool PosixOsPort::Open(const std::string& deviceName) {
   // it is taken before the tty's exclusive mode so a refused open leaves that mode alone.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
-    return failOpen(InUseText(device_.entry, device_.device));
+    return Fail(InUseText(PortLabel(device_.entry, device_.device)));
   }
   isTty_ = isatty(fd) == 1;
   // Exclusive mode refuses further opens of the tty by anyone but root. A pseudo-terminal
@@ -123,12 +93,12 @@ bool PosixOsPort::Open(const std::string& deviceName) {
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const int flags = fcntl(fd, F_GETFL);
-    if ((!sameJob && ftruncate(fd, 0) != 0) || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) {
+    if ((startsJob && ftruncate(fd, 0) != 0) || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) {
       const int error = errno;
       close(fd);
       isTty_ = false;
       exclusive_ = false;
-      return failOpen(PortLabel(device_.entry, device_.device) + ": " + std::strerror(error));
+      return Fail(PortLabel(device_.entry, device_.device) + ": " + std::strerror(error));
     }
   }
   fd_ = fd;
@@ -167,44 +137,11 @@ void PosixOsPort::DrainOrDiscard() {
   tcdrain(fd_);  // what the UART itself still holds: a few milliseconds at most
 }
 
-// The entry keeps its treatment: no line settings reach a socket, and a COM entry's
-// clear-to-send wait finds no modem lines and counts as clear.
-bool PosixOsPort::OpenNetworkPrinter() {
-  const TcpAddressParse parsed = ParseTcpDevice(device_.device);
-  if (!parsed.address) return Fail(device_.entry + ": " + parsed.problem);
-  auto link = MakeSystemTcpLink();
-  link->SetStopRequest(stopRequested_);
-  if (!link->Connect(*parsed.address, settings_.network)) {
-    return Fail(PortLabel(device_.entry, device_.device) + ": " + link->LastErrorText());
-  }
-  tcp_ = std::move(link);
-  return true;
-}
-
 void PosixOsPort::SetStopRequest(std::function<bool()> stopRequested) {
   stopRequested_ = std::move(stopRequested);
-  if (tcp_) tcp_->SetStopRequest(stopRequested_);
-}
-
-std::size_t PosixOsPort::LastWriteAccepted() const {
-  return tcp_ ? tcp_->LastWriteAccepted() : lastWriteAccepted_;
-}
-
-std::size_t PosixOsPort::PreferredWriteSize() const { return tcp_ ? kTcpPreferredWriteSize : 0; }
-
-bool PosixOsPort::Finish() {
-  if (!tcp_) {
-    Close();
-    return true;
-  }
-  const bool acknowledged = tcp_->Finish();
-  if (!acknowledged) Fail(PortLabel(device_.entry, device_.device) + ": " + tcp_->LastErrorText());
-  tcp_.reset();
-  return acknowledged;
 }
 
 void PosixOsPort::Close() {
-  tcp_.reset();
   if (fd_ < 0) return;
   if (isTty_) DrainOrDiscard();
   if (exclusive_) ioctl(fd_, TIOCNXCL);
@@ -232,7 +169,6 @@ DeviceTraits PosixOsPort::Traits(const std::string&, PortCode code) const {
 }
 
 bool PosixOsPort::GetLineSettings(LineSettings& settings) {
-  if (tcp_) return true;  // a network printer has no line
   if (fd_ < 0) return FailWithErrno(EBADF);
   termios state{};
   if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
@@ -241,7 +177,6 @@ bool PosixOsPort::GetLineSettings(LineSettings& settings) {
 }
 
 bool PosixOsPort::SetLineSettings(const LineSettings& settings) {
-  if (tcp_) return true;
   if (fd_ < 0) return FailWithErrno(EBADF);
   termios state{};
   if (tcgetattr(fd_, &state) != 0) return FailWithErrno(errno);
@@ -276,10 +211,6 @@ std::optional<bool> PosixOsPort::ClearToSend() {
 
 bool PosixOsPort::Write(const std::uint8_t* data, std::size_t count) {
   lastWriteAccepted_ = 0;
-  if (tcp_) {
-    if (tcp_->Write(data, count)) return true;
-    return Fail(PortLabel(device_.entry, device_.device) + ": " + tcp_->LastErrorText());
-  }
   if (fd_ < 0) return FailWithErrno(EBADF);
   // How often a stalled write asks whether to give up.
   constexpr int kStopCheckMs = 100;

@@ -1,5 +1,3 @@
-#include "port/posix/posix_port_claim.h"
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,9 +7,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "port/port_claim.h"
+
 namespace zelt {
 
-std::string PosixPortClaim::IdentityOf(const std::string& path) {
+std::string DeviceClaimIdentity(const std::string& path) {
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) return {};
   if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
@@ -20,7 +20,7 @@ std::string PosixPortClaim::IdentityOf(const std::string& path) {
   return "f" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
-PosixPortClaim::Result PosixPortClaim::Take(const std::string& identity) {
+PortClaim::Result PortClaim::Take(const std::string& identity) {
   Release();
   identity_ = identity;
   if (identity.empty()) return Result::Unavailable;
@@ -44,13 +44,13 @@ PosixPortClaim::Result PosixPortClaim::Take(const std::string& identity) {
     }
     return Result::Unavailable;
   }
-  socket_ = fd;
+  handle_ = fd;
   return Result::Taken;
 }
 
-void PosixPortClaim::Release() {
-  if (socket_ >= 0) close(socket_);
-  socket_ = -1;
+void PortClaim::Release() {
+  if (handle_ != kNoHandle) close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
   identity_.clear();
 }
 

@@ -5,7 +5,7 @@
 namespace zelt {
 
 std::unique_ptr<OsPort> MakeSystemOsPort(const Settings& settings) {
-  return std::make_unique<PosixOsPort>(settings);
+  return std::make_unique<SystemOsPort>(std::make_unique<PosixOsPort>(settings), settings.network);
 }
 
 }  // namespace zelt

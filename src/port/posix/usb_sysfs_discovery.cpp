@@ -7,8 +7,8 @@
 #include <optional>
 #include <system_error>
 
-#include "port/ascii_case.h"
 #include "port/posix/natural_order.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 namespace {

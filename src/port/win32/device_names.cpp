@@ -1,7 +1,7 @@
 #include "port/win32/device_names.h"
 
-#include "port/ascii_case.h"
 #include "port/port_entries.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 

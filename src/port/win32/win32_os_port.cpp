@@ -6,12 +6,10 @@
 #include <limits>
 #include <utility>
 
-#include "port/ascii_case.h"
-#include "port/tcp_device.h"
 #include "port/usb_registry_discovery.h"
 #include "port/win32/device_names.h"
-#include "port/win32/last_error_text.h"
-#include "port/win32/win32_registry.h"
+#include "util/win32/last_error_text.h"
+#include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {
@@ -21,15 +19,6 @@ constexpr DWORD kCommEvents = 0xDE;
 static_assert((EV_RXFLAG | EV_TXEMPTY | EV_CTS | EV_DSR | EV_BREAK | EV_ERR) == kCommEvents);
 
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
-
-// A network printer is one device for every name of it written the same way: its host
-// (any case) and port. Other devices go by the name CreateFileA is given.
-std::string ClaimIdentity(const std::string& openedName) {
-  if (!IsTcpDevice(openedName)) return Win32PortClaim::IdentityOf(openedName);
-  const TcpAddressParse parsed = ParseTcpDevice(openedName);
-  if (!parsed.address) return {};
-  return "TCP-" + UpperCase(FormatHostPort(*parsed.address));
-}
 
 }  // namespace
 
@@ -50,49 +39,32 @@ bool Win32OsPort::Fail(std::string text) {
   return false;
 }
 
-bool Win32OsPort::Open(const std::string& deviceName) {
+PortTarget Win32OsPort::Target(const std::string& deviceName) {
+  const std::string usbSearchFailure = std::exchange(usbSearchFailure_, {});
+  if (deviceName.empty())
+    return PortTarget{{}, {}, {}, usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure};
+  openedName_ = Win32CreateFileName(deviceName, settings_);
+  return PortTarget{{}, openedName_, openedName_, {}};
+}
+
+bool Win32OsPort::Open(bool startsJob) {
   Close();
   ownError_.clear();
   lastErrorCode_ = 0;
   readState_.reset();
-  const std::string usbSearchFailure = std::exchange(usbSearchFailure_, {});
-  if (deviceName.empty()) {
-    return Fail(usbSearchFailure.empty() ? "no port chosen" : usbSearchFailure);
-  }
-
-  openedName_ = Win32CreateFileName(deviceName, settings_);
-  // The claim is kept from the job's first open to its end, so another run cannot
-  // write between two opens of one job.
-  const std::string identity = ClaimIdentity(openedName_);
-  const bool sameJob = claim_.Holds(identity);
-  if (!sameJob && claim_.Take(identity) == Win32PortClaim::Result::InUse) {
-    return Fail(openedName_ + " is in use by another program\r\n");
-  }
-  if (IsTcpDevice(openedName_)) {
-    if (!OpenNetworkPrinter()) {
-      if (!sameJob) claim_.Release();
-      return false;
-    }
-    return true;
-  }
   // No overlapped mode: every write is synchronous.
   HANDLE handle =
       CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    FailWithLastError();
-    if (!sameJob) claim_.Release();
-    return false;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
   // A plain file as the device is a capture of the job's stream: emptied at the job's
   // first open, appended to at every later one.
   if (GetFileType(handle) == FILE_TYPE_DISK) {
-    const bool placed = sameJob ? SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END) != 0
-                                : SetEndOfFile(handle) != 0;
+    const bool placed = startsJob ? SetEndOfFile(handle) != 0
+                                  : SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END) != 0;
     if (!placed) {
       FailWithLastError();
       CloseHandle(handle);
-      if (!sameJob) claim_.Release();
       return false;
     }
   }
@@ -100,42 +72,7 @@ bool Win32OsPort::Open(const std::string& deviceName) {
   return true;
 }
 
-bool Win32OsPort::OpenNetworkPrinter() {
-  const TcpAddressParse parsed = ParseTcpDevice(openedName_);
-  if (!parsed.address) return Fail(parsed.problem);
-  auto link = MakeSystemTcpLink();
-  link->SetStopRequest(stopRequested_);
-  if (!link->Connect(*parsed.address, settings_.network)) {
-    return Fail(openedName_ + ": " + link->LastErrorText());
-  }
-  tcp_ = std::move(link);
-  return true;
-}
-
-void Win32OsPort::SetStopRequest(std::function<bool()> stopRequested) {
-  stopRequested_ = std::move(stopRequested);
-  if (tcp_) tcp_->SetStopRequest(stopRequested_);
-}
-
-std::size_t Win32OsPort::LastWriteAccepted() const {
-  return tcp_ ? tcp_->LastWriteAccepted() : lastWriteAccepted_;
-}
-
-std::size_t Win32OsPort::PreferredWriteSize() const { return tcp_ ? kTcpPreferredWriteSize : 0; }
-
-bool Win32OsPort::Finish() {
-  if (!tcp_) {
-    Close();
-    return true;
-  }
-  const bool acknowledged = tcp_->Finish();
-  if (!acknowledged) Fail(openedName_ + ": " + tcp_->LastErrorText());
-  tcp_.reset();
-  return acknowledged;
-}
-
 void Win32OsPort::Close() {
-  tcp_.reset();
   if (handle_ == nullptr) return;
   // A job is done when its bytes have left the computer, not when the driver took them.
   FlushFileBuffers(AsHandle(handle_));
@@ -160,13 +97,10 @@ void Win32OsPort::PrepareEvents() {
 // device the settings put behind an entry: COM1 set to another port still waits for
 // clear-to-send.
 DeviceTraits Win32OsPort::Traits(const std::string& deviceName, PortCode) const {
-  // Only the USB entry hands a tcp:// name itself: no line settings, no wait, as a USB printer.
-  if (IsTcpDevice(deviceName)) return DeviceTraits{true, false, false};
   return Win32TraitsOfName(deviceName);
 }
 
 bool Win32OsPort::GetLineSettings(LineSettings& settings) {
-  if (tcp_) return true;  // a network printer has no line; a COM entry keeps its treatment
   readState_ = std::make_unique<DCB>();
   readState_->DCBlength = sizeof(DCB);
   if (handle_ == nullptr || !GetCommState(AsHandle(handle_), readState_.get())) {
@@ -180,7 +114,6 @@ bool Win32OsPort::GetLineSettings(LineSettings& settings) {
 }
 
 bool Win32OsPort::SetLineSettings(const LineSettings& settings) {
-  if (tcp_) return true;
   DCB state{};
   state.DCBlength = sizeof(DCB);
   if (readState_) state = *readState_;
@@ -207,7 +140,6 @@ std::optional<bool> Win32OsPort::ClearToSend() {
 // time-out the driver kept), the rest follows, so no byte is dropped silently.
 bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
   lastWriteAccepted_ = 0;
-  if (tcp_) return tcp_->Write(data, count) || Fail(openedName_ + ": " + tcp_->LastErrorText());
   if (handle_ == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FailWithLastError();

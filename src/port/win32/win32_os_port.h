@@ -7,11 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "port/os_port.h"
-#include "port/registry.h"
+#include "port/os_port_back_end.h"
 #include "port/settings.h"
-#include "port/tcp_link.h"
-#include "port/win32/win32_port_claim.h"
+#include "util/registry.h"
 
 // The Win32 device control block, kept out of this header with <windows.h>.
 struct _DCB;
@@ -19,9 +17,8 @@ struct _DCB;
 namespace zelt {
 
 // The link's device on Windows: a serial port (COMn), the parallel port (LPT1) or a
-// USB printer's device interface (\\?\USB#...), through the Win32 file and comm calls;
-// or a network printer (tcp://HOST[:PORT]) through Winsock.
-class Win32OsPort final : public OsPort {
+// USB printer's device interface (\\?\USB#...), through the Win32 file and comm calls.
+class Win32OsPort final : public OsPortBackEnd {
  public:
   // The registry serves FindUsbPrinterPath; the real one when none is given.
   explicit Win32OsPort(Settings settings, std::unique_ptr<Registry> registry = nullptr);
@@ -29,44 +26,38 @@ class Win32OsPort final : public OsPort {
   Win32OsPort(const Win32OsPort&) = delete;
   Win32OsPort& operator=(const Win32OsPort&) = delete;
 
-  bool Open(const std::string& deviceName) override;
-  bool IsOpen() const override { return handle_ != nullptr || tcp_ != nullptr; }
+  PortTarget Target(const std::string& deviceName) override;
+  bool Open(bool startsJob) override;
+  bool IsOpen() const override { return handle_ != nullptr; }
   void Close() override;
-  bool Finish() override;
   void PrepareEvents() override;
   DeviceTraits Traits(const std::string& deviceName, PortCode code) const override;
   bool GetLineSettings(LineSettings& settings) override;
   bool SetLineSettings(const LineSettings& settings) override;
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
-  std::size_t LastWriteAccepted() const override;
-  std::size_t PreferredWriteSize() const override;
-  // A synchronous WriteFile cannot be given up from here; Ctrl-C ends the program. The
-  // request reaches a network printer's waits, which can be given up.
-  void SetStopRequest(std::function<bool()> stopRequested) override;
+  std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
+  // A synchronous WriteFile cannot be given up from here; Ctrl-C ends the program.
+  void SetStopRequest(std::function<bool()>) override {}
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override;
 
-  // The name the last Open passed to CreateFileA ("COM1", "\\.\COM12", "\\?\usb#...").
+  // The name the last Target chose for CreateFileA ("COM1", "\\.\COM12", "\\?\usb#...").
   const std::string& OpenedName() const { return openedName_; }
 
  private:
   bool FailWithLastError();
   bool Fail(std::string text);
-  bool OpenNetworkPrinter();
 
   Settings settings_;
   std::unique_ptr<Registry> registry_;
-  void* handle_ = nullptr;        // HANDLE; null while closed
-  Win32PortClaim claim_;          // held from the first open until destruction or another device
-  std::unique_ptr<TcpLink> tcp_;  // set while a network printer (tcp://) is open
+  void* handle_ = nullptr;  // HANDLE; null while closed
   std::string openedName_;
   // The device control block GetCommState last read, so SetCommState changes only the
   // four line settings and keeps every other field (flow control among them) as read.
   std::unique_ptr<::_DCB> readState_;
   std::uint32_t lastErrorCode_ = 0;
   std::size_t lastWriteAccepted_ = 0;
-  std::function<bool()> stopRequested_;
   std::string ownError_;          // a failure with no system error code behind it
   std::string usbSearchFailure_;  // why the last FindUsbPrinterPath found nothing
 };

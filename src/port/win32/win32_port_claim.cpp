@@ -1,12 +1,16 @@
-#include "port/win32/win32_port_claim.h"
-
 #include <windows.h>
 
-#include "port/ascii_case.h"
+#include "port/port_claim.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
+namespace {
 
-std::string Win32PortClaim::IdentityOf(const std::string& createFileName) {
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+std::string DeviceClaimIdentity(const std::string& createFileName) {
   std::string name = UpperCase(createFileName);
   if (name.rfind("\\\\.\\", 0) == 0 || name.rfind("\\\\?\\", 0) == 0) name.erase(0, 4);
   // A kernel object's name may not hold a backslash after its namespace.
@@ -16,7 +20,7 @@ std::string Win32PortClaim::IdentityOf(const std::string& createFileName) {
   return name;
 }
 
-Win32PortClaim::Result Win32PortClaim::Take(const std::string& identity) {
+PortClaim::Result PortClaim::Take(const std::string& identity) {
   Release();
   identity_ = identity;
   if (identity.empty()) return Result::Unavailable;
@@ -30,16 +34,16 @@ Win32PortClaim::Result Win32PortClaim::Take(const std::string& identity) {
     identity_.clear();
     return Result::InUse;
   }
-  mutex_ = mutex;
+  handle_ = reinterpret_cast<std::intptr_t>(mutex);
   return Result::Taken;
 }
 
-void Win32PortClaim::Release() {
-  if (mutex_ != nullptr) {
-    ReleaseMutex(static_cast<HANDLE>(mutex_));
-    CloseHandle(static_cast<HANDLE>(mutex_));
+void PortClaim::Release() {
+  if (handle_ != kNoHandle) {
+    ReleaseMutex(AsHandle(handle_));
+    CloseHandle(AsHandle(handle_));
   }
-  mutex_ = nullptr;
+  handle_ = kNoHandle;
   identity_.clear();
 }
 

@@ -5,7 +5,7 @@
 #include "port/port_entries.h"
 #include "port/usb_registry_discovery.h"
 #include "port/win32/device_names.h"
-#include "port/win32/win32_registry.h"
+#include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {

@@ -5,7 +5,7 @@
 namespace zelt {
 
 std::unique_ptr<OsPort> MakeSystemOsPort(const Settings& settings) {
-  return std::make_unique<Win32OsPort>(settings);
+  return std::make_unique<SystemOsPort>(std::make_unique<Win32OsPort>(settings), settings.network);
 }
 
 }  // namespace zelt

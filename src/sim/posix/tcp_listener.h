@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "port/tcp_device.h"
+#include "net/tcp_device.h"
 #include "sim/posix/printer_input.h"
 
 namespace zelt::sim {

@@ -13,7 +13,7 @@
 
 #include "app/qt/font_choice_wait.h"
 #include "app/qt/font_dialog.h"
-#include "port/registry.h"
+#include "util/registry.h"
 
 using zelt::FontEntry;
 using zelt::app::qt::SelectedFontFile;

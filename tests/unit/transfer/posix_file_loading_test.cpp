@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "port/interruption.h"
 #include "support/temp_file.h"
 #include "transfer/file_loading.h"
 #include "transfer/firmware_jobs.h"
+#include "util/interruption.h"
 
 namespace zelt {
 namespace {

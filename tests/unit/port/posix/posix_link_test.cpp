@@ -238,7 +238,7 @@ TEST_F(PosixLink, WriteToAVanishedDeviceFailsWithTheSystemsReason) {
                                       "): write failed after 0 of 3 bytes: Input/output error");
 }
 
-// The OS layer on its own: settings read back as set, flow-control flags left alone,
+// The OS back-end on its own: settings read back as set, flow-control flags left alone,
 // and settings the line cannot take refused.
 TEST_F(PosixLink, LineSettingsRoundTripAndKeepFlowControl) {
   {
@@ -251,8 +251,8 @@ TEST_F(PosixLink, LineSettingsRoundTripAndKeepFlowControl) {
     close(slave);
   }
   PosixOsPort port(settings);
-  ASSERT_TRUE(port.Open("COM1")) << port.LastErrorText();
-  EXPECT_EQ(port.Device().device, pty.SlavePath());
+  EXPECT_EQ(port.Target("COM1").device, pty.SlavePath());
+  ASSERT_TRUE(port.Open(true)) << port.LastErrorText();
   EXPECT_EQ(port.ClearToSend(), std::nullopt);
 
   ASSERT_TRUE(port.SetLineSettings({19200, 0, 8, 2})) << port.LastErrorText();

@@ -9,6 +9,7 @@
 
 #include "port/posix/posix_os_port.h"
 #include "port/posix/usb_sysfs_discovery.h"
+#include "port/system_os_port.h"
 #include "port/tcom.h"
 #include "support/fake_os_port.h"
 
@@ -128,7 +129,9 @@ TEST_F(SysfsTree, LinkOpensTheDiscoveredPrinterOrSaysWhyNot) {
   test::ScriptedPrompts prompts;
   Settings settings;
   LinkContext ctx;
-  ctx.makeOsPort = [&] { return std::make_unique<PosixOsPort>(settings, roots_); };
+  ctx.makeOsPort = [&] {
+    return std::make_unique<SystemOsPort>(std::make_unique<PosixOsPort>(settings, roots_), settings.network);
+  };
   ctx.prompts = &prompts;
   ctx.clock = &clock;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "port/tcp_link.h"
+#include "net/tcp_link.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "port/tcp_failure_text.h"
+#include "net/tcp_failure_text.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "port/network_timeouts.h"
+#include "net/network_timeouts.h"
 
 namespace zelt {
 

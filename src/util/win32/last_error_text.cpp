@@ -1,4 +1,4 @@
-#include "port/win32/last_error_text.h"
+#include "util/win32/last_error_text.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "port/memory_hints.h"
+#include "util/memory_hints.h"
 
 namespace zelt {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "port/tcp_link.h"
+#include "net/tcp_link.h"
 
 namespace zelt {
 
@@ -26,8 +26,18 @@ class PosixTcpLink final : public TcpLink {
   std::string LastErrorText() const override { return lastError_; }
 
  private:
+  // How waiting for the printer's acknowledgements ended.
+  struct Drained {
+    bool acknowledged = false;
+    std::size_t unacknowledged = 0;  // bytes still unacknowledged, where the system tells
+    std::string failure;             // why the wait ended early
+  };
+
   bool Fail(std::string text);
   void SetOptions();
+  // After the sending side is shut: waits until the printer has acknowledged every byte
+  // or closed, at most timeouts_.drain.
+  Drained DrainAfterShutdown();
 
   int fd_ = -1;
   bool broken_ = false;  // a write failed: nothing more goes out, nothing is waited for

@@ -1,4 +1,4 @@
-#include "port/registry.h"
+#include "util/registry.h"
 
 namespace zelt {
 namespace {

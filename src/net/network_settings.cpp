@@ -1,10 +1,10 @@
-#include "port/network_settings.h"
+#include "net/network_settings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "port/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "port/network_timeouts.h"
-#include "port/tcp_device.h"
+#include "net/network_timeouts.h"
+#include "net/tcp_device.h"
 
 namespace zelt {
 

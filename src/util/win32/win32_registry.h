@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "port/registry.h"
+#include "util/registry.h"
 
 namespace zelt {
 

@@ -1,9 +1,9 @@
-#include "port/network_probe.h"
+#include "net/network_probe.h"
 
 #include <algorithm>
 
-#include "port/tcp_device.h"
-#include "port/tcp_link.h"
+#include "net/tcp_device.h"
+#include "net/tcp_link.h"
 
 namespace zelt {
 

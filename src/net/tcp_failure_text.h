@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "port/tcp_device.h"
+#include "net/tcp_device.h"
 
 namespace zelt {
 

@@ -1,4 +1,4 @@
-#include "port/win32/win32_tcp_link.h"
+#include "net/win32/win32_tcp_link.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -10,8 +10,8 @@
 #include <limits>
 #include <utility>
 
-#include "port/tcp_failure_text.h"
-#include "port/win32/last_error_text.h"
+#include "net/tcp_failure_text.h"
+#include "util/win32/last_error_text.h"
 
 namespace zelt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "port/network_timeouts.h"
+#include "net/network_timeouts.h"
 
 namespace zelt {
 

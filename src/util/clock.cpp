@@ -1,4 +1,4 @@
-#include "port/clock.h"
+#include "util/clock.h"
 
 #include <thread>
 

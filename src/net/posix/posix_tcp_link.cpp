@@ -1,4 +1,4 @@
-#include "port/posix/posix_tcp_link.h"
+#include "net/posix/posix_tcp_link.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -15,9 +15,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "port/tcp_failure_text.h"
+#include "net/tcp_failure_text.h"
 
 namespace zelt {
 namespace {
@@ -34,6 +35,17 @@ constexpr unsigned kUserTimeoutMs = 30'000;
 constexpr int kDrainPollMs = 10;
 // Waits are cut into slices this long to look at a stop request between them.
 constexpr int kWaitSliceMs = 100;
+
+// Bytes the peer has not acknowledged yet; nullopt where the system cannot tell.
+std::optional<std::size_t> UnacknowledgedBytes(int fd) {
+#if defined(SIOCOUTQ)
+  int queued = 0;
+  if (ioctl(fd, SIOCOUTQ, &queued) == 0) return static_cast<std::size_t>(queued);
+#else
+  (void)fd;
+#endif
+  return std::nullopt;
+}
 
 int MillisecondsLeft(SteadyClock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
@@ -208,65 +220,59 @@ bool PosixTcpLink::Finish() {
     Close();
     return true;  // the write that failed has been reported
   }
-  bool acknowledged = false;
-  std::size_t unacknowledged = 0;
-  std::string failure;
+  Drained drained;
   if (shutdown(fd_, SHUT_WR) != 0) {
-    failure = ConnectionLostText(std::strerror(errno));
+    drained.failure = ConnectionLostText(std::strerror(errno));
   } else {
-    const auto deadline = SteadyClock::now() + timeouts_.drain;
-    bool peerClosed = false;
-    for (;;) {
-#if defined(SIOCOUTQ)
-      // Unacknowledged bytes, our end-of-stream included: none left, the printer has it all.
-      int queued = 0;
-      if (ioctl(fd_, SIOCOUTQ, &queued) == 0) {
-        unacknowledged = static_cast<std::size_t>(queued);
-        if (queued == 0) {
-          acknowledged = true;
-          break;
-        }
-      } else if (peerClosed) {
-        acknowledged = true;
-        break;
-      }
-#else
-      if (peerClosed) {
-        acknowledged = true;
-        break;
-      }
-#endif
-      const int left = MillisecondsLeft(deadline);
-      if (left == 0) break;
-      if (StopRequested()) {
-        failure = kStoppedText;
-        break;
-      }
-      if (peerClosed) {
-        poll(nullptr, 0, std::min(left, kDrainPollMs));  // only acknowledgements to wait for
-        continue;
-      }
-      pollfd wait{fd_, POLLIN, 0};
-      const int ready = poll(&wait, 1, std::min(left, kDrainPollMs));
-      if (ready > 0 && (wait.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        // Whatever the printer says is not read by a job; its end of stream is.
-        char discard[512];
-        const ssize_t got = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
-        if (got == 0) {
-          peerClosed = true;
-        } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-          failure = ConnectionLostText(std::strerror(errno));
-          break;
-        }
+    drained = DrainAfterShutdown();
+  }
+  Close();
+  if (!drained.failure.empty()) {
+    return Fail("before every byte was acknowledged, " + drained.failure);
+  }
+  if (!drained.acknowledged) return Fail(NotAcknowledgedText(drained.unacknowledged, timeouts_.drain));
+  return true;
+}
+
+PosixTcpLink::Drained PosixTcpLink::DrainAfterShutdown() {
+  Drained drained;
+  const auto deadline = SteadyClock::now() + timeouts_.drain;
+  bool peerClosed = false;
+  for (;;) {
+    // No unacknowledged bytes (our end-of-stream included): the printer has it all.
+    // Where the system cannot tell, only the printer's close says so.
+    if (const std::optional<std::size_t> queued = UnacknowledgedBytes(fd_)) {
+      drained.unacknowledged = *queued;
+      if (*queued == 0) break;
+    } else if (peerClosed) {
+      break;
+    }
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0) return drained;
+    if (StopRequested()) {
+      drained.failure = kStoppedText;
+      return drained;
+    }
+    if (peerClosed) {
+      poll(nullptr, 0, std::min(left, kDrainPollMs));  // only acknowledgements to wait for
+      continue;
+    }
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = poll(&wait, 1, std::min(left, kDrainPollMs));
+    if (ready > 0 && (wait.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      // Whatever the printer says is not read by a job; its end of stream is.
+      char discard[512];
+      const ssize_t got = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
+      if (got == 0) {
+        peerClosed = true;
+      } else if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        drained.failure = ConnectionLostText(std::strerror(errno));
+        return drained;
       }
     }
   }
-  Close();
-  if (!failure.empty()) {
-    return Fail("before every byte was acknowledged, " + failure);
-  }
-  if (!acknowledged) return Fail(NotAcknowledgedText(unacknowledged, timeouts_.drain));
-  return true;
+  drained.acknowledged = true;
+  return drained;
 }
 
 std::string PosixTcpLink::ConnectedAddress() const {

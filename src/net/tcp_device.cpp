@@ -1,9 +1,9 @@
-#include "port/tcp_device.h"
+#include "net/tcp_device.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "port/ascii_case.h"
+#include "util/ascii_case.h"
 
 namespace zelt {
 namespace {

@@ -1,4 +1,4 @@
-#include "port/win32/win32_registry.h"
+#include "util/win32/win32_registry.h"
 
 #include <windows.h>
 

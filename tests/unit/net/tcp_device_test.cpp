@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "port/network_settings.h"
+#include "net/network_settings.h"
+#include "net/tcp_device.h"
+#include "net/tcp_failure_text.h"
 #include "port/settings.h"
-#include "port/tcp_device.h"
-#include "port/tcp_failure_text.h"
 
 namespace zelt {
 namespace {
