@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of one or more groups; the only installer of the project.
 #   scripts/setup.sh [GROUP ...]     (default: core)
-#     core         the build, the Linux tests, the Debian package and its checks, the formatter
+#     core         the build, the Linux tests, the Debian package and its checks, the formatter,
+#                  clang-tidy
 #     windows      the cross build for Windows, its tests under Wine, the installer and the zip
 #     bench        the benchmarks (bench/run.sh)
 #     screenshots  the pictures of the README (scripts/screenshots.sh)
@@ -18,7 +19,7 @@ packages_of() {
         libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
         xvfb xauth openbox x11-utils \
         dpkg-dev file help2man imagemagick lintian desktop-file-utils appstream man-db groff-base \
-        clang-format
+        clang-format clang-tidy
       ;;
     windows)
       echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev binutils \

@@ -2,7 +2,7 @@
 # Everything from a fresh machine: installs what is needed, builds with the
 # sanitizers and runs the whole test suite, then cross-builds for Windows and runs
 # the Windows tests under Wine, and builds and checks the packages. The sources must be
-# formatted as scripts/format.sh leaves them.
+# formatted as scripts/format.sh leaves them and pass clang-tidy (scripts/tidy.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +13,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 status=0
 echo "== Formatting (scripts/format.sh --check)"
 "$root/scripts/format.sh" --check || status=1
+
+echo
+echo "== clang-tidy (scripts/tidy.sh)"
+"$root/scripts/tidy.sh" || status=1
 
 echo
 echo "== Linux tests"

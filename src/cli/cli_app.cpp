@@ -1,7 +1,6 @@
 #include "cli/cli_app.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +14,7 @@
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
 #include "cli/global_options.h"
+#include "cli/job_host_setup.h"
 #include "cli/line/line_command.h"
 #include "cli/line/line_options.h"
 #include "port/port_entries.h"
@@ -29,7 +29,7 @@ constexpr const char* kDescription =
 // A finite number of seconds up to a day; anything else (nan, 1e308) is wrong usage,
 // named without repeating what may be a very long argument.
 std::string CtsTimeoutProblem(const std::string& text) {
-  const std::string problem =
+  std::string problem =
       "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
   if (text.empty() || text.size() > 32) return problem;
   char* end = nullptr;
@@ -92,24 +92,14 @@ std::string UnknownCommand(const CLI::App& app) {
   return {};
 }
 
-// The bar only where a person watches standard error, and not when told to be quiet.
-ProgressMode ProgressModeFor(const GlobalOptions& options, const Console& console) {
-  if (options.progress == "json") return ProgressMode::Json;
-  if (options.progress == "bar" && console.errorIsTerminal && !options.quiet) return ProgressMode::Bar;
-  return ProgressMode::None;
-}
-
 int RunCommand(const CommandAction& action, const GlobalOptions& options, const CliSystem& system) {
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
   Settings settings = system.loadSettings();
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
   ApplyNetworkOptions(options.network, settings);
 
-  CliJobHost host(
-      port, [&system, &settings] { return system.makeOsPort(settings); }, system.console, system.clock,
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::duration<double>(options.ctsTimeoutSeconds)),
-      options.quiet);
+  CliJobHost host = MakeJobHost(
+      options, [&system, &settings] { return system.makeOsPort(settings); }, system.console, system.clock);
   host.SetProgressMode(ProgressModeFor(options, system.console));
   CommandEnv env{options, settings, system.console, host, system.interrupt};
   return action(env);

@@ -1,12 +1,15 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 
 #include "sim/checksum_check.h"
 #include "sim/posix/printer_loop.h"
 #include "sim/sim_options.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunSimulator(int argc, char** argv) {
   zelt::sim::SimOptions options;
   CLI::App app{
       "zelt-printer-sim: a virtual printer on a pseudo-terminal or a TCP port that decodes "
@@ -69,4 +72,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   return zelt::sim::RunPrinter(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunSimulator(argc, argv);
+  } catch (const std::exception& error) {
+    // RunPrinter reports its own failures; this is what is left (out of memory, ...).
+    std::fprintf(stderr, "zelt-printer-sim: %s\n", error.what());
+    return 1;
+  }
 }

@@ -1,15 +1,16 @@
 #include "cli/line/line_run.h"
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 #include "cli/exit_codes.h"
+#include "cli/job_host_setup.h"
 #include "cli/line/line_board.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
@@ -19,114 +20,150 @@
 namespace zelt::cli {
 namespace {
 
-ProgressMode DisplayMode(const GlobalOptions& options, const Console& console) {
-  if (options.progress == "json") return ProgressMode::Json;
-  if (options.progress == "bar" && console.errorIsTerminal && !options.quiet) return ProgressMode::Bar;
-  return ProgressMode::None;
+// A station on the USB entry alone, with no device named, serves whatever printer
+// appears on USB: the board starts empty.
+bool ScansUsb(const LineRunRequest& request) {
+  return request.line.station && request.printers.size() == 1 && request.printers.front().entry == "USB" &&
+         request.printers.front().device.empty();
+}
+
+// Where the board's events go: JSON lines, state lines or the live table on standard
+// error (as --progress and --quiet ask), and the log folder when one is given.
+class LineSinks {
+ public:
+  LineSinks(const LineRunRequest& request, ProgressMode mode, const Console& console, LineBoard& board)
+      : stateLines_(console.err), jsonEvents_(console.err) {
+    if (mode == ProgressMode::Json) {
+      board.AddEvents(&jsonEvents_);
+    } else if (mode == ProgressMode::Bar) {
+      table_ = std::make_unique<LiveTable>(console.err, request.line.station);
+    } else if (!request.options.quiet) {
+      board.AddEvents(&stateLines_);
+    }
+    if (!request.line.logDir.empty()) {
+      log_ = std::make_unique<LineLog>(request.line.logDir, request.commandLine);
+      board.AddEvents(log_.get());
+    }
+  }
+
+  void Redraw(const LineBoard& board) const {
+    if (table_) table_->Draw(board.Rows(), LineClock::now());
+  }
+  LineLog* Log() const { return log_.get(); }
+
+ private:
+  StateLines stateLines_;
+  JsonEvents jsonEvents_;
+  std::unique_ptr<LiveTable> table_;
+  std::unique_ptr<LineLog> log_;
+};
+
+// Read once, before any worker starts: every printer's `send` gets the same lines.
+std::string ReadStandardInput(const LineRunRequest& request, const Console& console) {
+  if (!request.readsStandardInput) return {};
+  return {std::istreambuf_iterator<char>(console.in), std::istreambuf_iterator<char>()};
+}
+
+// Catches Ctrl-C and returns what the jobs watch: Ctrl-C, or a stop the board asked for.
+std::function<bool()> WatchStopRequests(LineBoard& board, const InterruptWatch& interrupt) {
+  if (interrupt.arm && interrupt.requested) interrupt.arm();
+  return [&board, &interrupt] {
+    return board.StopRequested() || (interrupt.requested && interrupt.requested());
+  };
+}
+
+void RunStationUntilStopped(const StationSetup& setup) {
+  // Ctrl-C reaches the station through the same request its jobs watch.
+  LineBoard& board = setup.job.board;
+  std::thread watcher([&] {
+    while (!setup.job.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    board.RequestStop();
+  });
+  RunStation(setup);
+  watcher.join();
+}
+
+// One worker a printer, all at once; the table is redrawn while they run.
+void RunWorkers(const LineJob& job, bool failFast, const std::function<void()>& redraw) {
+  LineBoard& board = job.board;
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::size_t running = board.Size();
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < board.Size(); ++i) {
+    workers.emplace_back([&, i] {
+      const PrinterState result = RunPrinterJob(job, i);
+      if (result == PrinterState::Failed && failFast) board.RequestStop();
+      std::lock_guard lock(mutex);
+      --running;
+      finished.notify_all();
+    });
+  }
+  {
+    // The table at most five times a second, whatever the number of printers.
+    std::unique_lock lock(mutex);
+    while (running > 0) {
+      lock.unlock();
+      redraw();
+      lock.lock();
+      finished.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; });
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+// A line succeeds when every printer is done; a station, when no printer it served failed.
+bool LineSucceeded(const std::vector<PrinterRow>& rows, bool station) {
+  bool allDone = !rows.empty();
+  int failures = 0;
+  for (const PrinterRow& row : rows) {
+    if (row.state != PrinterState::Done) allDone = false;
+    failures += row.failures;
+  }
+  return station ? failures == 0 : allDone;
+}
+
+void WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>& rows, ProgressMode mode,
+                    const Console& console, LineLog* log) {
+  const bool station = request.line.station;
+  if (station) console.err << "Station stopped; every port is closed" << std::endl;
+  WriteSummary(console.out, rows, station);
+  if (mode == ProgressMode::Json) console.err << SummaryJson(rows, station) << std::endl;
+  if (log != nullptr && !log->WriteSummary(rows, station)) {
+    console.err << "Cannot append to the summary log in \"" << request.line.logDir << "\"" << std::endl;
+  }
 }
 
 }  // namespace
 
 int RunLine(const LineRunRequest& request, const CliSystem& system) {
-  const GlobalOptions& options = request.options;
   const Console& console = system.console;
   const Settings settings = system.loadSettings();
 
   LineBoard board;
-  const bool scanUsb = request.line.station && request.printers.size() == 1 &&
-                       request.printers.front().entry == "USB" && request.printers.front().device.empty();
+  const bool scanUsb = ScansUsb(request);
   if (!scanUsb) {
     for (const PrinterSpec& printer : request.printers) board.Add(printer);
   }
-
-  const ProgressMode mode = DisplayMode(options, console);
-  StateLines stateLines(console.err);
-  JsonEvents jsonEvents(console.err);
-  std::unique_ptr<LiveTable> table;
-  if (mode == ProgressMode::Json) {
-    board.AddEvents(&jsonEvents);
-  } else if (mode == ProgressMode::Bar) {
-    table = std::make_unique<LiveTable>(console.err, request.line.station);
-  } else if (!options.quiet) {
-    board.AddEvents(&stateLines);
-  }
-  std::unique_ptr<LineLog> log;
-  if (!request.line.logDir.empty()) {
-    log = std::make_unique<LineLog>(request.line.logDir, request.commandLine);
-    board.AddEvents(log.get());
-  }
-
-  std::string standardInput;
-  if (request.readsStandardInput) {
-    standardInput.assign(std::istreambuf_iterator<char>(console.in), std::istreambuf_iterator<char>());
-  }
-  const InterruptWatch& interrupt = system.interrupt;
-  if (interrupt.arm && interrupt.requested) interrupt.arm();
-  const auto stopRequested = [&board, &interrupt] {
-    return board.StopRequested() || (interrupt.requested && interrupt.requested());
-  };
+  const ProgressMode mode = ProgressModeFor(request.options, console);
+  const LineSinks sinks(request, mode, console, board);
+  const std::string standardInput = ReadStandardInput(request, console);
+  const std::function<bool()> stopRequested = WatchStopRequests(board, system.interrupt);
 
   SharedFiles files;
-  const LineJob job{request.action, options, settings,      system,       board,
-                    files,          mode,    standardInput, stopRequested};
-  const auto redraw = [&] {
-    if (table) table->Draw(board.Rows(), LineClock::now());
-  };
-
+  const LineJob job{request.action, request.options, settings,     system, board, files,
+                    mode,           standardInput,   stopRequested};
+  const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
-    StationSetup setup{job, scanUsb, system.listPorts ? system.listPorts : ListPorts, redraw};
-    // Ctrl-C reaches the station through the same request its jobs watch.
-    std::thread watcher([&] {
-      while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      board.RequestStop();
-    });
-    RunStation(setup);
-    watcher.join();
+    RunStationUntilStopped({job, scanUsb, system.listPorts ? system.listPorts : ListPorts, redraw});
   } else {
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t running = board.Size();
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < board.Size(); ++i) {
-      workers.emplace_back([&, i] {
-        const PrinterState result = RunPrinterJob(job, i);
-        if (result == PrinterState::Failed && request.line.failFast) board.RequestStop();
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-      });
-    }
-    {
-      // The table at most five times a second, whatever the number of printers.
-      std::unique_lock lock(mutex);
-      while (running > 0) {
-        lock.unlock();
-        redraw();
-        lock.lock();
-        finished.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; });
-      }
-    }
-    for (std::thread& worker : workers) worker.join();
+    RunWorkers(job, request.line.failFast, redraw);
   }
   redraw();
 
   const std::vector<PrinterRow> rows = board.Rows();
-  bool allDone = !rows.empty();
-  int failures = 0;
-  for (const PrinterRow& row : rows) {
-    if (!request.line.station && row.state != PrinterState::Done) allDone = false;
-    failures += row.failures;
-  }
-  if (request.line.station) {
-    allDone = failures == 0;
-    console.err << "Station stopped; every port is closed" << std::endl;
-  }
-  WriteSummary(console.out, rows, request.line.station);
-  if (mode == ProgressMode::Json) console.err << SummaryJson(rows, request.line.station) << std::endl;
-  if (log && !log->WriteSummary(rows, request.line.station)) {
-    console.err << "Cannot append to the summary log in \"" << request.line.logDir << "\"" << std::endl;
-  }
-  return allDone ? kExitDone : kExitFailed;
+  WriteSummaries(request, rows, mode, console, sinks.Log());
+  return LineSucceeded(rows, request.line.station) ? kExitDone : kExitFailed;
 }
 
 }  // namespace zelt::cli

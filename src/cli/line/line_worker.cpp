@@ -6,8 +6,8 @@
 
 #include "cli/cli_job_host.h"
 #include "cli/exit_codes.h"
+#include "cli/job_host_setup.h"
 #include "port/forwarding_os_port.h"
-#include "port/port_entries.h"
 #include "transfer/file_loading.h"
 
 namespace zelt::cli {
@@ -108,16 +108,13 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   const Console console{in, out, err, false, false};
 
   const CliSystem& system = job.system;
-  CliJobHost host(
-      PortCodeForEntry(spec.entry).value_or(kPortUsb),
+  CliJobHost host = MakeJobHost(
+      options,
       [&system, &settings, &board, index] {
         return std::make_unique<CountingOsPort>(
             system.makeOsPort(settings), [&board, index](std::size_t n) { board.AddWireBytes(index, n); });
       },
-      console, system.clock,
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::duration<double>(options.ctsTimeoutSeconds)),
-      options.quiet);
+      console, system.clock);
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
     return job.files.Get(path, limit, job.stopRequested);

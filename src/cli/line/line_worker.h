@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
+#include "cli/cli_system.h"
 #include "cli/commands/command_set.h"
 #include "cli/global_options.h"
 #include "cli/line/line_board.h"

@@ -1,10 +1,10 @@
 #include "sim/posix/stop_signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace zelt::sim {

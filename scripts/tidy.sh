@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the project's .clang-tidy over the sources of src/ that the Linux
+# test build compiles (or over FILE ...), several files at once; exits 1 on any finding.
+#   scripts/tidy.sh [FILE ...]
+# Reads the compile commands of build/test (scripts/build.sh test writes them). The
+# win32/ files are not in them; the tests are left out by default because GoogleTest
+# makes each of them slow to parse.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/test"
+
+tidy="$(command -v clang-tidy || command -v clang-tidy-14 || true)"
+[[ -n $tidy ]] || {
+  echo "tidy.sh: clang-tidy is missing; run scripts/setup.sh" >&2
+  exit 2
+}
+[[ -f $build/compile_commands.json ]] || {
+  echo "tidy.sh: $build/compile_commands.json is missing; run scripts/build.sh test" >&2
+  exit 2
+}
+
+# clang cannot read GCC's precompiled headers: the commands go without them (every
+# source includes what it uses anyway).
+db="$build/tidy"
+mkdir -p "$db"
+sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##g' "$build/compile_commands.json" >"$db/compile_commands.json"
+
+if (($# > 0)); then
+  files=()
+  for file in "$@"; do files+=("$(realpath "$file")"); done
+else
+  mapfile -t files < <(grep -oE "\"file\": \"$root/src/[^\"]+\"" "$db/compile_commands.json" |
+    sed -E 's/^"file": "(.*)"$/\1/' | sort -u)
+fi
+((${#files[@]} > 0)) || exit 0
+
+# GCC's warning options that clang does not know are no finding.
+status=0
+printf '%s\0' "${files[@]}" |
+  xargs -0 -n 1 -P "$(nproc)" "$tidy" -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option \
+    2> >(grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2) || status=1
+if ((status == 0)); then
+  echo "clang-tidy: ${#files[@]} files, no findings"
+else
+  echo "clang-tidy: findings above (the checks are in .clang-tidy)" >&2
+fi
+exit "$status"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/cli_job_host.h"
+#include "cli/console.h"
+#include "cli/global_options.h"
+#include "cli/progress_display.h"
+#include "port/clock.h"
+
+namespace zelt::cli {
+
+// The bar only where a person watches standard error, and not when told to be quiet.
+ProgressMode ProgressModeFor(const GlobalOptions& options, const Console& console);
+
+// The host of one job on the entry of `options` (USB when it names none), with its
+// clear-to-send wait and quietness; a single run and every printer of a line set it up alike.
+CliJobHost MakeJobHost(const GlobalOptions& options, CliJobHost::OsPortFactory makeOsPort,
+                       const Console& console, Clock& clock);
+
+}  // namespace zelt::cli

@@ -1,0 +1,98 @@
+#include "sim/simulated_printer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <utility>
+
+#include "sim/report_format.h"
+
+namespace zelt::sim {
+namespace {
+
+void PrintLine(std::string line) {
+  // One write a report: the printers of one process never interleave their lines.
+  static std::mutex mutex;
+  line += '\n';
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// With several links each report names its link: "LINK: job 1: ..." or {"link":...}.
+std::string Tagged(const std::string& report, const std::string& link, bool json) {
+  if (link.empty()) return report;
+  if (json && !report.empty() && report.front() == '{') {
+    return "{\"link\":" + JsonString(link) + "," + report.substr(1);
+  }
+  return link + ": " + report;
+}
+
+std::unique_ptr<BodySaver> MakeSaver(const SimOptions& options, const std::string& tag) {
+  if (options.saveFolder.empty()) return nullptr;
+  // Several printers keep their bodies apart: DIR/<link's name>/.
+  const std::string folder = tag.empty()
+                                 ? options.saveFolder
+                                 : options.saveFolder + "/" + std::filesystem::path(tag).filename().string();
+  return std::make_unique<BodySaver>(folder);
+}
+
+StreamDecoder::BodySink BodySinkOf(BodySaver* saver) {
+  if (saver == nullptr) return {};
+  return [saver](std::uint64_t number, JobKind kind, std::span<const std::uint8_t> bytes) {
+    saver->Write(number, kind, bytes);
+  };
+}
+
+}  // namespace
+
+SimulatedPrinter::SimulatedPrinter(const SimOptions& options, std::string tag)
+    : options_(options),
+      tag_(std::move(tag)),
+      saver_(MakeSaver(options, tag_)),
+      decoder_([this](const JobReport& report) { Report(report); }, BodySinkOf(saver_.get())),
+      pacer_(options.baud) {}
+
+int SimulatedPrinter::WaitMilliseconds() const {
+  if (decoder_.BetweenJobs()) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      lastByte_ + std::chrono::milliseconds(options_.idleMs) - Clock::now());
+  return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+void SimulatedPrinter::Take(std::span<const std::uint8_t> bytes) {
+  lastByte_ = Clock::now();
+  if (decoder_.BetweenJobs()) jobStart_ = lastByte_;
+  decoder_.Feed(bytes);
+  pacer_.Pace(bytes.size());
+  lastRead_ = Clock::now();
+}
+
+void SimulatedPrinter::EndOfInput() {
+  silence_ = true;
+  decoder_.EndOfInput();
+  silence_ = false;
+}
+
+bool SimulatedPrinter::EnoughJobs() const {
+  return options_.jobs > 0 && decoder_.JobsReported() >= options_.jobs;
+}
+
+void SimulatedPrinter::Report(const JobReport& report) {
+  if (options_.jobs > 0 && printed_ >= options_.jobs) return;  // --jobs: the rest go unseen
+  ++printed_;
+  ReportExtras extras;
+  if (saver_) {
+    const SavedBody saved = saver_->Finish(report);
+    extras.savedPath = saved.path.string();
+    extras.saveError = saved.error;
+  }
+  const Clock::time_point now = silence_ ? lastRead_ : Clock::now();
+  extras.seconds = std::chrono::duration<double>(now - jobStart_).count();
+  jobStart_ = now;
+  PrintLine(
+      Tagged(options_.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag_, options_.json));
+}
+
+}  // namespace zelt::sim
