@@ -5,10 +5,10 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
-#include "port/clock.h"
 #include "port/os_port.h"
 #include "port/port_listing.h"
 #include "port/settings.h"
+#include "util/clock.h"
 
 namespace zelt::cli {
 

@@ -4,7 +4,7 @@
 #include "cli/console.h"
 #include "cli/global_options.h"
 #include "cli/progress_display.h"
-#include "port/clock.h"
+#include "util/clock.h"
 
 namespace zelt::cli {
 
