@@ -19,7 +19,7 @@ packages_of() {
         libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
         xvfb xauth openbox x11-utils \
         dpkg-dev file help2man imagemagick lintian desktop-file-utils appstream man-db groff-base \
-        clang-format clang-tidy
+        clang-format clang-tidy python3
       ;;
     windows)
       echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev binutils \

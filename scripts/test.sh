@@ -15,6 +15,10 @@ echo "== Formatting (scripts/format.sh --check)"
 "$root/scripts/format.sh" --check || status=1
 
 echo
+echo "== Includes (scripts/check-includes.py)"
+python3 "$root/scripts/check-includes.py" && echo "includes: every one from src/ or tests/, no folders that include each other" || status=1
+
+echo
 echo "== clang-tidy (scripts/tidy.sh)"
 "$root/scripts/tidy.sh" || status=1
 

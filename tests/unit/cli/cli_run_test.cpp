@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
+#include "cli/app/cli_app.h"
 #include "support/fake_os_port.h"
 #include "support/printer_streams.h"
 #include "support/temp_file.h"

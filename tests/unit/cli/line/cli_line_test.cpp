@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
+#include "cli/app/cli_app.h"
 #include "cli/line/printer_presence.h"
 #include "cli/line/printer_spec.h"
 #include "support/fake_os_port.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/cli_app.h"
+#include "cli/app/cli_app.h"
 #include "port/posix/posix_port_listing.h"
 #include "support/fake_os_port.h"
 

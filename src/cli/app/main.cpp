@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "cli/cli_app.h"
+#include "cli/app/cli_app.h"
 #include "cli/interrupt.h"
 #include "port/system_os_port.h"
 

@@ -1,4 +1,4 @@
-#include "cli/cli_app.h"
+#include "cli/app/cli_app.h"
 
 #include <cerrno>
 #include <cmath>
