@@ -17,7 +17,7 @@
 namespace zelt {
 
 // The user's configuration folder of this tool, without a trailing separator; defined
-// once per OS (posix/config_folder.cpp, win32/config_folder.cpp).
+// once per OS (posix/posix_config_folder.cpp, win32/win32_config_folder.cpp).
 std::string UserConfigFolder();
 
 namespace {
