@@ -62,18 +62,37 @@ std::string ConnectAttempts::FailureText(std::chrono::milliseconds connectTimeou
   return ConnectFailureText(worst_, connectTimeout, reasons_);
 }
 
-std::string StalledText(std::chrono::milliseconds stall) {
-  return "the printer stopped taking data: nothing went out for " + SecondsText(stall) +
-         " (is it out of paper or paused? --stall-timeout, stall_timeout in [network])";
+std::string StalledText(std::chrono::milliseconds stall, PrinterAnswer answer) {
+  if (answer == PrinterAnswer::Silent) {
+    return "the printer stopped answering: nothing was acknowledged for " + SecondsText(stall) +
+           " (a pulled cable, or the printer switched off? --stall-timeout, stall_timeout in [network])";
+  }
+  const char* why = answer == PrinterAnswer::Answers
+                        ? " while it still answers (out of paper, cover open or paused? "
+                        : " (is it out of paper or paused? ";
+  return "the printer stopped taking data: nothing went out for " + SecondsText(stall) + why +
+         "--stall-timeout, stall_timeout in [network])";
+}
+
+std::string NoAnswerText(std::chrono::milliseconds limit) {
+  return "the printer stopped answering: no acknowledgement for " + SecondsText(limit) +
+         " (a pulled cable, or the printer switched off?)";
 }
 
 std::string ConnectionLostText(const std::string& reason) {
   return "the printer closed or lost the connection (" + reason + ")";
 }
 
-std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain) {
-  return "the printer did not acknowledge the last " + std::to_string(unacknowledged) + " bytes within " +
-         SecondsText(drain) + " (--drain-timeout, drain_timeout in [network]); the job may be incomplete";
+std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain,
+                                PrinterAnswer answer) {
+  std::string text = "the printer did not acknowledge the last " + std::to_string(unacknowledged) +
+                     " bytes within " + SecondsText(drain) + " (--drain-timeout, drain_timeout in [network])";
+  if (answer == PrinterAnswer::Answers) {
+    text += "; it still answers but takes no data (out of paper, cover open or paused?)";
+  } else if (answer == PrinterAnswer::Silent) {
+    text += "; it does not answer (a pulled cable, or the printer switched off?)";
+  }
+  return text + "; the job may be incomplete";
 }
 
 std::string WriteFailedText(std::size_t done, std::size_t count, const std::string& why) {

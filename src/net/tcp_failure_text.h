@@ -33,9 +33,17 @@ class ConnectAttempts {
   std::string reasons_;
 };
 
-std::string StalledText(std::chrono::milliseconds stall);
+// Whether a printer that stopped taking bytes still answers: a printer that is on but
+// takes no data (out of paper, cover open) keeps answering the system's probes; a pulled
+// cable or a printer switched off answers nothing.
+enum class PrinterAnswer { Unknown, Answers, Silent };
+
+std::string StalledText(std::chrono::milliseconds stall, PrinterAnswer answer = PrinterAnswer::Unknown);
+// The system gave up on a printer that acknowledged nothing for `limit`.
+std::string NoAnswerText(std::chrono::milliseconds limit);
 std::string ConnectionLostText(const std::string& reason);
-std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain);
+std::string NotAcknowledgedText(std::size_t unacknowledged, std::chrono::milliseconds drain,
+                                PrinterAnswer answer = PrinterAnswer::Unknown);
 constexpr const char* kStoppedText = "stopped on request";
 std::string WriteFailedText(std::size_t done, std::size_t count, const std::string& why);
 

@@ -30,6 +30,10 @@ class TcpLink {
   virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
   // How many bytes of the last Write the connection took, also when it failed.
   std::size_t LastWriteAccepted() const { return lastWriteAccepted_; }
+  // Of the bytes the connection took, how many the printer had not acknowledged when a
+  // Write or Finish last failed: what it got is what went out less these. 0 where the
+  // system cannot tell.
+  std::size_t Unacknowledged() const { return unacknowledged_; }
 
   // Ends the job: shuts the sending side, waits until the printer has acknowledged every
   // byte or closed (at most timeouts.drain), closes. False when that could not be seen.
@@ -48,6 +52,7 @@ class TcpLink {
   bool StopRequested() const { return stopRequested_ && stopRequested_(); }
 
   std::size_t lastWriteAccepted_ = 0;
+  std::size_t unacknowledged_ = 0;
 
  private:
   std::function<bool()> stopRequested_;

@@ -27,6 +27,7 @@ class ForwardingOsPort : public OsPort {
   bool Write(const std::uint8_t* data, std::size_t count) override { return inner_->Write(data, count); }
   std::size_t LastWriteAccepted() const override { return inner_->LastWriteAccepted(); }
   std::size_t PreferredWriteSize() const override { return inner_->PreferredWriteSize(); }
+  std::size_t Unacknowledged() const override { return inner_->Unacknowledged(); }
   void SetStopRequest(std::function<bool()> stopRequested) override {
     inner_->SetStopRequest(std::move(stopRequested));
   }

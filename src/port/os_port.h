@@ -66,6 +66,9 @@ class OsPort {
   // The most bytes one Write should carry where the device works best with large
   // writes (a network link pays per write, a serial line does not); 0: no preference.
   virtual std::size_t PreferredWriteSize() const { return 0; }
+  // Of the bytes that went out, how many the device had not acknowledged when a Write or
+  // Finish last failed (a network printer tells; other devices take what they are given).
+  virtual std::size_t Unacknowledged() const { return 0; }
 
   // A write the device does not take, or draining the device at Close, gives up once
   // this answers true (the write fails; Close discards what is still queued).

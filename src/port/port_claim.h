@@ -40,6 +40,11 @@ class PortClaim {
 // when the device cannot be looked at.
 std::string ClaimIdentity(const std::string& device);
 
+// The system-wide name of the claim on a device of that identity: a hash of it, so every
+// identity, however long (a host name may have 253 characters), fits the system's limit
+// on such names (108 bytes for a POSIX socket address).
+std::string ClaimName(const std::string& identity);
+
 // Per OS: on POSIX the device number of a device node (any name of it), else the file
 // system and inode; on Windows the name CreateFileA gets, in one form for "com12",
 // "\\.\COM12" and "\\?\COM12" alike.

@@ -20,6 +20,7 @@ bool SystemOsPort::Fail(std::string text) {
 bool SystemOsPort::Open(const std::string& deviceName) {
   Close();
   ownError_.clear();
+  unacknowledged_ = 0;
   target_ = backEnd_->Target(deviceName);
   if (deviceName.empty()) return Fail(target_.noDeviceText);
 
@@ -59,7 +60,10 @@ bool SystemOsPort::Finish() {
     return true;
   }
   const bool acknowledged = tcp_->Finish();
-  if (!acknowledged) Fail(target_.label + ": " + tcp_->LastErrorText());
+  if (!acknowledged) {
+    unacknowledged_ = tcp_->Unacknowledged();
+    Fail(target_.label + ": " + tcp_->LastErrorText());
+  }
   tcp_.reset();
   return acknowledged;
 }
@@ -90,7 +94,11 @@ std::optional<bool> SystemOsPort::ClearToSend() {
 }
 
 bool SystemOsPort::Write(const std::uint8_t* data, std::size_t count) {
-  if (tcp_) return tcp_->Write(data, count) || Fail(target_.label + ": " + tcp_->LastErrorText());
+  if (tcp_) {
+    if (tcp_->Write(data, count)) return true;
+    unacknowledged_ = tcp_->Unacknowledged();
+    return Fail(target_.label + ": " + tcp_->LastErrorText());
+  }
   ownError_.clear();
   return backEnd_->Write(data, count);
 }

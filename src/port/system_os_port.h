@@ -38,6 +38,7 @@ class SystemOsPort final : public OsPort {
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override;
   std::size_t PreferredWriteSize() const override;
+  std::size_t Unacknowledged() const override { return unacknowledged_; }
   void SetStopRequest(std::function<bool()> stopRequested) override;
   std::string FindUsbPrinterPath() override { return backEnd_->FindUsbPrinterPath(); }
   std::string LastErrorText() const override;
@@ -53,7 +54,8 @@ class SystemOsPort final : public OsPort {
   PortClaim claim_;               // held from the first open until destruction or another device
   std::unique_ptr<TcpLink> tcp_;  // set while a network printer is open
   std::function<bool()> stopRequested_;
-  std::string ownError_;  // a failure of this layer; else the back-end's
+  std::string ownError_;            // a failure of this layer; else the back-end's
+  std::size_t unacknowledged_ = 0;  // the network printer's, kept past its link
 };
 
 // The OS port of this platform over its back-end (POSIX or Win32, chosen at build time).

@@ -58,7 +58,11 @@ bool TCom::OpenDevice(const std::string& deviceName, int timeoutHint) {
   // A second open within a job starts only once the first link has fully closed.
   if (!Close()) return false;
   deviceName_ = deviceName;
-  if (!os_->Open(deviceName_)) return false;
+  if (!os_->Open(deviceName_)) {
+    // A connect the operator stopped ends the job as asked, not as a fault.
+    ThrowIfStopRequested();
+    return false;
+  }
 
   if (timeoutHint < kOpenHintLong) os_->PrepareEvents();
 

@@ -46,6 +46,8 @@ class TCom {
   bool WriteByte(std::uint8_t value);
   // How many bytes of the last Write or WriteByte went out, a failed one included.
   std::size_t LastWriteAccepted() const { return lastWriteAccepted_; }
+  // Of what went out, how much the device had not acknowledged when it last failed.
+  std::size_t Unacknowledged() const { return os_->Unacknowledged(); }
   // The most bytes one Write should carry on the open device; 0: no preference.
   std::size_t PreferredWriteSize() const;
   // Whether the last Open or write failed because the front end gave up waiting for

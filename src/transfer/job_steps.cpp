@@ -1,5 +1,7 @@
 #include "transfer/job_steps.h"
 
+#include <algorithm>
+
 #include "transfer/messages.h"
 
 namespace zelt {
@@ -26,6 +28,12 @@ JobResult ReportWriteFailure(JobHost& host, TCom& com) {
 
 JobResult ReportFileWriteFailure(TransferHost& host, TCom& com, std::int64_t bodyBytesSent,
                                  std::int64_t bodySize) {
+  // What a network printer never acknowledged did not reach it, however much the
+  // system took; the bytes it lacks are the last ones.
+  if (const auto unacknowledged = static_cast<std::int64_t>(com.Unacknowledged()); unacknowledged > 0) {
+    bodyBytesSent -= std::min(bodyBytesSent, unacknowledged);
+    host.SetProgress(bodyBytesSent);
+  }
   const std::string reason = WithoutTrailingLineBreaks(com.LastErrorText()) + " (" +
                              std::to_string(bodyBytesSent) + " of " + std::to_string(bodySize) +
                              " bytes of the file went out)";

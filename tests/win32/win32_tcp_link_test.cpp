@@ -15,6 +15,7 @@
 #include "port/system_os_port.h"
 #include "port/tcom.h"
 #include "support/fake_os_port.h"
+#include "util/interruption.h"
 
 namespace zelt {
 namespace {
@@ -142,6 +143,32 @@ TEST_F(Win32NetworkPrinter, FailuresToConnectSayWhatHappened) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_NE(com.LastErrorText().find(c.says), std::string::npos) << com.LastErrorText();
   }
+}
+
+// A stop request ends a connect that gets no answer (the listener's queue is full) at
+// once, not when the connect time-out runs out.
+TEST_F(Win32NetworkPrinter, AStopEndsAConnectThatGetsNoAnswer) {
+  LoopbackListener silent(false);
+  std::vector<SOCKET> fillers;
+  for (int i = 0; i < 8; ++i) {  // more than its queue holds
+    SOCKET filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonBlocking = 1;
+    ioctlsocket(filler, FIONBIO, &nonBlocking);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(std::stoi(silent.Device().substr(16))));
+    connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  std::this_thread::sleep_for(200ms);
+  SetDevice(silent.Device(), {60000ms, 60000ms, 30000ms});
+  const auto start = std::chrono::steady_clock::now();
+  link_.stopRequested = [start] { return std::chrono::steady_clock::now() - start > 1s; };
+  TCom com(link_);
+  EXPECT_THROW(com.Open(1, 100), Interrupted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the connect time-out is a minute
+  for (SOCKET filler : fillers) closesocket(filler);
 }
 
 TEST_F(Win32NetworkPrinter, APrinterThatClosesOrStopsReadingFailsTheWrite) {

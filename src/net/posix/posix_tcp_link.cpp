@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -25,12 +26,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Keep-alive probes after 10 s of silence, every 5 s, 4 unanswered end the connection;
-// unacknowledged data ends it after 30 s: a pulled cable fails the job in about 30 s.
+// Keep-alive probes after 10 s of silence, every 5 s, 4 unanswered end the connection:
+// an idle connection to a pulled cable ends in about 30 s.
 constexpr int kKeepIdleSeconds = 10;
 constexpr int kKeepIntervalSeconds = 5;
 constexpr int kKeepCount = 4;
-constexpr unsigned kUserTimeoutMs = 30'000;
 // How often the drain looks at what is still unacknowledged.
 constexpr int kDrainPollMs = 10;
 // Waits are cut into slices this long to look at a stop request between them.
@@ -45,6 +45,28 @@ std::optional<std::size_t> UnacknowledgedBytes(int fd) {
   (void)fd;
 #endif
   return std::nullopt;
+}
+
+// A printer that is on but takes no data answers the system's probes of its shut
+// window: an acknowledgement came after the last byte it took. One that is gone has
+// sent none since.
+PrinterAnswer AnswerSince(int fd, SteadyClock::time_point lastProgress) {
+#if defined(TCP_INFO)
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0) {
+    // The system counts in clock ticks; the first probe goes out no sooner than 200 ms.
+    constexpr long long kTickSlackMs = 50;
+    const long long sinceProgress =
+        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - lastProgress).count();
+    return info.tcpi_last_ack_recv + kTickSlackMs < sinceProgress ? PrinterAnswer::Answers
+                                                                  : PrinterAnswer::Silent;
+  }
+#else
+  (void)fd;
+  (void)lastProgress;
+#endif
+  return PrinterAnswer::Unknown;
 }
 
 int MillisecondsLeft(SteadyClock::time_point deadline) {
@@ -77,8 +99,10 @@ std::string AddressText(const sockaddr* address, socklen_t length) {
   return FormatHostPort(shown);
 }
 
-// One attempt: 0 when connected (fd set), else the errno (ETIMEDOUT for no answer in time).
-int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout, int& fd) {
+// One attempt: 0 when connected (fd set), else the errno (ETIMEDOUT for no answer in
+// time, ECANCELED when a stop was requested).
+int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout,
+               const std::function<bool()>& stopRequested, int& fd) {
   fd = socket(candidate.ai_family, candidate.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
               candidate.ai_protocol);
   if (fd < 0) return errno;
@@ -87,17 +111,23 @@ int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout, int
   if (error == EINPROGRESS || error == EINTR) {
     const auto deadline = SteadyClock::now() + timeout;
     for (;;) {
+      if (stopRequested()) {
+        error = ECANCELED;
+        break;
+      }
+      const int left = MillisecondsLeft(deadline);
+      if (left == 0) {
+        error = ETIMEDOUT;
+        break;
+      }
       pollfd wait{fd, POLLOUT, 0};
-      const int ready = poll(&wait, 1, MillisecondsLeft(deadline));
+      const int ready = poll(&wait, 1, std::min(left, kWaitSliceMs));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) {
         error = errno;
         break;
       }
-      if (ready == 0) {
-        error = ETIMEDOUT;
-        break;
-      }
+      if (ready == 0) continue;
       socklen_t length = sizeof error;
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
       break;
@@ -112,6 +142,8 @@ int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout, int
 
 }  // namespace
 
+PosixTcpLink::PosixTcpLink(std::chrono::milliseconds unansweredLimit) : unansweredLimit_(unansweredLimit) {}
+
 PosixTcpLink::~PosixTcpLink() { Close(); }
 
 bool PosixTcpLink::Fail(std::string text) {
@@ -123,6 +155,7 @@ bool PosixTcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
   Close();
   lastError_.clear();
   broken_ = false;
+  unacknowledged_ = 0;
   timeouts_ = timeouts;
   if (IsNeverResolvingName(address.host)) {
     return Fail(DoesNotResolveText(address, "a name under .invalid never resolves"));
@@ -144,10 +177,15 @@ bool PosixTcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
   ConnectAttempts attempts;
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
     int fd = -1;
-    const int error = ConnectOne(*candidate, timeouts.connect, fd);
+    const int error = ConnectOne(
+        *candidate, timeouts.connect, [this] { return StopRequested(); }, fd);
     if (error == 0) {
       fd_ = fd;
       break;
+    }
+    if (error == ECANCELED) {
+      freeaddrinfo(found);
+      return Fail(kStoppedText);
     }
     attempts.Failed(AddressText(candidate->ai_addr, candidate->ai_addrlen), Classify(error),
                     error == ETIMEDOUT ? "no answer" : std::strerror(error));
@@ -169,8 +207,24 @@ void PosixTcpLink::SetOptions() {
   setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalSeconds, sizeof kKeepIntervalSeconds);
   setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount);
 #if defined(TCP_USER_TIMEOUT)
-  setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs);
+  // The system's limit on unacknowledged data also cuts the probing of a shut window, so
+  // it must not end a printer that answers but takes no data before the stall or drain
+  // time-out the user gave has.
+  const unsigned userTimeoutMs = static_cast<unsigned>(UserTimeout().count());
+  setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 #endif
+}
+
+std::chrono::milliseconds PosixTcpLink::UserTimeout() const {
+  // Past the user's time-outs by a margin: their end comes first and says which it is.
+  constexpr std::chrono::milliseconds kMargin{5'000};
+  return std::max(unansweredLimit_, std::max(timeouts_.stall, timeouts_.drain) + kMargin);
+}
+
+void PosixTcpLink::NoteUnacknowledged(bool afterShutdown) {
+  const std::size_t queued = UnacknowledgedBytes(fd_).value_or(0);
+  // Our end of stream counts in the system's figure once sent; it is no byte of the job.
+  unacknowledged_ = afterShutdown && queued > 0 ? queued - 1 : queued;
 }
 
 bool PosixTcpLink::Write(const std::uint8_t* data, std::size_t count) {
@@ -190,28 +244,26 @@ bool PosixTcpLink::Write(const std::uint8_t* data, std::size_t count) {
     if (error == EINTR) continue;
     if (error == EAGAIN || error == EWOULDBLOCK) {
       const int left = MillisecondsLeft(lastProgress + timeouts_.stall);
-      if (left == 0) {
-        broken_ = true;
-        return Fail(WriteFailedText(done, count, StalledText(timeouts_.stall)));
-      }
-      if (StopRequested()) {
-        broken_ = true;
-        return Fail(WriteFailedText(done, count, kStoppedText));
-      }
+      if (left == 0)
+        return FailWrite(done, count, StalledText(timeouts_.stall, AnswerSince(fd_, lastProgress)));
+      if (StopRequested()) return FailWrite(done, count, kStoppedText);
       pollfd wait{fd_, POLLOUT, 0};
       poll(&wait, 1, std::min(left, kWaitSliceMs));  // errors show in the next send
       continue;
     }
-    broken_ = true;
-    const std::string why = error == ETIMEDOUT
-                                ? std::string("the printer stopped answering: no acknowledgement for ") +
-                                      SecondsText(std::chrono::milliseconds(kUserTimeoutMs)) +
-                                      " (a pulled cable, or the printer switched off?) (" +
-                                      std::strerror(error) + ")"
-                                : ConnectionLostText(std::strerror(error));
-    return Fail(WriteFailedText(done, count, why));
+    return FailWrite(done, count,
+                     error == ETIMEDOUT ? NoAnswerText(UserTimeout()) + " (" + std::strerror(error) + ")"
+                                        : ConnectionLostText(std::strerror(error)));
   }
   return true;
+}
+
+// The count told is what the printer acknowledged of this write: the system's figure
+// stays readable after a reset.
+bool PosixTcpLink::FailWrite(std::size_t done, std::size_t count, const std::string& why) {
+  broken_ = true;
+  NoteUnacknowledged();
+  return Fail(WriteFailedText(done - std::min(done, unacknowledged_), count, why));
 }
 
 bool PosixTcpLink::Finish() {
@@ -226,29 +278,37 @@ bool PosixTcpLink::Finish() {
   } else {
     drained = DrainAfterShutdown();
   }
+  if (!drained.acknowledged) NoteUnacknowledged(true);
   Close();
   if (!drained.failure.empty()) {
     return Fail("before every byte was acknowledged, " + drained.failure);
   }
-  if (!drained.acknowledged) return Fail(NotAcknowledgedText(drained.unacknowledged, timeouts_.drain));
+  if (!drained.acknowledged) {
+    return Fail(NotAcknowledgedText(drained.unacknowledged, timeouts_.drain, drained.answer));
+  }
   return true;
 }
 
 PosixTcpLink::Drained PosixTcpLink::DrainAfterShutdown() {
   Drained drained;
-  const auto deadline = SteadyClock::now() + timeouts_.drain;
+  auto lastProgress = SteadyClock::now();
+  const auto deadline = lastProgress + timeouts_.drain;
   bool peerClosed = false;
-  for (;;) {
+  for (bool first = true;; first = false) {
     // No unacknowledged bytes (our end-of-stream included): the printer has it all.
     // Where the system cannot tell, only the printer's close says so.
     if (const std::optional<std::size_t> queued = UnacknowledgedBytes(fd_)) {
+      if (!first && *queued < drained.unacknowledged) lastProgress = SteadyClock::now();
       drained.unacknowledged = *queued;
       if (*queued == 0) break;
     } else if (peerClosed) {
       break;
     }
     const int left = MillisecondsLeft(deadline);
-    if (left == 0) return drained;
+    if (left == 0) {
+      drained.answer = AnswerSince(fd_, lastProgress);
+      return drained;
+    }
     if (StopRequested()) {
       drained.failure = kStoppedText;
       return drained;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -22,6 +23,8 @@ using SteadyClock = std::chrono::steady_clock;
 // connection in about 30 s.
 constexpr ULONG kKeepIdleMs = 10'000;
 constexpr ULONG kKeepIntervalMs = 5'000;
+// Waits are cut into slices this long to look at a stop request between them.
+constexpr long kWaitSliceMs = 100;
 
 SOCKET AsSocket(std::uintptr_t value) { return static_cast<SOCKET>(value); }
 
@@ -81,8 +84,10 @@ bool WaitReadable(SOCKET socket, long milliseconds) {
   return select(0, &readable, nullptr, nullptr, &wait) > 0;
 }
 
-// 0 when connected, else the Winsock error (WSAETIMEDOUT for no answer in time).
-int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout, SOCKET& out) {
+// 0 when connected, else the Winsock error (WSAETIMEDOUT for no answer in time,
+// WSAECANCELLED when a stop was requested).
+int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout,
+               const std::function<bool()>& stopRequested, SOCKET& out) {
   out = socket(candidate.ai_family, candidate.ai_socktype, candidate.ai_protocol);
   if (out == INVALID_SOCKET) return WSAGetLastError();
   u_long nonBlocking = 1;
@@ -91,13 +96,24 @@ int ConnectOne(const addrinfo& candidate, std::chrono::milliseconds timeout, SOC
   if (connect(out, candidate.ai_addr, static_cast<int>(candidate.ai_addrlen)) != 0) {
     error = WSAGetLastError();
     if (error == WSAEWOULDBLOCK) {
-      if (!WaitWritable(out, static_cast<long>(timeout.count()))) {
-        error = WSAETIMEDOUT;
-      } else {
+      // In slices, so a stop request is seen while the printer does not answer.
+      const auto deadline = SteadyClock::now() + timeout;
+      for (;;) {
+        if (stopRequested()) {
+          error = WSAECANCELLED;
+          break;
+        }
+        const long left = MillisecondsLeft(deadline);
+        if (left == 0) {
+          error = WSAETIMEDOUT;
+          break;
+        }
+        if (!WaitWritable(out, std::min(left, kWaitSliceMs))) continue;
         int length = sizeof error;
         if (getsockopt(out, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
           error = WSAGetLastError();
         }
+        break;
       }
     }
   }
@@ -149,10 +165,15 @@ bool Win32TcpLink::Connect(const TcpAddress& address, const NetworkTimeouts& tim
   ConnectAttempts attempts;
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
     SOCKET connected = INVALID_SOCKET;
-    const int error = ConnectOne(*candidate, timeouts.connect, connected);
+    const int error = ConnectOne(
+        *candidate, timeouts.connect, [this] { return StopRequested(); }, connected);
     if (error == 0) {
       socket_ = static_cast<std::uintptr_t>(connected);
       break;
+    }
+    if (error == WSAECANCELLED) {
+      freeaddrinfo(found);
+      return Fail(kStoppedText);
     }
     attempts.Failed(AddressText(candidate->ai_addr, static_cast<int>(candidate->ai_addrlen)), Classify(error),
                     error == WSAETIMEDOUT ? std::string("no answer") : Reason(error));
@@ -210,7 +231,7 @@ bool Win32TcpLink::Write(const std::uint8_t* data, std::size_t count) {
         broken_ = true;
         return Fail(WriteFailedText(done, count, kStoppedText));
       }
-      WaitWritable(AsSocket(socket_), std::min(left, 100L));  // slices: a stop request is seen
+      WaitWritable(AsSocket(socket_), std::min(left, kWaitSliceMs));  // slices: a stop request is seen
       continue;
     }
     broken_ = true;
@@ -239,7 +260,7 @@ bool Win32TcpLink::Finish() {
         failure = kStoppedText;
         break;
       }
-      if (!WaitReadable(socket, std::min(left, 100L))) continue;
+      if (!WaitReadable(socket, std::min(left, kWaitSliceMs))) continue;
       char discard[512];
       const int got = recv(socket, discard, sizeof discard, 0);
       if (got == 0) {

@@ -26,7 +26,7 @@ PortClaim::Result PortClaim::Take(const std::string& identity) {
   if (identity.empty()) return Result::Unavailable;
 
   // A leading zero byte puts the name in the abstract namespace.
-  const std::string name = std::string(1, '\0') + "zelt-download-tool/port/" + identity;
+  const std::string name = std::string(1, '\0') + ClaimName(identity);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (name.size() > sizeof address.sun_path) return Result::Unavailable;

@@ -24,7 +24,7 @@ PortClaim::Result PortClaim::Take(const std::string& identity) {
   Release();
   identity_ = identity;
   if (identity.empty()) return Result::Unavailable;
-  const std::string name = "Global\\zelt-download-tool-port-" + identity;
+  const std::string name = "Global\\" + ClaimName(identity);
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) return Result::Unavailable;
   // An abandoned mutex (a run that was killed) is ours all the same.

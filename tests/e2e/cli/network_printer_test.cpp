@@ -224,7 +224,10 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesOrStopsReadingFailsTheJobInTime) {
     const ChildResult result =
         Timed({"--device", stalled.Device(), "--stall-timeout", "1", "raw", file}, took);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(Contains(result.err, "the printer stopped taking data: nothing went out for 1 s"))
+    // It still answers the system's probes: no cable to blame.
+    EXPECT_TRUE(Contains(result.err,
+                         "the printer stopped taking data: nothing went out for 1 s while it "
+                         "still answers (out of paper, cover open"))
         << result.err;
     EXPECT_LT(took, bound);
   }
@@ -238,11 +241,93 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesOrStopsReadingFailsTheJobInTime) {
         {"--device", stalled.Device(), "--drain-timeout", "1", "raw", File("small.prn", Pattern(12000))},
         took);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(std::regex_search(result.err, std::regex("the printer did not acknowledge the last [0-9]+ "
-                                                         "bytes within 1 s")))
+    EXPECT_TRUE(
+        std::regex_search(result.err, std::regex("the printer did not acknowledge the last [0-9]+ "
+                                                 "bytes within 1 s .*; it still answers but takes no data")))
         << result.err;
-    EXPECT_TRUE(Contains(result.err, "(12000 of 12000 bytes of the file went out)")) << result.err;
+    // What it acknowledged is what fitted its buffers, not the whole file.
+    EXPECT_TRUE(
+        std::regex_search(result.err, std::regex("\\(([0-9]+) of 12000 bytes of the file went out\\)")))
+        << result.err;
+    EXPECT_FALSE(Contains(result.err, "(12000 of 12000 bytes")) << result.err;
     EXPECT_LT(took, bound);
+  }
+}
+
+// A printer that read part of the job and closed is told what it acknowledged (the bytes
+// it read and at most what its receive buffer held besides), not what the system took:
+// in the message and in the progress's last `sent`, whether the job failed while
+// writing or while waiting for the last acknowledgements.
+TEST_F(NetworkPrinterTest, APrinterThatClosesIsToldWhatItAcknowledged) {
+  constexpr int kReceiveBuffer = 4096;  // Linux doubles it
+  constexpr std::size_t kReads = 20000;
+  for (const std::size_t size : {std::size_t{64} << 10, std::size_t{8} << 20}) {
+    SCOPED_TRACE(size);
+    RecordingPrinter printer("127.0.0.1", {.closeAfter = kReads, .receiveBuffer = kReceiveBuffer});
+    ASSERT_TRUE(printer.Ok());
+    const ChildResult result =
+        Run({"--device", printer.Device(), "--progress", "json", "raw", File("job.prn", Pattern(size))});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const auto streams = printer.Streams(2, 10s);
+    ASSERT_EQ(streams.size(), 2u);
+    const std::size_t read = streams[1].size();
+    ASSERT_GE(read, kReads);
+
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(
+        result.err, match,
+        std::regex("\\(([0-9]+) of " + std::to_string(size) + " bytes of the file went out\\)")))
+        << result.err;
+    const std::size_t told = std::stoul(match[1].str());
+    EXPECT_GE(told + 1, read) << result.err;  // less our end of stream, where it was sent
+    EXPECT_LE(told, read + 2 * kReceiveBuffer) << result.err;
+
+    const std::regex sent("\"sent\":([0-9]+)");
+    std::string lastSent;
+    for (auto m = std::sregex_iterator(result.err.begin(), result.err.end(), sent);
+         m != std::sregex_iterator(); ++m) {
+      lastSent = (*m)[1].str();
+    }
+    EXPECT_EQ(lastSent, match[1].str()) << result.err;
+  }
+}
+
+// Ctrl-C or SIGTERM while a printer does not answer the connection ends the run at once,
+// not when the connect time-out runs out; alone and in a line.
+TEST_F(NetworkPrinterTest, AStopEndsAConnectThatGetsNoAnswer) {
+  SilentPrinter silent;
+  ASSERT_TRUE(silent.Ok());
+  const std::string printers = File("bench.txt", "a USB " + silent.Device() + "\n");
+  const std::string job = File("job.prn", Pattern(1000));
+  const struct {
+    std::vector<std::string> args;
+    int signal;
+  } cases[] = {
+      {{"--device", silent.Device(), "--connect-timeout", "60", "raw", job}, SIGINT},
+      {{"--device", silent.Device(), "--connect-timeout", "60", "raw", job}, SIGTERM},
+      {{"--printers", printers, "--connect-timeout", "60", "raw", job}, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + " signal " + std::to_string(c.signal));
+    // The signal comes once the run is surely connecting (past its start-up on this
+    // machine now); the connect time-out is a minute.
+    std::chrono::milliseconds startUp{};
+    Timed({"crc-test"}, startUp);
+    const auto bound = Within(0s);
+    SteadyClock::time_point signalled{};
+    ChildRun run;
+    run.args = c.args;
+    run.timeout = 90s;
+    run.whileRunning = [&](pid_t pid) {
+      std::this_thread::sleep_for(2 * startUp + 1s);
+      signalled = SteadyClock::now();
+      kill(pid, c.signal);
+    };
+    const ChildResult result = Run(std::move(run));
+    const auto afterSignal = SteadyClock::now() - signalled;
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(Contains(result.err + result.out, "Interrupted")) << result.err << result.out;
+    EXPECT_LT(afterSignal, bound);
   }
 }
 

@@ -212,6 +212,24 @@ TEST_F(SystemOsPortTest, TheClaimHoldsEverySpellingOfTheDeviceUntilTheJobIsDone)
   EXPECT_TRUE(OpenElsewhere("COM2").first);
 }
 
+// A claim's name is bounded whatever the host's length (up to the 253 characters a name
+// may have): a long name is claimed as a short one is.
+TEST_F(SystemOsPortTest, TheClaimHoldsANetworkPrinterWhateverTheLengthOfItsName) {
+  for (const std::size_t length : {std::size_t{100}, std::size_t{253}}) {
+    SCOPED_TRACE(length);
+    std::string longHost = host;
+    while (longHost.size() < length) longHost += longHost.size() % 50 == 0 ? '.' : 'p';
+    devices["COM5"] = "tcp://" + longHost;
+    devices["COM6"] = "TCP://" + UpperCase(longHost) + ":9100/";
+    auto job = MakePort(backEnd, link);
+    ASSERT_TRUE(job->Open("COM5")) << job->LastErrorText();
+    EXPECT_EQ(OpenElsewhere("COM6"),
+              std::make_pair(false, "COM6 (" + devices["COM6"] + ") is in use by another program"));
+    job.reset();
+    EXPECT_TRUE(OpenElsewhere("COM6").first);
+  }
+}
+
 // The back-end learns which open starts the job: a capture file is emptied only then.
 TEST_F(SystemOsPortTest, OnlyTheFirstOpenOfAJobStartsIt) {
   auto port = MakePort(backEnd, link);
