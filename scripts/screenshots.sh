@@ -8,7 +8,8 @@
 # Writes into docs/: main-window.png, main-window-kavrin.png,
 # progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
 # terminal capture the README quotes), and from the Windows build (build/win32, made by
-# scripts/test-windows.sh) windows-main-window.png and windows-select-font.png.
+# scripts/test-windows.sh) windows-main-window.png, windows-main-window-144dpi.png and
+# windows-select-font.png.
 # Leaves no process, display or link behind.
 set -euo pipefail
 
@@ -340,6 +341,9 @@ take_windows_pictures() {
   [[ -f $WINEPREFIX/system.reg ]] || timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 ||
     fail "the Wine prefix could not be made"
   wine_started=1
+  source "$root/tests/win32/wine-window-face.sh"
+  use_window_face_in_prefix || fail "Liberation Sans could not stand in for MS Sans Serif (fonts-liberation2)"
+  set_prefix_dpi 96
   local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' name file
   local -A sample_fonts=(["DejaVu Sans (TrueType)"]=DejaVuSans.ttf ["DejaVu Sans Bold (TrueType)"]=DejaVuSans-Bold.ttf
     ["DejaVu Serif (TrueType)"]=DejaVuSerif.ttf ["DejaVu Sans Mono (TrueType)"]=DejaVuSansMono.ttf)
@@ -378,6 +382,20 @@ take_windows_pictures() {
   for name in "${!sample_fonts[@]}"; do
     wine reg delete "$fonts_key" /v "$name" /f >/dev/null 2>&1 || true
   done
+
+  # The same window at 144 dots per inch (150 %): every size scaled from its 96-dpi one.
+  set_prefix_dpi 144
+  wine "$windows_window" >"$work/wine-window-144.log" 2>&1 &
+  pids+=($!)
+  wait_window "^ZELT Download Tool" 30 "the Windows window at 144 dpi"
+  wmain="$found"
+  sleep 1
+  xdotool windowactivate --sync "$wmain" 2>/dev/null || true
+  xdotool type --delay 60 kavrin
+  sleep 0.5
+  shot_window "$wmain" "$out/windows-main-window-144dpi.png"
+  # Back to 96 for the checks; the Wine server goes at the exit, as after every picture.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 }
 
 # The pictures are gathered here and reach docs/ only when every step worked.

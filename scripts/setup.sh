@@ -23,11 +23,11 @@ packages_of() {
       ;;
     windows)
       echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev binutils \
-        wine64 wine xvfb xdotool socat fonts-dejavu-core \
+        wine64 wine xvfb xdotool socat fonts-dejavu-core fonts-liberation2 \
         nsis unzip librsvg2-bin imagemagick
       ;;
     bench) echo cmake ninja-build g++ libbenchmark-dev time socat ;;
-    screenshots) echo xvfb xauth xdotool x11-utils imagemagick openbox tmux fonts-dejavu-core ;;
+    screenshots) echo xvfb xauth xdotool x11-utils imagemagick openbox tmux fonts-dejavu-core fonts-liberation2 ;;
     *) return 1 ;;
   esac
 }

@@ -492,6 +492,78 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(drain_->Arrived(expected.size()), expected);
   }
 
+  // While a port job holds the lock the job buttons look disabled, yet stay enabled:
+  // Button1 keeps the focus and the keywords; the checksum button opens no port.
+  void jobButtonsLookDisabledWhileATransferRuns() {
+    TempFile file(std::string("123456789"));
+    dialogs_.answer = file.Path();
+    const QColor black(Qt::black);
+    QColor initialise, checksum, firmware;
+    bool focusKept = false, enabled = false;
+    QTimer::singleShot(0, this, [&] {
+      initialise = form_->Button14->palette().color(QPalette::Active, QPalette::ButtonText);
+      firmware = form_->Button1->palette().color(QPalette::Inactive, QPalette::ButtonText);
+      checksum = form_->Button6->palette().color(QPalette::Active, QPalette::ButtonText);
+      focusKept = form_->focusWidget() == form_->Button1;
+      enabled = form_->Button14->isEnabled() && form_->Button1->isEnabled();
+    });
+    form_->activateWindow();
+    form_->Button1->setFocus();
+    form_->Button1->click();
+
+    const QColor grey = QGuiApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+    QVERIFY(grey != black);
+    QCOMPARE(initialise, grey);
+    QCOMPARE(firmware, grey);
+    QCOMPARE(checksum, black);
+    QVERIFY(enabled);
+    QVERIFY(focusKept);
+    const Bytes expected = NineByteFirmware();
+    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(form_->Button14->palette().color(QPalette::Active, QPalette::ButtonText), black);
+    QCOMPARE(form_->Button5->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+  }
+
+  // Closing the window during a download asks; Yes stops the job at its next turn of
+  // the message pump, closes the port and then the window; No lets it finish.
+  void closingDuringATransfer_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Yes: stop and close") << true;
+    QTest::newRow("No: go on") << false;
+  }
+  void closingDuringATransfer() {
+    QFETCH(bool, stop);
+    const std::string image(200000, 'Z');
+    TempFile file(image);
+    dialogs_.answer = file.Path();
+    boxes_.answers = {stop};
+    bool closedAtOnce = false;
+    QTimer::singleShot(0, this, [&] {
+      form_->close();
+      closedAtOnce = !form_->isVisible();
+    });
+    form_->Button1->click();
+
+    QVERIFY(!closedAtOnce);  // never while the job still has the port
+    QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    QCOMPARE(boxes_.boxes[0].kind, RecordingMessageBoxes::Kind::Question);
+    QCOMPARE(boxes_.boxes[0].text, std::string("A download is running. Stop it and close?"));
+    QVERIFY(!form_->Jobs().Held());
+    const Bytes whole = B(printer::FirmwareFrame(image));
+    if (stop) {
+      QVERIFY(!form_->isVisible());
+      QVERIFY(!form_->frmProgress->isVisible());
+      std::this_thread::sleep_for(300ms);
+      QVERIFY2(drain_->Count() < whole.size(), qPrintable(QString::number(drain_->Count())));
+      // The port was closed on the way out: the next job opens it (no "Open port failed").
+      form_->Button14->click();
+      QCOMPARE(boxes_.boxes.size(), std::size_t(1));
+    } else {
+      QVERIFY(form_->isVisible());
+      QCOMPARE(drain_->Arrived(whole.size()), whole);
+    }
+  }
+
   void screenshotsForTheReadme() {
     if (ScreenshotDir().isEmpty()) QSKIP("ZELT_SCREENSHOT_DIR is not set");
     const QDir folder(ScreenshotDir());

@@ -12,6 +12,13 @@
 //   wait-status S   waits until the status line contains S
 //   fonts           prints the size and controls of "Select Font" and its rows
 //   choose-font ROW selects ROW in "Select Font", prints the preview, presses OK
+//   font-dialog     waits for "Select Font"; prints its owner's class and which row
+//                   and control are current, touches nothing
+//   double-click ROW double-clicks ROW of "Select Font"'s list
+//   await-hidden    waits until "Select Font" is hidden
+//   await-box       waits for the next message box and prints "caption|text", leaving it
+//   switch-away W   activates a window of its own, then W (main or font) again: what
+//                   Alt+Tab away and back does (without a window manager there is none)
 //   countdown       the progress window of a DL-mode download: place, bar colour, how
 //                   long it shows
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
@@ -142,6 +149,9 @@ class RemoteMemory {
   void Write(std::size_t offset, const void* data, std::size_t size) {
     WriteProcessMemory(process_, memory_ + offset, data, size, nullptr);
   }
+  void Read(std::size_t offset, void* data, std::size_t size) {
+    ReadProcessMemory(process_, memory_ + offset, data, size, nullptr);
+  }
   std::string ReadText(std::size_t offset) {
     wchar_t text[1024] = {};
     ReadProcessMemory(process_, memory_ + offset, text, sizeof text - sizeof(wchar_t), nullptr);
@@ -166,6 +176,17 @@ class RemoteListView {
     remote_.Write(0, &item, sizeof item);
     SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote_.At(0)));
     return remote_.ReadText(sizeof(LVITEMW));
+  }
+  int CurrentRow() const {
+    return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  }
+  // The row's rectangle in the list's client area.
+  RECT RowRect(int row) {
+    RECT rect{LVIR_LABEL, 0, 0, 0};
+    remote_.Write(0, &rect, sizeof rect);
+    SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote_.At(0)));
+    remote_.Read(0, &rect, sizeof rect);
+    return rect;
   }
   void Select(int row) {
     LVITEMW item{};
@@ -355,6 +376,9 @@ int NextMessageBox() {
 }
 
 HWND DialogControl(HWND dialog, const std::string& name) {
+  // OK and Cancel carry the dialog roles; the others are numbered from 200.
+  if (name == "Button1") return GetDlgItem(dialog, IDOK);
+  if (name == "Button2") return GetDlgItem(dialog, IDCANCEL);
   int id = 200;
   for (const auto& spec : zelt::app::FontDialogControls()) {
     if (spec.name == name) return GetDlgItem(dialog, id);
@@ -404,6 +428,82 @@ int ChooseFont(int row) {
   return 0;
 }
 
+std::string FocusedDialogControl(HWND dialog) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+  for (const auto& spec : zelt::app::FontDialogControls()) {
+    if (info.hwndFocus != nullptr && DialogControl(dialog, spec.name) == info.hwndFocus) return spec.name;
+  }
+  return "-";
+}
+
+int FontDialogState() {
+  const HWND dialog = FontDialog();
+  if (!dialog) return std::printf("no font dialog\n"), 1;
+  const HWND grid = DialogControl(dialog, "StringGrid1");
+  const int filledWidth = zelt::app::FontGridColumns().front().widthAfterFill;
+  WaitFor([grid, filledWidth] {
+    return SendMessageW(grid, LVM_GETCOLUMNWIDTH, 0, 0) == filledWidth ? grid : nullptr;
+  });
+  const HWND owner = GetWindow(dialog, GW_OWNER);
+  RemoteListView list(grid);
+  std::printf("owner %s\ncurrent row %d\nfocus %s\ntaskbar %s\n", owner ? ClassOf(owner).c_str() : "-",
+              list.CurrentRow(), FocusedDialogControl(dialog).c_str(),
+              (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW) ? "own button" : "none");
+  return 0;
+}
+
+int DoubleClick(int row) {
+  const HWND dialog = FontDialog();
+  if (!dialog) return std::printf("no font dialog\n"), 1;
+  const HWND grid = DialogControl(dialog, "StringGrid1");
+  RemoteListView list(grid);
+  const RECT rect = list.RowRect(row);
+  const LPARAM at = MAKELPARAM(rect.left + 4, (rect.top + rect.bottom) / 2);
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    PostMessageW(grid, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+  }
+  std::printf("double-clicked row %d at %ld,%ld\n", row, rect.left + 4, (rect.top + rect.bottom) / 2);
+  return 0;
+}
+
+int AwaitHidden() {
+  const HWND dialog = FindWindowW(L"TForm2", L"Select Font");
+  for (int waited = 0; dialog && waited < 10000; waited += 50) {
+    if (!IsWindowVisible(dialog)) return std::printf("Select Font hidden\n"), 0;
+    Sleep(50);
+  }
+  return std::printf("Select Font still shown\n"), 1;
+}
+
+int AwaitBox() {
+  const HWND box = StandardDialog();
+  if (!box) return std::printf("no message box\n"), 1;
+  std::string text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "Static" && !Text(child).empty()) text = Text(child);
+  }
+  std::printf("%s|%s\n", Text(box).c_str(), text.c_str());
+  return 0;
+}
+
+int SwitchAway(const std::string& to) {
+  const HWND main = to == "font" ? FontDialog() : MainWindow();
+  if (!main) return 1;
+  const HWND other = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                     100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(other);
+  const HWND away = WaitFor([other] { return GetForegroundWindow() == other ? other : nullptr; });
+  std::printf("away %s\n", away ? "yes" : "no");
+  Sleep(300);
+  SetForegroundWindow(main);
+  const HWND back = WaitFor([main] { return GetForegroundWindow() == main ? main : nullptr; });
+  std::printf("back %s\n", back ? "yes" : "no");
+  DestroyWindow(other);
+  return away && back ? 0 : 1;
+}
+
 }  // namespace
 
 // The countdown after a DL-mode download: the progress window's place, the colour of its
@@ -449,6 +549,11 @@ int main(int argc, char** argv) {
     else if (command == "fonts") result = Fonts();
     else if (command == "choose-font") result = ChooseFont(std::atoi(argument().c_str()));
     else if (command == "countdown") result = Countdown();
+    else if (command == "font-dialog") result = FontDialogState();
+    else if (command == "double-click") result = DoubleClick(std::atoi(argument().c_str()));
+    else if (command == "await-hidden") result = AwaitHidden();
+    else if (command == "await-box") result = AwaitBox();
+    else if (command == "switch-away") result = SwitchAway(argument());
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }

@@ -45,10 +45,10 @@ run_wine() {  # run_wine LOG PROGRAM ARGS... : the Windows program's exit status
   timeout 120 wine "$@" >"$log.out" 2>"$log.err" </dev/null
 }
 
-# Waits until FILE holds SIZE bytes or 5 seconds have passed.
+# Waits until FILE holds SIZE bytes or SECONDS (5 unless given) have passed.
 wait_for_size() {
-  local file=$1 size=$2
-  for _ in $(seq 50); do
+  local file=$1 size=$2 seconds=${3:-5}
+  for _ in $(seq $((seconds * 10))); do
     [[ -f $file && $(stat -c %s "$file") -ge $size ]] && return 0
     sleep 0.1
   done
@@ -110,6 +110,15 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     exit 1
   fi
 fi
+
+# shellcheck source=tests/win32/wine-window-face.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-window-face.sh"
+if use_window_face_in_prefix; then
+  pass "Liberation Sans stands in for MS Sans Serif in the prefix"
+else
+  fail "Liberation Sans stands in for MS Sans Serif (fonts-liberation2)"
+fi
+set_prefix_dpi 96
 
 # Wine's mount manager rewrites dosdevices/comN and lptN from these values whenever it
 # starts (by default COM1 is linked to /dev/ttyS0), so the links are set here, not by
@@ -374,6 +383,28 @@ window_checks() {
     fail "no port selected: the box 'Open port failed'" "$work/box.txt" "$work/probe.err"
   fi
 
+  # By keyboard alone: Return on the focused button brings the box, Return dismisses
+  # it, and the focus is back on that button, so Space presses it again.
+  xdotool key Return
+  probe await-box >"$work/box-return.txt"
+  xdotool key Return
+  expect_state "the box dismissed with Return: the focus is back on the button that was pressed" \
+    'focus=Button14'
+  xdotool key space
+  box="$(probe message-box)"
+  if [[ $box == "ZELT Download Tool |Open port failed" ]]; then
+    pass "Space then presses that button again (the box again)"
+  else
+    echo "      box: '$box'" >"$work/box.txt"
+    fail "Space presses the button again after the box" "$work/box.txt" "$work/probe.err"
+  fi
+  # Away to another window and back: the keywords typed reach Button1 at once.
+  xdotool key Tab
+  expect_state "Tab from the last control wraps to Download Firmware" 'focus=Button1'
+  probe switch-away main >"$work/switch.txt" || fail "switching to another window and back" "$work/switch.txt"
+  xdotool type --delay 20 mesk
+  expect_state "away and back again: the keywords typed reach Button1 (mesk)" 'Button9=1 focus=Button1'
+
   # Select Font lists a font of the registry whose file lies in the font folder.
   local font=/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf
   local fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
@@ -396,7 +427,7 @@ window_checks() {
     fi
     if [[ -n $row ]] && probe choose-font "$((row - 1))" >"$work/window-choose.txt"; then
       { printf '\r\n~H,TTF,AZeltCheck Sans (TrueType),%s\r' "$size"; cat "$font"; } >"$work/window-font.expected"
-      wait_for_size "$work/window-font.bytes" "$(stat -c %s "$work/window-font.expected")"
+      wait_for_size "$work/window-font.bytes" "$(stat -c %s "$work/window-font.expected")" 30
       if cmp -s "$work/window-font.expected" "$work/window-font.bytes" &&
         grep -qxF "preview 'ZeltCheck Sans '" "$work/window-choose.txt"; then
         pass "Select Font's OK: the preview names the face, the font's stream arrives exactly on COM1"
@@ -406,6 +437,61 @@ window_checks() {
       fi
     else
       fail "Select Font: the entry to choose" "$work/window-fonts.txt"
+    fi
+    stop_background
+
+    # By keyboard: row 0 is current, Return is OK; Escape is Cancel; Tab to OK stays on OK
+    # across a switch away and back; a double-click on a row chooses it.
+    local row0_name row0_size
+    row0_name="$(grep -m1 '^row' "$work/window-fonts.txt" | cut -f2)"
+    row0_size="$(grep -m1 '^row' "$work/window-fonts.txt" | cut -f4 | sed 's/ Bytes$//')"
+    start_pty "$work/com1" "$work/window-font-return.bytes"
+    probe press Button3 font-dialog >"$work/window-font-dialog.txt"
+    if grep -qx "owner TForm1" "$work/window-font-dialog.txt" && grep -qx "taskbar none" "$work/window-font-dialog.txt" &&
+      grep -qx "current row 0" "$work/window-font-dialog.txt" && grep -qx "focus StringGrid1" "$work/window-font-dialog.txt"; then
+      pass "Select Font is owned by the main window (no taskbar button), row 0 current, the focus on the list"
+    else
+      fail "Select Font's owner, current row and focus" "$work/window-font-dialog.txt" "$work/probe.err"
+    fi
+    xdotool key Return
+    local header
+    header="$(printf '\r\n~H,TTF,A%s,%s\r' "$row0_name" "$row0_size")"
+    wait_for_size "$work/window-font-return.bytes" "$((${#header} + ${row0_size:-0}))" 30
+    if [[ -n $row0_size ]] && [[ "$(head -c "${#header}" "$work/window-font-return.bytes")" == "$header" ]] &&
+      (($(stat -c %s "$work/window-font-return.bytes") == ${#header} + row0_size)); then
+      pass "Select Font: Return without a click sends row 0's font ($row0_name, $row0_size bytes)"
+    else
+      printf 'expected header %q and %s bytes\n' "$header" "$row0_size" >"$work/window-font-return.txt"
+      head -c 80 "$work/window-font-return.bytes" | od -c | head -5 >>"$work/window-font-return.txt"
+      fail "Select Font: Return sends row 0's font" "$work/window-font-return.txt" "$work/probe.err"
+    fi
+    stop_background
+
+    start_pty "$work/com1" "$work/window-font-escape.bytes"
+    probe press Button3 font-dialog >/dev/null
+    xdotool key Tab
+    probe switch-away font font-dialog >"$work/window-font-tab.txt"
+    if grep -qx "focus Button1" "$work/window-font-tab.txt"; then
+      pass "Select Font: Tab to OK, away and back, the focus stays on OK"
+    else
+      fail "Select Font: the focus stays on OK across activation" "$work/window-font-tab.txt" "$work/probe.err"
+    fi
+    xdotool key Escape
+    if probe await-hidden >"$work/window-font-escape.txt" && sleep 2 && [[ ! -s $work/window-font-escape.bytes ]]; then
+      pass "Select Font: Escape cancels, nothing is sent"
+    else
+      fail "Select Font: Escape cancels" "$work/window-font-escape.txt" "$work/window-font-escape.bytes"
+    fi
+    stop_background
+
+    start_pty "$work/com1" "$work/window-font-dblclick.bytes"
+    if [[ -n $row ]] && probe press Button3 font-dialog double-click "$((row - 1))" >"$work/window-font-dblclick.txt"; then
+      wait_for_size "$work/window-font-dblclick.bytes" "$(stat -c %s "$work/window-font.expected")" 30
+    fi
+    if cmp -s "$work/window-font.expected" "$work/window-font-dblclick.bytes"; then
+      pass "Select Font: a double-click on a row chooses it, the font's stream arrives exactly"
+    else
+      fail "Select Font: a double-click on a row chooses it" "$work/window-font-dblclick.txt" "$work/probe.err"
     fi
     stop_background
     wine reg delete "$fonts_key" /v 'ZeltCheck Sans (TrueType)' /f >/dev/null 2>&1

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/app_title.h"
+#include "port/interruption.h"
 
 namespace zelt::app {
 
@@ -19,8 +20,16 @@ void RunGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {
 bool JobLock::RunJob(MessageBoxes& boxes, const std::function<void()>& handler) {
   if (held_) return false;
   held_ = true;
-  RunGuarded(boxes, handler);  // catches everything, so the lock is always released
+  stopRequested_ = false;
+  RunGuarded(boxes, [this, &handler] {
+    try {
+      handler();
+    } catch (const Interrupted&) {
+      if (!stopRequested_) throw;  // not the operator's doing: shown like any failure
+    }
+  });  // catches everything, so the lock is always released
   held_ = false;
+  stopRequested_ = false;
   return true;
 }
 

@@ -20,11 +20,20 @@ class JobLock {
  public:
   bool Held() const { return held_; }
 
-  // Runs `handler` guarded as above, unless a job already runs; true if it ran.
+  // Runs `handler` guarded as above, unless a job already runs; true if it ran. A job
+  // that ends with Interrupted after RequestStop was asked for by the operator and
+  // shows no error box.
   bool RunJob(MessageBoxes& boxes, const std::function<void()>& handler);
+
+  // Asks the running job to stop; a no-op when none runs. The next job starts afresh.
+  void RequestStop() {
+    if (held_) stopRequested_ = true;
+  }
+  bool StopRequested() const { return stopRequested_; }
 
  private:
   bool held_ = false;
+  bool stopRequested_ = false;
 };
 
 }  // namespace zelt::app

@@ -25,6 +25,10 @@ class JobWindow {
 
   virtual void SetCaption(std::string_view control, std::string_view caption) = 0;
   virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+  // A job button's look while another job holds the lock: drawn disabled, yet it keeps
+  // the focus and its keys (the keywords are typed on Button1). Separate from
+  // SetEnabled, which a job uses on its own button.
+  virtual void SetLooksLocked(std::string_view control, bool locked) = 0;
 
   // Shows "Select Font" and waits for the operator; nothing when there is no dialog or
   // no complete choice.

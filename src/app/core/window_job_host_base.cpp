@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/core/app_title.h"
+#include "port/interruption.h"
 
 namespace zelt::app {
 
@@ -27,6 +28,10 @@ void WindowJobHostBase::ReportFailure(const std::string& text, const std::string
 
 RetryAnswer WindowJobHostBase::AskRetry() {
   return boxes_.AskYesNo(kRetryCaption, kRetryText) ? RetryAnswer::Yes : RetryAnswer::No;
+}
+
+void WindowJobHostBase::ThrowIfStopRequested() const {
+  if (link_.stopRequested && link_.stopRequested()) throw Interrupted();
 }
 
 void WindowJobHostBase::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/core/message_boxes.h"
 #include "port/link_context.h"
@@ -24,6 +25,9 @@ class WindowJobHostBase : public TransferHost, public PortPrompts {
   WindowJobHostBase(const WindowJobHostBase&) = delete;
   WindowJobHostBase& operator=(const WindowJobHostBase&) = delete;
 
+  // Asked by the link and the jobs while they wait; true ends the job with Interrupted.
+  void SetStopRequest(std::function<bool()> stopRequested) { link_.stopRequested = std::move(stopRequested); }
+
   PortCode SelectedPortCode() override;
   const LinkContext& Link() override;
 
@@ -37,6 +41,11 @@ class WindowJobHostBase : public TransferHost, public PortPrompts {
 
   // Blocks the window on purpose: the printer expects the pause to be a quiet line.
   void Pause(std::chrono::milliseconds duration) override;
+
+ protected:
+  // After each turn of the message pump: a stop the operator asked for meanwhile (by
+  // closing the window) ends the job here with Interrupted, between two writes.
+  void ThrowIfStopRequested() const;
 
  private:
   std::function<PortCode()> selectedPortCode_;

@@ -2,6 +2,7 @@
 
 #include "app/qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -80,7 +81,9 @@ QtJobHost::OsPortFactory SystemOsPorts(const Settings& settings) {
 TForm1::TForm1(MessageBoxes& boxes, QtJobHost::OsPortFactory makeOsPort, QWidget* parent)
     : QWidget(parent),
       boxes_(boxes),
-      host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
+      host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)),
+      buttons_(*this, boxes, [this] { close(); }) {
+  host_.SetStopRequest([this] { return buttons_.StopRequested(); });
   setWindowTitle(QString::fromLatin1(kAppTitle));
   setFont(FormFont(kWindowFontHeight));
   QPalette palette = this->palette();
@@ -179,7 +182,7 @@ void TForm1::ConnectHandlers() {
   for (const ButtonJob& job : ButtonJobs()) {
     auto* button = findChild<QPushButton*>(Latin(job.button));
     connect(button, &QPushButton::clicked, this, [this, name = job.button] {
-      PressButton(name, jobs_, boxes_, [this](WindowJob pressed) { RunJob(pressed); });
+      buttons_.Press(name, [this](WindowJob pressed) { RunJob(pressed); });
     });
   }
   connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(boxes_, [this] { Timer1Timer(); }); });
@@ -218,6 +221,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);  // the button still gets the key
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (buttons_.RequestClose() != CloseRequest::CloseNow) {
+    event->ignore();  // open until the stopped job has ended, or for good
+    return;
+  }
+  // Nothing of the program stays on the screen, so nothing keeps it running.
+  if (Form2 != nullptr) Form2->hide();
+  frmProgress->hide();
+  event->accept();
 }
 
 void TForm1::SetStatusLine(const std::string& text) { host_.SetStatusLine(text); }
@@ -278,6 +292,26 @@ void TForm1::SetCaption(std::string_view control, std::string_view caption) {
 
 void TForm1::SetEnabled(std::string_view control, bool enabled) {
   findChild<QWidget*>(Latin(control))->setEnabled(enabled);
+}
+
+// Greyed as the style greys a disabled button, while the button keeps its focus and keys.
+void TForm1::SetLooksLocked(std::string_view control, bool locked) {
+  auto* button = findChild<QWidget*>(Latin(control));
+  if (locked) {
+    if (unlockedPalettes_.count(button)) return;
+    unlockedPalettes_.emplace(button, button->palette());
+    QPalette greyed = button->palette();
+    const QColor grey = QGuiApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      greyed.setColor(group, QPalette::ButtonText, grey);
+    }
+    button->setPalette(greyed);
+    return;
+  }
+  const auto saved = unlockedPalettes_.find(button);
+  if (saved == unlockedPalettes_.end()) return;
+  button->setPalette(saved->second);
+  unlockedPalettes_.erase(saved);
 }
 
 std::optional<FontChoice> TForm1::ChooseFont() {

@@ -2,7 +2,9 @@
 
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "app/core/button_jobs.h"
 #include "app/core/handler_guard.h"
+#include "app/core/job_buttons.h"
 #include "app/core/job_window.h"
 #include "app/core/keywords.h"
 #include "app/core/message_boxes.h"
@@ -132,8 +135,8 @@ class TForm1 : public QWidget, private JobWindow {
 
   TransferHost& Host() { return host_; }
   MessageBoxes& Boxes() { return boxes_; }
-  // Held while a port job runs; the job buttons ignore clicks meanwhile.
-  const JobLock& Jobs() const { return jobs_; }
+  // Held while a port job runs; the job buttons ignore clicks meanwhile and look disabled.
+  const JobLock& Jobs() const { return buttons_.Lock(); }
 
  public slots:
   void Button1Click();
@@ -155,6 +158,8 @@ class TForm1 : public QWidget, private JobWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // During a port job: asks whether to stop it and close (see JobButtons).
+  void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -175,12 +180,14 @@ class TForm1 : public QWidget, private JobWindow {
   std::vector<std::string> MemoLines(std::string_view memo) const override;
   void SetCaption(std::string_view control, std::string_view caption) override;
   void SetEnabled(std::string_view control, bool enabled) override;
+  void SetLooksLocked(std::string_view control, bool locked) override;
   std::optional<FontChoice> ChooseFont() override;
   void ClearFontChoice() override;
 
   MessageBoxes& boxes_;
   QtJobHost host_;
-  JobLock jobs_;
+  JobButtons buttons_;
+  std::map<QWidget*, QPalette> unlockedPalettes_;
   std::string radioPassword_;
   KeywordBuffer keywords_;
   bool shownBefore_ = false;

@@ -11,7 +11,10 @@
 
 namespace zelt::app::qt {
 
-void QtJobHost::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtJobHost::ProcessMessages() {
+  QCoreApplication::processEvents();
+  ThrowIfStopRequested();
+}
 
 std::optional<std::string> QtJobHost::ChooseFile(const std::string& filter) {
   QFileDialog& dialog = *widgets_.openDialog;

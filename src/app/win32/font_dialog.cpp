@@ -23,22 +23,18 @@ constexpr DWORD kActivationGraceMs = 1000;
 
 }  // namespace
 
-FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox showMessage)
+FontDialog::FontDialog(HINSTANCE instance, HWND owner, FontCatalog& catalog, MessageBox showMessage)
     : instance_(instance), catalog_(catalog), showMessage_(std::move(showMessage)) {
   RegisterWindowClassOnce(instance, kClassName, ClassIcon::Large);
   // No WS_CLIPCHILDREN: the group box paints only its frame and caption, and the dialog
   // paints the face beneath it.
-  window_ =
-      CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(), WS_OVERLAPPEDWINDOW,
-                      kSelectFontDesignLeft, kSelectFontDesignTop, kSelectFontOuterWidth,
-                      kSelectFontOuterHeight, nullptr, nullptr, instance, nullptr);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(),
+                            WS_OVERLAPPEDWINDOW, kSelectFontDesignLeft, kSelectFontDesignTop,
+                            kSelectFontOuterWidth, kSelectFontOuterHeight, owner, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The font dialog could not be created.");
   AttachWindow(window_, this, &FontDialog::WindowProc);
-
-  const std::wstring face = Wide(kFaceName);
-  dialogFont_ = CreateWindowFont(kSelectFontFontHeight, face);
-  buttonFont_ = CreateWindowFont(FontDialogControl("Button1").fontHeight, face);
-  previewFont_ = CreateWindowFont(FontDialogControl("Label1").fontHeight, face);
+  dpi_ = WindowDpi(window_);
+  CreateFonts();
 
   int id = kFirstControlId;
   for (const DialogControlSpec& spec : FontDialogControls()) {
@@ -63,9 +59,13 @@ FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox show
         font = buttonFont_;
         break;
     }
+    // OK and Cancel have the dialog roles, so the dialog keys find them.
+    int controlId = id++;
+    if (spec.name == "Button1") controlId = IDOK;
+    if (spec.name == "Button2") controlId = IDCANCEL;
     HWND control =
         CreateWindowExW(exStyle, nativeClass, Wide(spec.caption).c_str(), style, 0, 0, 0, 0, window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, nullptr);
     if (spec.kind == DialogControlKind::PushButton) PressOnReturn(control);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     controls_[spec.name] = control;
@@ -80,18 +80,49 @@ FontDialog::FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox show
     std::wstring header = Wide(spec.header);
     LVCOLUMNW lvColumn{};
     lvColumn.mask = LVCF_TEXT | LVCF_WIDTH;
-    lvColumn.cx = kGridDefaultColumnWidth;
+    lvColumn.cx = ScaledToDpi(kGridDefaultColumnWidth, dpi_);
     lvColumn.pszText = header.data();
     SendMessageW(grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column++), reinterpret_cast<LPARAM>(&lvColumn));
   }
   for (int row = 0; row < kGridDesignRows; ++row) SetCell(row, 0, "");
-  PlaceControls(false);
+  UseDpi(dpi_);
   UseDialogKeys(window_);
 }
 
 FontDialog::~FontDialog() {
   if (IsWindow(window_)) DestroyWindow(window_);
-  for (HFONT font : {dialogFont_, buttonFont_, previewFont_}) DeleteObject(font);
+  DeleteFonts();
+}
+
+void FontDialog::CreateFonts() {
+  const std::wstring face = Wide(kFaceName);
+  dialogFont_ = CreateWindowFont(ScaledToDpi(kSelectFontFontHeight, dpi_), face);
+  buttonFont_ = CreateWindowFont(ScaledToDpi(FontDialogControl("Button1").fontHeight, dpi_), face);
+  previewFont_ = CreateWindowFont(ScaledToDpi(FontDialogControl("Label1").fontHeight, dpi_), face);
+}
+
+void FontDialog::DeleteFonts() {
+  for (HFONT font : {dialogFont_, buttonFont_, previewFont_}) {
+    if (font != nullptr) DeleteObject(font);
+  }
+  dialogFont_ = buttonFont_ = previewFont_ = nullptr;
+}
+
+void FontDialog::UseDpi(int dpi) {
+  if (dpi != dpi_ || dialogFont_ == nullptr) {
+    dpi_ = dpi;
+    DeleteFonts();
+    CreateFonts();
+  }
+  for (const DialogControlSpec& spec : FontDialogControls()) {
+    HFONT font = dialogFont_;
+    if (spec.kind == DialogControlKind::Label) font = previewFont_;
+    if (spec.kind == DialogControlKind::PushButton) font = buttonFont_;
+    SendMessageW(Control(spec.name), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  SetWindowPos(window_, nullptr, 0, 0, ScaledToDpi(kSelectFontOuterWidth, dpi_),
+               ScaledToDpi(kSelectFontOuterHeight, dpi_), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceControls(active_);
 }
 
 HWND FontDialog::Control(const std::string& name) const { return controls_.at(name); }
@@ -105,6 +136,7 @@ void FontDialog::PlaceControls(bool active) {
       b.left += p.left;
       b.top += p.top;
     }
+    b = ScaledToDpi(b, dpi_);
     MoveWindow(Control(spec.name), b.left, b.top, b.width, b.height, TRUE);
   }
 }
@@ -180,9 +212,20 @@ void FontDialog::FillFontList() {
   }
   int column = 0;
   for (const GridColumn& spec : FontGridColumns()) {
-    SendMessageW(grid, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column++), spec.widthAfterFill);
+    SendMessageW(grid, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column++),
+                 ScaledToDpi(spec.widthAfterFill, dpi_));
   }
+  MakeRowCurrent(0);  // as the grid shows it: OK without a click chooses row 0
   filling_ = false;
+  Preview(0);
+}
+
+void FontDialog::MakeRowCurrent(int row) {
+  LVITEMW state{};
+  state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  state.state = LVIS_FOCUSED | LVIS_SELECTED;
+  SendMessageW(Control("StringGrid1"), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(&state));
 }
 
 // The preview shows the entry's face name written in that face; the file is loaded
@@ -199,7 +242,8 @@ void FontDialog::Preview(int row) {
       loadedFiles_[path] = AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr) > 0;
     }
   }
-  HFONT face = CreateWindowFont(FontDialogControl("Label1").fontHeight, Wide(preview.face));
+  HFONT face =
+      CreateWindowFont(ScaledToDpi(FontDialogControl("Label1").fontHeight, dpi_), Wide(preview.face));
   SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(face), TRUE);
   DeleteObject(previewFont_);
   previewFont_ = face;
@@ -226,6 +270,7 @@ void FontDialog::Cancel() {
 }
 
 std::optional<FontChoice> FontDialog::WaitForChoice() {
+  focusBeforeDeactivation_ = nullptr;  // the list has the focus at first
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   SetActiveWindow(window_);
@@ -265,24 +310,48 @@ LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
+      } else {
+        active_ = true;
         PlaceControls(true);
-        SetFocus(Control("StringGrid1"));
+        // Back to where the operator left the focus (OK, after Tab), the list at first.
+        const HWND focus = focusBeforeDeactivation_ != nullptr && IsWindow(focusBeforeDeactivation_)
+                               ? focusBeforeDeactivation_
+                               : Control("StringGrid1");
+        SetFocus(focus);
       }
       return 0;
+    case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      UseDpi(HIWORD(wParam));
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->hwndFrom == Control("StringGrid1") && header->code == LVN_ITEMCHANGED && !filling_) {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
         if ((change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED)) Preview(change->iItem);
       }
+      if (header->hwndFrom == Control("StringGrid1") && header->code == NM_DBLCLK) {
+        const auto* item = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (item->iItem >= 0) {
+          MakeRowCurrent(item->iItem);
+          Ok();
+        }
+      }
       return 0;
     }
     case WM_COMMAND:
+      // A click, Space or Return on the button, or the dialog keys (Return anywhere is
+      // OK, Escape is Cancel).
       if (HIWORD(wParam) == BN_CLICKED) {
-        const HWND from = reinterpret_cast<HWND>(lParam);
-        if (from == Control("Button1")) Ok();
-        if (from == Control("Button2")) Cancel();
+        if (LOWORD(wParam) == IDOK) Ok();
+        if (LOWORD(wParam) == IDCANCEL) Cancel();
       }
       return 0;
     case WM_CTLCOLORSTATIC: {

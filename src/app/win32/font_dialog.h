@@ -10,20 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "app/core/dpi_scaling.h"
 #include "fonts/font_catalog.h"
 #include "transfer/font_choice.h"
 
 namespace zelt::app::win32 {
 
 // "Select Font" on the Win32 API: the installed TrueType fonts in a report-style list
-// view, a preview of the selected entry in its own face, OK and Cancel. Modeless;
-// closing only hides it. The choice stays in the dialog until the font download has
-// used it up.
+// view, a preview of the selected entry in its own face, OK and Cancel. Modeless and
+// owned by the main window (no taskbar button, always above it); closing only hides it.
+// Row 0 is current once filled; Return is OK, Escape Cancel, a double-click on a row
+// chooses it. Sizes are at 96 dpi, scaled to the monitor. The choice stays in the
+// dialog until the font download has used it up.
 class FontDialog {
  public:
   using MessageBox = std::function<void(const std::string& text)>;
 
-  FontDialog(HINSTANCE instance, FontCatalog& catalog, MessageBox showMessage);
+  FontDialog(HINSTANCE instance, HWND owner, FontCatalog& catalog, MessageBox showMessage);
   ~FontDialog();
   FontDialog(const FontDialog&) = delete;
   FontDialog& operator=(const FontDialog&) = delete;
@@ -47,6 +50,11 @@ class FontDialog {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   HWND Control(const std::string& name) const;
   void PlaceControls(bool active);
+  // Fonts, window size and control bounds at the monitor's resolution.
+  void UseDpi(int dpi);
+  void CreateFonts();
+  void DeleteFonts();
+  void MakeRowCurrent(int row);
   void CentreOnDesktop();
   void Preview(int row);
   int CurrentRow() const;
@@ -68,6 +76,9 @@ class FontDialog {
   std::string name_;
   std::string file_;
   std::string path_;
+  int dpi_ = kDesignDpi;
+  bool active_ = false;  // the controls are at their bounds from the first activation on
+  HWND focusBeforeDeactivation_ = nullptr;
   bool centred_ = false;
   bool filling_ = false;
 };

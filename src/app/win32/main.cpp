@@ -41,7 +41,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     boxes.SetOwner(form1.Handle());
     // The font dialog after the main window, hidden until a font download shows it.
     const std::unique_ptr<zelt::FontCatalog> fonts = zelt::SystemFontCatalog();
-    FontDialog form2(instance, *fonts, [&boxes](const std::string& text) { boxes.Plain(kAppTitle, text); });
+    FontDialog form2(instance, form1.Handle(), *fonts,
+                     [&boxes](const std::string& text) { boxes.Plain(kAppTitle, text); });
     form1.SetFontDialog(&form2);
     form1.Show();
     RunMessageLoop();

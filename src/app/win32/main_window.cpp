@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/core/app_title.h"
+#include "app/core/dpi_scaling.h"
 #include "app/core/window_jobs.h"
 #include "app/win32/font_dialog.h"
 #include "app/win32/message_pump.h"
@@ -61,21 +62,23 @@ int CaptionWidth(HWND label, HFONT font) {
 MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::OsPortFactory makeOsPort)
     : instance_(instance),
       boxes_(boxes),
-      host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)) {
+      host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)),
+      buttons_(*this, boxes, [this] { DestroyWindow(window_); }) {
   RegisterWindowClassOnce(instance, kClassName, ClassIcon::LargeAndSmall);
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, kMainOuterWidth, kMainOuterHeight,
+                            nullptr, nullptr, instance, nullptr);
+  if (!window_) throw std::runtime_error("The main window could not be created.");
+  AttachWindow(window_, this, &MainWindow::WindowProc);
 
-  // 400 x 260 outer, centred on the desktop; the client area is what the frame leaves.
+  // 400 x 260 outer at the resolution of the window's own monitor, centred on the
+  // desktop; the client area is what the frame leaves.
+  dpi_ = WindowDpi(window_);
   const int width = Scale(kMainOuterWidth);
   const int height = Scale(kMainOuterHeight);
   const POINT at = CentredOnScreen(width, height);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, at.x, at.y, width, height, nullptr,
-                            nullptr, instance, nullptr);
-  if (!window_) throw std::runtime_error("The main window could not be created.");
-  AttachWindow(window_, this, &MainWindow::WindowProc);
+  SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  host_.SetStopRequest([this] { return buttons_.StopRequested(); });
 
   CreateControls();
   Layout(dpi_);
@@ -92,7 +95,7 @@ MainWindow::~MainWindow() {
   for (auto& [key, font] : fonts_) DeleteObject(font);
 }
 
-int MainWindow::Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+int MainWindow::Scale(int pixels) const { return ScaledToDpi(pixels, dpi_); }
 
 HWND MainWindow::Control(std::string_view name) const {
   const auto& table = MainWindowControls();
@@ -220,6 +223,59 @@ void MainWindow::SetEnabled(std::string_view control, bool enabled) {
   EnableWindow(Control(control), enabled);
 }
 
+// Drawn greyed (DrawLockedButton) but left enabled: a disabled window loses the focus,
+// and the keywords are typed on Button1 while a job runs.
+void MainWindow::SetLooksLocked(std::string_view control, bool locked) {
+  const HWND button = Control(control);
+  if (locked) {
+    lookedLocked_.insert(button);
+  } else {
+    lookedLocked_.erase(button);
+  }
+  InvalidateRect(button, nullptr, TRUE);
+  UpdateWindow(button);
+}
+
+// A disabled push button as the classic look draws it: raised face, grey caption, and
+// the focus rectangle when it has the focus.
+LRESULT MainWindow::DrawLockedButton(const NMCUSTOMDRAW& draw) {
+  if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+  RECT face = draw.rc;
+  DrawFrameControl(draw.hdc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+  const std::wstring caption = Wide(WindowText(draw.hdr.hwndFrom));
+  HGDIOBJ oldFont =
+      SelectObject(draw.hdc, reinterpret_cast<HFONT>(SendMessageW(draw.hdr.hwndFrom, WM_GETFONT, 0, 0)));
+  SetBkMode(draw.hdc, TRANSPARENT);
+  SetTextColor(draw.hdc, GetSysColor(COLOR_GRAYTEXT));
+  RECT text = draw.rc;
+  DrawTextW(draw.hdc, caption.c_str(), static_cast<int>(caption.size()), &text,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_HIDEPREFIX);
+  SelectObject(draw.hdc, oldFont);
+  if (GetFocus() == draw.hdr.hwndFrom) {
+    RECT focus = draw.rc;
+    InflateRect(&focus, -Scale(4), -Scale(4));
+    DrawFocusRect(draw.hdc, &focus);
+  }
+  return CDRF_SKIPDEFAULT;
+}
+
+void MainWindow::RequestClose() {
+  if (buttons_.RequestClose() == CloseRequest::CloseNow) DestroyWindow(window_);
+}
+
+void MainWindow::Activated(bool active, bool minimised) {
+  if (!active) {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
+    return;
+  }
+  if (minimised) return;
+  HWND focus = focusBeforeDeactivation_;
+  if (focus == nullptr || !IsWindow(focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
+    focus = Control("Button1");
+  SetFocus(focus);
+}
+
 std::optional<FontChoice> MainWindow::ChooseFont() {
   if (fontDialog_ == nullptr) return std::nullopt;
   return fontDialog_->WaitForChoice();
@@ -252,8 +308,7 @@ void MainWindow::Pressed(int controlId) {
   const auto& table = MainWindowControls();
   const int index = controlId - kFirstControlId;
   if (index < 0 || index >= static_cast<int>(table.size())) return;
-  PressButton(table[static_cast<std::size_t>(index)].name, jobs_, boxes_,
-              [this](WindowJob job) { RunJob(job); });
+  buttons_.Press(table[static_cast<std::size_t>(index)].name, [this](WindowJob job) { RunJob(job); });
 }
 
 void MainWindow::RunJob(WindowJob job) { RunWindowJob(job, *this, host_, radioPassword_); }
@@ -283,6 +338,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == Win32JobHost::kTimer1Id) RunGuarded(boxes_, [this] { host_.Timer1Timer(); });
       return 0;
     case WM_SIZE: PlaceStatusBar(); return 0;
+    case WM_ACTIVATE: Activated(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0); return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->code == NM_CUSTOMDRAW && lookedLocked_.count(header->hwndFrom))
+        return DrawLockedButton(*reinterpret_cast<const NMCUSTOMDRAW*>(lParam));
+      return DefWindowProcW(window_, message, wParam, lParam);
+    }
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, RGB(0, 0, 0));
@@ -298,7 +360,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    case WM_CLOSE: DestroyWindow(window_); return 0;
+    case WM_CLOSE: RequestClose(); return 0;
     case WM_DESTROY:
       KillTimer(window_, Win32JobHost::kTimer1Id);
       PostQuitMessage(0);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "app/core/button_jobs.h"
 #include "app/core/control_table.h"
 #include "app/core/handler_guard.h"
+#include "app/core/job_buttons.h"
 #include "app/core/job_window.h"
 #include "app/core/keywords.h"
 #include "app/win32/progress_window.h"
@@ -46,6 +49,9 @@ class MainWindow : private JobWindow {
   PortCode SelectedPortCode() const;
   const std::string& KeyBuffer() const { return keywords_.Text(); }
 
+  // Closes the window, asking first while a port job runs (see JobButtons).
+  void RequestClose();
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK KeywordProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
@@ -61,6 +67,8 @@ class MainWindow : private JobWindow {
   void Button1KeyPress(char key);
   void Pressed(int controlId);
   void RunJob(WindowJob job);
+  void Activated(bool active, bool minimised);
+  LRESULT DrawLockedButton(const NMCUSTOMDRAW& draw);
 
   // JobWindow: the controls as the button jobs see them.
   std::string ControlText(std::string_view control) const override;
@@ -68,6 +76,7 @@ class MainWindow : private JobWindow {
   std::vector<std::string> MemoLines(std::string_view memo) const override;
   void SetCaption(std::string_view control, std::string_view caption) override;
   void SetEnabled(std::string_view control, bool enabled) override;
+  void SetLooksLocked(std::string_view control, bool locked) override;
   std::optional<FontChoice> ChooseFont() override;
   void ClearFontChoice() override;
 
@@ -78,8 +87,12 @@ class MainWindow : private JobWindow {
   std::map<std::pair<int, bool>, HFONT> fonts_;
   int dpi_ = 96;
   KeywordBuffer keywords_;
-  JobLock jobs_;
   Win32JobHost host_;
+  JobButtons buttons_;
+  std::set<HWND> lookedLocked_;
+  // The control that had the focus when the window was last deactivated (a message
+  // box, a file dialog, Alt+Tab); it gets it back on activation, as in a dialog.
+  HWND focusBeforeDeactivation_ = nullptr;
   std::unique_ptr<ProgressWindow> progress_;
   FontDialog* fontDialog_ = nullptr;
   std::string radioPassword_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/control_table.h"
+#include "app/core/dpi_scaling.h"
 #include "app/win32/window_setup.h"
 
 namespace zelt::app::win32 {
@@ -16,13 +17,20 @@ constexpr int kGaugeInset = 4;
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner) {
+ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner) : owner_(owner) {
   RegisterWindowClassOnce(instance, kClassName, ClassIcon::None);
   window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"Progress", WS_POPUP, 0, 0,
                             kProgressWidth, kProgressHeight, owner, nullptr, instance, nullptr);
   AttachWindow(window_, this, &ProgressWindow::WindowProc);
+  UseDpi(WindowDpi(owner));
+}
+
+void ProgressWindow::UseDpi(int dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  if (font_ != nullptr) DeleteObject(font_);
   // The face named "????" does not exist, so the system's default face stands in.
-  font_ = CreateWindowFont(kProgressFontHeight, L"????", false, DEFAULT_PITCH);
+  font_ = CreateWindowFont(ScaledToDpi(kProgressFontHeight, dpi_), L"????", false, DEFAULT_PITCH);
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -32,8 +40,11 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::Show() {
   if (!Visible()) {
-    const POINT at = CentredOnScreen(kProgressWidth, kProgressHeight);
-    SetWindowPos(window_, HWND_TOP, at.x, at.y, kProgressWidth, kProgressHeight, SWP_NOACTIVATE);
+    UseDpi(WindowDpi(owner_));
+    const int width = ScaledToDpi(kProgressWidth, dpi_);
+    const int height = ScaledToDpi(kProgressHeight, dpi_);
+    const POINT at = CentredOnScreen(width, height);
+    SetWindowPos(window_, HWND_TOP, at.x, at.y, width, height, SWP_NOACTIVATE);
   }
   ShowWindow(window_, SW_SHOWNOACTIVATE);
   UpdateWindow(window_);

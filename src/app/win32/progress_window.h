@@ -10,7 +10,8 @@
 
 namespace zelt::app::win32 {
 
-// The borderless progress strip (670 x 75, centred on the screen whenever shown) with
+// The borderless progress strip (670 x 75 at 96 dpi, scaled to its owner's monitor,
+// centred on the screen whenever shown) with
 // its gauge: a bar on white filled from the left, the percentage centred on it in
 // inverted colours. The gauge repaints only when the whole percentage changes.
 class ProgressWindow {
@@ -35,12 +36,16 @@ class ProgressWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Takes the resolution of the owner's monitor: the size and the font follow it.
+  void UseDpi(int dpi);
   void Paint(HDC dc);
   template <typename Change>
   void Store(Change change);
 
   HWND window_ = nullptr;
+  HWND owner_ = nullptr;
   HFONT font_ = nullptr;
+  int dpi_ = 0;
   GaugeRange range_;
   COLORREF foreColor_ = RGB(0, 0, 255);
   int repaints_ = 0;

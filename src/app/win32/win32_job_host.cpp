@@ -43,7 +43,10 @@ std::wstring OpenDialogFilter(const std::string& filter) {
   return result + L'\0';
 }
 
-void Win32JobHost::ProcessMessages() { ProcessPendingMessages(); }
+void Win32JobHost::ProcessMessages() {
+  ProcessPendingMessages();
+  ThrowIfStopRequested();
+}
 
 std::optional<std::string> Win32JobHost::ChooseFile(const std::string& filter) {
   const std::wstring filterText = OpenDialogFilter(filter);

@@ -27,6 +27,10 @@ Window* WindowSelf(HWND window) {
 HFONT CreateWindowFont(int height, const std::wstring& face, bool bold = false,
                        BYTE pitchAndFamily = VARIABLE_PITCH | FF_SWISS);
 
+// The resolution of the monitor the window is on (per-monitor aware); the system's
+// where Windows cannot tell per window.
+int WindowDpi(HWND window);
+
 // The left and top that centre a window of this outer size on the primary screen.
 POINT CentredOnScreen(int width, int height);
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/qt/font_dialog.h"
+#include "app/qt/frame_wait.h"
 #include "app/qt/progress_window.h"
 #include "fonts/font_catalog.h"
 #include "gui/window_fixture.h"
@@ -77,6 +78,34 @@ class NoFonts : public zelt::FontCatalog {
   std::optional<std::vector<zelt::FontEntry>> List() override { return std::vector<zelt::FontEntry>{}; }
 };
 
+// Places the window again (ResizeOuter to `outer`) on every event it receives, and
+// keeps the largest client size it ever had.
+class PlaceOnEveryEvent : public QObject {
+ public:
+  PlaceOnEveryEvent(QWidget& window, QSize outer) : window_(window), outer_(outer) {
+    window.installEventFilter(this);
+  }
+  void Place() {
+    if (placing_) return;
+    placing_ = true;
+    zelt::app::qt::ResizeOuter(window_, outer_);
+    largest = largest.expandedTo(window_.size());
+    placing_ = false;
+  }
+  QSize largest;
+
+ protected:
+  bool eventFilter(QObject*, QEvent*) override {
+    Place();
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QSize outer_;
+  bool placing_ = false;
+};
+
 }  // namespace
 
 class WindowManagerSizesTest : public zelt::test::WindowFixture {
@@ -116,6 +145,33 @@ class WindowManagerSizesTest : public zelt::test::WindowFixture {
     form.show();
     form.FillFontList();
     ExpectOuter(form, {659, 414});
+  }
+
+  // openbox takes a new window into a frame window that starts 1 x 1 and is sized a
+  // little later; until it publishes the frame's extents Qt measures that frame window,
+  // and read in between, the frame is smaller than the client. A busy machine let the
+  // helper place the dialog right then, which doubled it to 1317 x 827. Here the helper
+  // runs on every event of the dialog and every millisecond while it is being framed,
+  // so it also runs in that moment: the dialog must never grow past its outer size.
+  void selectFontNeverGrowsWhereverThePlacingFalls() {
+    NoFonts catalog;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      zelt::app::qt::TForm2 form(catalog);
+      form.SetMessageBox([](const std::string&) {});
+      PlaceOnEveryEvent placing(form, {659, 414});
+      QTimer tick;
+      connect(&tick, &QTimer::timeout, &form, [&placing] { placing.Place(); });
+      tick.start(1);
+      form.show();
+      form.FillFontList();
+      ExpectOuter(form, {659, 414});
+      tick.stop();
+      QVERIFY2(placing.largest.width() <= 659 && placing.largest.height() <= 414,
+               qPrintable(QStringLiteral("grew to %1x%2 (attempt %3)")
+                              .arg(placing.largest.width())
+                              .arg(placing.largest.height())
+                              .arg(attempt)));
+    }
   }
 
   void progressWindowIs670x75WithoutFrameAndCentred() {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/core/job_buttons.h"
+#include "port/interruption.h"
 #include "support/fake_os_port.h"
 #include "support/recording_transfer_host.h"
 
@@ -40,6 +43,13 @@ class FakeJobWindow final : public JobWindow {
   void SetEnabled(std::string_view control, bool enabled) override {
     changes.emplace_back(std::string(control), enabled ? "enabled" : "disabled");
   }
+  void SetLooksLocked(std::string_view control, bool locked) override {
+    if (locked) {
+      lookedLocked.insert(std::string(control));
+    } else {
+      lookedLocked.erase(std::string(control));
+    }
+  }
   std::optional<FontChoice> ChooseFont() override {
     ++fontDialogsShown;
     return choice;
@@ -51,6 +61,7 @@ class FakeJobWindow final : public JobWindow {
   std::vector<std::string> memoLines;
   std::optional<FontChoice> choice;
   std::vector<Change> changes;
+  std::set<std::string> lookedLocked;
   int fontDialogsShown = 0;
   int choicesCleared = 0;
 };
@@ -61,7 +72,12 @@ class RecordingBoxes final : public MessageBoxes {
   void Error(const std::string& caption, const std::string& text) override {
     errors.push_back(caption + "|" + text);
   }
-  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  bool AskYesNo(const std::string&, const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  bool answer = false;
+  std::vector<std::string> questions;
   std::vector<std::string> plain;
   std::vector<std::string> errors;
 };
@@ -204,6 +220,106 @@ TEST(PressButtonTest, AFailingJobIsShownAndReleasesTheLock) {
   EXPECT_EQ(boxes.errors,
             (std::vector<std::string>{"ZELT Download Tool |no settings", "ZELT Download Tool |no checksum"}));
   EXPECT_FALSE(jobs.Held());
+}
+
+std::set<std::string> PortJobButtons() {
+  std::set<std::string> buttons;
+  for (const ButtonJob& button : ButtonJobs()) {
+    if (button.usesPort) buttons.insert(std::string(button.button));
+  }
+  return buttons;
+}
+
+class JobButtonsTest : public testing::Test {
+ protected:
+  FakeJobWindow window;
+  RecordingBoxes boxes;
+  int closes = 0;
+  JobButtons buttons{window, boxes, [this] { ++closes; }};
+};
+
+TEST_F(JobButtonsTest, PortJobButtonsLookLockedExactlyWhileAPortJobRuns) {
+  std::set<std::string> duringFirmware;
+  std::set<std::string> duringCrcTest;
+  std::function<void(WindowJob)> run = [&](WindowJob job) {
+    if (job == WindowJob::Firmware) {
+      duringFirmware = window.lookedLocked;
+      buttons.Press("Button14", run);  // ignored: the buttons only look locked, the lock is real
+    }
+    if (job == WindowJob::CrcTest) duringCrcTest = window.lookedLocked;
+  };
+  buttons.Press("Button1", run);
+  EXPECT_EQ(duringFirmware, PortJobButtons());
+  EXPECT_TRUE(duringFirmware.count("Button1") && duringFirmware.count("SendButton"));
+  EXPECT_FALSE(duringFirmware.count("Button6"));  // the checksum opens no port
+  EXPECT_TRUE(window.lookedLocked.empty());
+  EXPECT_TRUE(window.changes.empty());  // the look leaves the buttons' own enabled state alone
+
+  buttons.Press("Button6", run);
+  EXPECT_TRUE(duringCrcTest.empty());
+
+  buttons.Press("Button2", [](WindowJob) { throw std::runtime_error("no file"); });
+  EXPECT_TRUE(window.lookedLocked.empty());  // unlocked after a failure too
+}
+
+TEST_F(JobButtonsTest, ClosingWithoutAJobClosesAtOnceWithoutAsking) {
+  EXPECT_EQ(buttons.RequestClose(), CloseRequest::CloseNow);
+  EXPECT_TRUE(boxes.questions.empty());
+  EXPECT_EQ(closes, 0);  // the window closes itself; the callback is for a job's end
+}
+
+// The job is "pumping messages" when the close arrives; its next turn of the pump
+// ends it with Interrupted when it was told to stop, as the window's job host does.
+TEST_F(JobButtonsTest, ClosingDuringAJobAsksAndStopsItOrLetsItRun) {
+  struct Case {
+    bool answer;
+    CloseRequest request;
+    int passes;  // turns of the pump the job made out of 5
+    int closes;
+  };
+  for (const Case& c :
+       {Case{true, CloseRequest::CloseAfterJob, 2, 1}, Case{false, CloseRequest::StayOpen, 5, 0}}) {
+    boxes.answer = c.answer;
+    boxes.questions.clear();
+    closes = 0;
+    int passes = 0;
+    std::optional<CloseRequest> first;
+    std::optional<CloseRequest> second;
+    buttons.Press("Button9", [&](WindowJob) {
+      for (int pass = 0; pass < 5; ++pass) {
+        ++passes;
+        if (pass == 1) {
+          first = buttons.RequestClose();
+          second = buttons.RequestClose();  // a second click on the close box while it winds down
+        }
+        if (buttons.StopRequested()) throw Interrupted();
+      }
+    });
+    EXPECT_EQ(first, c.request) << c.answer;
+    EXPECT_EQ(second, c.answer ? CloseRequest::CloseAfterJob : CloseRequest::StayOpen);
+    EXPECT_EQ(boxes.questions, (std::vector<std::string>(c.answer ? 1 : 2, kStopAndCloseText)));
+    EXPECT_EQ(passes, c.passes);
+    EXPECT_EQ(closes, c.closes);
+    EXPECT_TRUE(boxes.errors.empty());  // a stop the operator asked for is no failure
+    EXPECT_FALSE(buttons.Lock().Held());
+    EXPECT_FALSE(buttons.StopRequested());  // the next job starts afresh
+  }
+}
+
+TEST_F(JobButtonsTest, AFailureWhileStoppingIsStillShownBeforeTheWindowCloses) {
+  boxes.answer = true;
+  buttons.Press("Button4", [&](WindowJob) {
+    buttons.RequestClose();
+    throw std::runtime_error("Write error");
+  });
+  EXPECT_EQ(boxes.errors, (std::vector<std::string>{"ZELT Download Tool |Write error"}));
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(JobButtonsTest, AnInterruptionNobodyAskedForIsShown) {
+  buttons.Press("Button1", [](WindowJob) { throw Interrupted(); });
+  EXPECT_EQ(boxes.errors, (std::vector<std::string>{"ZELT Download Tool |Interrupted"}));
+  EXPECT_EQ(closes, 0);
 }
 
 }  // namespace
