@@ -17,7 +17,8 @@ class NetworkPresence {
   static constexpr std::chrono::seconds kProbeInterval{2};
 
   // `answers` opens and closes one connection to the printer.
-  NetworkPresence(std::function<bool()> answers, Clock& clock) : answers_(std::move(answers)), clock_(clock) {}
+  NetworkPresence(std::function<bool()> answers, Clock& clock)
+      : answers_(std::move(answers)), clock_(clock) {}
 
   bool Answers();
 
