@@ -13,6 +13,12 @@ ProgressMode ProgressModeFor(const GlobalOptions& options, const Console& consol
   return ProgressMode::None;
 }
 
+Settings SettingsForRun(const GlobalOptions& options, const CliSystem& system) {
+  Settings settings = system.loadSettings();
+  ApplyNetworkOptions(options.network, settings);
+  return settings;
+}
+
 CliJobHost MakeJobHost(const GlobalOptions& options, CliJobHost::OsPortFactory makeOsPort,
                        const Console& console, Clock& clock) {
   return CliJobHost(PortCodeForEntry(options.portEntry).value_or(kPortUsb), std::move(makeOsPort), console,

@@ -94,9 +94,8 @@ std::string UnknownCommand(const CLI::App& app) {
 
 int RunCommand(const CommandAction& action, const GlobalOptions& options, const CliSystem& system) {
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
-  Settings settings = system.loadSettings();
+  Settings settings = SettingsForRun(options, system);
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
-  ApplyNetworkOptions(options.network, settings);
 
   CliJobHost host = MakeJobHost(
       options, [&system, &settings] { return system.makeOsPort(settings); }, system.console, system.clock);

@@ -78,6 +78,10 @@ void LineBoard::EndJob(std::size_t index, PrinterState result) {
     ++row.failures;
     row.lastFailure = row.error;
   }
+  if (result == PrinterState::Stopped) {
+    ++row.stopped;
+    row.lastFailure = row.error.empty() ? std::string("Interrupted") : row.error;
+  }
   SetStateLocked(row, result);
 }
 
@@ -117,6 +121,11 @@ void LineBoard::AddProgressJson(std::size_t index, const std::string& json) {
 std::vector<PrinterRow> LineBoard::Rows() const {
   std::lock_guard lock(mutex_);
   return rows_;
+}
+
+PrinterSpec LineBoard::Spec(std::size_t index) const {
+  std::lock_guard lock(mutex_);
+  return rows_.at(index).spec;
 }
 
 std::size_t LineBoard::Size() const {

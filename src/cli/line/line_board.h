@@ -39,9 +39,13 @@ struct PrinterRow {
   std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
   std::string statusLine;   // what a single run would print on standard output
   std::string error;        // the job's messages on failure, joined
-  std::string lastFailure;  // the messages of the latest job that failed
+  std::string lastFailure;  // the messages of the latest job that failed or was cut short
   int passes = 0;           // jobs that went out whole
   int failures = 0;
+  int stopped = 0;  // jobs cut short (Ctrl-C, --fail-fast): the printer holds a part at most
+
+  // A station's printer that never appeared while it ran.
+  bool NeverSeen() const { return !jobStart.has_value(); }
 
   // The CRC the status line shows ("AFE4"); empty for jobs without one.
   std::string Crc() const;
@@ -76,6 +80,8 @@ class LineBoard {
   void AddProgressJson(std::size_t index, const std::string& json);
 
   std::vector<PrinterRow> Rows() const;
+  // One printer's spec: a worker needs its own row only, not a copy of every row.
+  PrinterSpec Spec(std::size_t index) const;
   std::size_t Size() const;
 
   // Asks every worker to stop (Ctrl-C, --fail-fast).

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/exit_codes.h"
+#include "cli/job_host_setup.h"
 #include "cli/line/line_run.h"
 #include "cli/line/printer_spec.h"
 
@@ -52,6 +53,8 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
         system, "--repeat serves one printer; for printer after printer on several ports use --station");
   }
 
+  // Every printer's time-outs are the run's: the options replace the file's values.
+  Settings settings = SettingsForRun(options, system);
   std::vector<PrinterSpec> printers;
   try {
     if (!line.printersFile.empty()) {
@@ -60,16 +63,21 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
       printers = PrintersFromPorts(line.ports.empty() ? std::vector<std::string>{"USB"} : line.ports);
       if (!options.device.empty()) printers.front().device = options.device;
     }
-    CheckPrintersDistinct(printers);
+    // Before any port opens: the same printer twice would fail as "in use" half-way.
+    CheckPrintersDistinct(printers, settings);
   } catch (const PrinterListError& error) {
     return UsageError(system, error.what());
   }
 
   std::string commandLine;
   for (int i = 0; i < argc; ++i) commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
-  const LineRunRequest request{action,      options,
-                               line,        std::move(printers),
-                               commandLine, command->get_name() == "send" && !OptionGiven(*command, "LINE")};
+  const LineRunRequest request{action,
+                               options,
+                               line,
+                               std::move(printers),
+                               std::move(settings),
+                               commandLine,
+                               command->get_name() == "send" && !OptionGiven(*command, "LINE")};
   return RunLine(request, system);
 }
 

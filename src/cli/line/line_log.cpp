@@ -1,7 +1,9 @@
 #include "cli/line/line_log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -47,6 +49,17 @@ LineLog::LineLog(std::string folder, std::string commandLine)
     throw std::runtime_error("Cannot use the log folder \"" + folder_ +
                              "\": " + (error ? error.message() : std::string("not a folder")));
   }
+  // A folder that takes no files would lose every printer's record: say so before any job.
+  errno = 0;
+  std::ofstream summary(std::filesystem::path(folder_) / "summary.log", std::ios::app);
+  if (!summary) {
+    throw std::runtime_error("Cannot write in the log folder \"" + folder_ +
+                             "\": " + (errno != 0 ? std::strerror(errno) : "summary.log cannot be opened"));
+  }
+}
+
+void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
+  failures_.push_back("Cannot write the log \"" + path.string() + "\": " + why);
 }
 
 std::string LineLog::FileNameFor(const std::string& label) {
@@ -60,19 +73,33 @@ std::string LineLog::FileNameFor(const std::string& label) {
   return name + ".log";
 }
 
-std::ofstream& LineLog::FileFor(const PrinterRow& row) {
+// The events come one at a time (the board holds its lock), so no lock of its own here.
+std::ofstream* LineLog::FileFor(const PrinterRow& row) {
+  if (lost_[row.spec.label]) return nullptr;
   auto& file = files_[row.spec.label];
   if (!file) {
     const auto path = std::filesystem::path(folder_) / FileNameFor(row.spec.label);
+    errno = 0;
     file = std::make_unique<std::ofstream>(path, std::ios::app);
+    if (!*file) {
+      lost_[row.spec.label] = true;
+      Lost(path, errno != 0 ? std::strerror(errno) : "it cannot be opened");
+      return nullptr;
+    }
     *file << UtcTimestamp() << "  run: " << commandLine_ << "  (" << row.spec.label << " on "
           << row.spec.PortText() << ")" << std::endl;
   }
-  return *file;
+  return file.get();
 }
 
 void LineLog::Write(const PrinterRow& row, const std::string& text) {
-  FileFor(row) << UtcTimestamp() << "  " << text << std::endl;
+  std::ofstream* file = FileFor(row);
+  if (file == nullptr) return;
+  *file << UtcTimestamp() << "  " << text << std::endl;
+  if (!*file) {
+    lost_[row.spec.label] = true;
+    Lost(std::filesystem::path(folder_) / FileNameFor(row.spec.label), "a line could not be written");
+  }
 }
 
 void LineLog::OnState(const PrinterRow& row) {
@@ -83,8 +110,9 @@ void LineLog::OnState(const PrinterRow& row) {
     text += ", " + SecondsText(row.Seconds(LineClock::now()));
     if (!row.statusLine.empty()) text += ", \"" + row.statusLine + "\"";
     if (row.state != PrinterState::Done && !row.error.empty()) text += ": " + row.error;
-    if (row.passes + row.failures > 0) {
-      text += " (passes " + std::to_string(row.passes) + ", failures " + std::to_string(row.failures) + ")";
+    if (row.passes + row.failures + row.stopped > 0) {
+      text += " (passes " + std::to_string(row.passes) + ", failures " + std::to_string(row.failures) +
+              ", stopped " + std::to_string(row.stopped) + ")";
     }
   }
   Write(row, text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,7 +16,8 @@ namespace zelt::cli {
 // appended to, so they keep the record of every run.
 class LineLog final : public LineEvents {
  public:
-  // Throws std::runtime_error when the folder cannot be made.
+  // Throws std::runtime_error when the folder cannot be made or summary.log in it cannot
+  // be appended to: before any printer's job starts, not after it.
   LineLog(std::string folder, std::string commandLine);
 
   void OnState(const PrinterRow& row) override;
@@ -24,17 +26,24 @@ class LineLog final : public LineEvents {
   // Appends the run's summary to summary.log; false when it could not be written.
   bool WriteSummary(const std::vector<PrinterRow>& rows, bool station);
 
+  // Why a log lost lines ("Cannot write ...: reason"), one entry per file; empty when
+  // every line went in. Read once the workers have ended.
+  const std::vector<std::string>& Failures() const { return failures_; }
+
   // LABEL.log for a label, with characters a file name should not hold replaced.
   static std::string FileNameFor(const std::string& label);
 
  private:
-  std::ofstream& FileFor(const PrinterRow& row);
+  std::ofstream* FileFor(const PrinterRow& row);
   void Write(const PrinterRow& row, const std::string& text);
+  void Lost(const std::filesystem::path& path, const std::string& why);
 
   std::string folder_;
   std::string commandLine_;
   std::string started_;
   std::map<std::string, std::unique_ptr<std::ofstream>> files_;
+  std::map<std::string, bool> lost_;  // by label: the file failed once, said once
+  std::vector<std::string> failures_;
 };
 
 // "2026-12-15T08:30:01.123Z", the time now in UTC.

@@ -99,14 +99,36 @@ void LiveTable::Draw(const std::vector<PrinterRow>& rows, LineClock::time_point 
   linesDrawn_ = lines.size();
 }
 
+// The run's counts: printers (or, on a station, jobs) that succeeded, failed and were
+// cut short, and on a station the printers that never appeared.
+SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station) {
+  SummaryCounts counts;
+  for (const PrinterRow& row : rows) {
+    if (station) {
+      counts.passed += row.passes;
+      counts.failed += row.failures;
+      counts.stopped += row.stopped;
+      if (row.NeverSeen()) ++counts.neverSeen;
+    } else if (row.state == PrinterState::Done) {
+      ++counts.passed;
+    } else if (row.state == PrinterState::Failed) {
+      ++counts.failed;
+    } else {
+      ++counts.stopped;  // stopped, or never started because the run was
+    }
+  }
+  return counts;
+}
+
 void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station) {
   const auto now = LineClock::now();
   std::vector<std::vector<std::string>> cells;
   if (station) {
-    cells.push_back({"LABEL", "PORT", "PASSES", "FAILURES", "LAST ERROR"});
+    cells.push_back({"LABEL", "PORT", "PASSES", "FAILURES", "STOPPED", "LAST ERROR"});
     for (const PrinterRow& row : rows) {
       cells.push_back({row.spec.label, row.spec.PortText(), std::to_string(row.passes),
-                       std::to_string(row.failures), row.lastFailure});
+                       std::to_string(row.failures), std::to_string(row.stopped),
+                       row.NeverSeen() ? "never seen" : row.lastFailure});
     }
   } else {
     cells.push_back({"LABEL", "PORT", "RESULT", "BYTES", "CRC", "TIME", "ERROR"});
@@ -117,44 +139,42 @@ void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool s
     }
   }
   WriteTable(out, cells);
-  int passed = 0, failed = 0;
-  for (const PrinterRow& row : rows) {
-    if (station) {
-      passed += row.passes;
-      failed += row.failures;
-    } else {
-      (row.state == PrinterState::Done ? passed : failed) += 1;
-    }
+  const SummaryCounts counts = CountSummary(rows, station);
+  if (station) {
+    out << "Passes: " << counts.passed << ", failures: " << counts.failed << ", stopped: " << counts.stopped
+        << ", never seen: " << counts.neverSeen << std::endl;
+  } else {
+    out << "Printers OK: " << counts.passed << ", failed: " << counts.failed
+        << ", stopped: " << counts.stopped << std::endl;
   }
-  out << (station ? "Passes: " : "Printers OK: ") << passed << (station ? ", failures: " : ", failed: ")
-      << failed << std::endl;
 }
 
 std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
   const auto now = LineClock::now();
   std::string json = "{\"summary\":[";
-  int passed = 0, failed = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PrinterRow& row = rows[i];
     if (i > 0) json += ",";
     json += "{" + Tags(row);
     if (station) {
-      json += ",\"passes\":" + std::to_string(row.passes) + ",\"failures\":" + std::to_string(row.failures);
-      passed += row.passes;
-      failed += row.failures;
+      json += ",\"passes\":" + std::to_string(row.passes) + ",\"failures\":" + std::to_string(row.failures) +
+              ",\"stopped\":" + std::to_string(row.stopped) +
+              ",\"seen\":" + (row.NeverSeen() ? "false" : "true");
     } else {
       json += ",\"result\":" + JsonString(ResultText(row)) + ",\"bytes\":" + std::to_string(row.wireBytes);
       if (const std::string crc = row.Crc(); !crc.empty()) json += ",\"crc\":" + JsonString(crc);
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.3f", row.Seconds(now));
       json += ",\"seconds\":" + std::string(seconds);
-      (row.state == PrinterState::Done ? passed : failed) += 1;
     }
     if (row.state != PrinterState::Done && !row.error.empty()) json += ",\"error\":" + JsonString(row.error);
     json += "}";
   }
-  json += "],\"passed\":" + std::to_string(passed) + ",\"failed\":" + std::to_string(failed) + "}";
-  return json;
+  const SummaryCounts counts = CountSummary(rows, station);
+  json += "],\"passed\":" + std::to_string(counts.passed) + ",\"failed\":" + std::to_string(counts.failed) +
+          ",\"stopped\":" + std::to_string(counts.stopped);
+  if (station) json += ",\"never_seen\":" + std::to_string(counts.neverSeen);
+  return json + "}";
 }
 
 }  // namespace zelt::cli

@@ -49,8 +49,17 @@ class LiveTable {
 std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
                                         bool station);
 
+struct SummaryCounts {
+  int passed = 0;
+  int failed = 0;
+  int stopped = 0;
+  int neverSeen = 0;  // a station's printers that never appeared
+};
+SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station);
+
 // The summary at the end: label, port, result, bytes, CRC, time, error; with
-// `station`, the passes and failures of each printer in place of the last job's result.
+// `station`, the passes, failures and jobs cut short of each printer in place of the
+// last job's result. The last line counts failed, stopped and never-seen printers apart.
 void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station);
 // The same as one JSON object.
 std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include "cli/exit_codes.h"
@@ -83,21 +84,39 @@ void RunStationUntilStopped(const StationSetup& setup) {
   watcher.join();
 }
 
-// One worker a printer, all at once; the table is redrawn while they run.
+// One worker a printer, all at once; the table is redrawn while they run. Once a stop
+// is asked for no further worker starts, so Ctrl-C ends a bench of any size at once.
 void RunWorkers(const LineJob& job, bool failFast, const std::function<void()>& redraw) {
   LineBoard& board = job.board;
   std::mutex mutex;
   std::condition_variable finished;
-  std::size_t running = board.Size();
+  std::size_t running = 0;
   std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < board.Size(); ++i) {
-    workers.emplace_back([&, i] {
-      const PrinterState result = RunPrinterJob(job, i);
-      if (result == PrinterState::Failed && failFast) board.RequestStop();
+  const std::size_t printers = board.Size();
+  workers.reserve(printers);
+  for (std::size_t i = 0; i < printers && !job.stopRequested(); ++i) {
+    {
+      std::lock_guard lock(mutex);
+      ++running;
+    }
+    try {
+      workers.emplace_back([&, i] {
+        const PrinterState result = RunPrinterJob(job, i);
+        if (result == PrinterState::Failed && failFast) board.RequestStop();
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+      });
+    } catch (const std::system_error& error) {
+      // The system gives no more threads: this printer fails with the reason, the rest
+      // are not started.
+      board.StartJob(i);
+      board.AddMessage(i, std::string("Cannot start a worker for this printer: ") + error.what());
+      board.EndJob(i, PrinterState::Failed);
+      board.RequestStop();
       std::lock_guard lock(mutex);
       --running;
-      finished.notify_all();
-    });
+    }
   }
   {
     // The table at most five times a second, whatever the number of printers.
@@ -112,18 +131,16 @@ void RunWorkers(const LineJob& job, bool failFast, const std::function<void()>& 
   for (std::thread& worker : workers) worker.join();
 }
 
-// A line succeeds when every printer is done; a station, when no printer it served failed.
+// A line succeeds when every printer is done; a station, when no job it started failed
+// or was cut short (a printer left with part of an image).
 bool LineSucceeded(const std::vector<PrinterRow>& rows, bool station) {
-  bool allDone = !rows.empty();
-  int failures = 0;
-  for (const PrinterRow& row : rows) {
-    if (row.state != PrinterState::Done) allDone = false;
-    failures += row.failures;
-  }
-  return station ? failures == 0 : allDone;
+  const SummaryCounts counts = CountSummary(rows, station);
+  if (station) return counts.failed == 0 && counts.stopped == 0;
+  return !rows.empty() && counts.passed == static_cast<int>(rows.size());
 }
 
-void WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>& rows, ProgressMode mode,
+// False when the summary log could not be written.
+bool WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>& rows, ProgressMode mode,
                     const Console& console, LineLog* log) {
   const bool station = request.line.station;
   if (station) console.err << "Station stopped; every port is closed" << std::endl;
@@ -131,14 +148,16 @@ void WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>
   if (mode == ProgressMode::Json) console.err << SummaryJson(rows, station) << std::endl;
   if (log != nullptr && !log->WriteSummary(rows, station)) {
     console.err << "Cannot append to the summary log in \"" << request.line.logDir << "\"" << std::endl;
+    return false;
   }
+  return true;
 }
 
 }  // namespace
 
 int RunLine(const LineRunRequest& request, const CliSystem& system) {
   const Console& console = system.console;
-  const Settings settings = system.loadSettings();
+  const Settings& settings = request.settings;
 
   LineBoard board;
   const bool scanUsb = ScansUsb(request);
@@ -162,8 +181,15 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   redraw();
 
   const std::vector<PrinterRow> rows = board.Rows();
-  WriteSummaries(request, rows, mode, console, sinks.Log());
-  return LineSucceeded(rows, request.line.station) ? kExitDone : kExitFailed;
+  bool logsWritten = WriteSummaries(request, rows, mode, console, sinks.Log());
+  // A record the operator asked for and did not get is a failure of the run.
+  if (const LineLog* log = sinks.Log(); log != nullptr) {
+    for (const std::string& failure : log->Failures()) {
+      console.err << failure << std::endl;
+      logsWritten = false;
+    }
+  }
+  return LineSucceeded(rows, request.line.station) && logsWritten ? kExitDone : kExitFailed;
 }
 
 }  // namespace zelt::cli

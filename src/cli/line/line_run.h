@@ -8,6 +8,7 @@
 #include "cli/global_options.h"
 #include "cli/line/line_options.h"
 #include "cli/line/printer_spec.h"
+#include "port/settings.h"
 
 namespace zelt::cli {
 
@@ -16,6 +17,7 @@ struct LineRunRequest {
   const GlobalOptions& options;
   const LineOptions& line;
   std::vector<PrinterSpec> printers;
+  Settings settings;                // the file's, with the command line's time-outs over it
   std::string commandLine;          // for the logs
   bool readsStandardInput = false;  // the command reads standard input (send without lines)
 };

@@ -84,7 +84,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> SharedFiles::Get(
 
 PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   LineBoard& board = job.board;
-  const PrinterSpec spec = board.Rows().at(index).spec;
+  const PrinterSpec spec = board.Spec(index);
   board.StartJob(index);
 
   Settings settings = job.settings;

@@ -5,6 +5,9 @@
 #include <map>
 #include <sstream>
 
+#include "cli/line/line_log.h"
+#include "net/tcp_device.h"
+#include "port/port_device.h"
 #include "port/port_entries.h"
 
 namespace zelt::cli {
@@ -20,10 +23,26 @@ std::string KnownEntry(const std::string& text) {
   return {};
 }
 
-// The same device under any spelling: a link and its target, "./x" and "x".
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The same device under any spelling: a link and its target, "./x" and "x"; a network
+// printer by its host (in any case) and port, with or without a trailing slash.
 std::string DeviceKey(const std::string& device) {
+  if (IsTcpDevice(device)) {
+    std::string text = device;
+    while (text.size() > 6 && text.back() == '/') text.pop_back();
+    const TcpAddressParse parsed = ParseTcpDevice(text);
+    if (parsed.address) return "tcp:" + Lower(FormatHostPort(*parsed.address));
+    return device;
+  }
   std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(device, error);
+  const std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(device, error), error);
   return error ? device : canonical.string();
 }
 
@@ -48,7 +67,12 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
     if (entry.empty()) {
       throw PrinterListError(where + "unknown port entry '" + fields[1] + "' (USB, LPT1, COM1 ... COM8)");
     }
-    printers.push_back({fields[0], entry, fields.size() == 3 ? fields[2] : std::string()});
+    if (fields[0].size() > kMaxLabelLength) {
+      throw PrinterListError(where + "the label is " + std::to_string(fields[0].size()) +
+                             " characters long; at most " + std::to_string(kMaxLabelLength));
+    }
+    printers.push_back({fields[0], entry, fields.size() == 3 ? fields[2] : std::string(),
+                        source + ":" + std::to_string(number)});
   }
   if (printers.empty()) throw PrinterListError(source + ": names no printer");
   return printers;
@@ -66,23 +90,52 @@ std::vector<PrinterSpec> PrintersFromPorts(const std::vector<std::string>& entri
   std::vector<PrinterSpec> printers;
   for (const std::string& text : entries) {
     const std::string entry = KnownEntry(text);
-    printers.push_back({entry, entry, {}});
+    printers.push_back({entry, entry, {}, "--port " + text});
   }
   return printers;
 }
 
-void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers) {
-  std::map<std::string, const PrinterSpec*> labels;
-  std::map<std::string, const PrinterSpec*> ports;
+void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Settings& settings) {
+  struct Named {
+    const PrinterSpec* printer;
+    std::string device;  // what it opens, when known
+  };
+  const auto both = [](const Named& first, const Named& second) {
+    const auto one = [](const Named& named) {
+      std::string text = named.printer->origin.empty() ? std::string() : named.printer->origin + " ";
+      text += "'" + named.printer->label + "'";
+      if (!named.device.empty()) text += " on " + named.device;
+      return text;
+    };
+    return " (" + one(first) + " and " + one(second) + ")";
+  };
+  std::map<std::string, Named> labels;
+  std::map<std::string, Named> logs;
+  std::map<std::string, Named> ports;
   for (const PrinterSpec& printer : printers) {
-    const std::string key =
-        printer.device.empty() ? "entry:" + printer.entry : "device:" + DeviceKey(printer.device);
-    if (auto [seen, fresh] = ports.emplace(key, &printer); !fresh) {
-      throw PrinterListError("The port " + printer.PortText() + " is named twice ('" + seen->second->label +
-                             "' and '" + printer.label + "'): each printer needs a port of its own");
+    // The device the entry opens when the printer names none: two entries whose
+    // ZELT_PORT_<ENTRY> or [ports] name one device are one printer.
+    std::string device = printer.device;
+    if (device.empty()) {
+      if (const auto chosen = ChosenPortDevice(printer.entry, settings)) device = chosen->device;
     }
-    if (auto [seen, fresh] = labels.emplace(printer.label, &printer); !fresh) {
-      throw PrinterListError("The label '" + printer.label + "' names two printers");
+    const Named named{&printer, device};
+    const std::string key = device.empty() ? "entry:" + printer.entry : "device:" + DeviceKey(device);
+    if (auto [seen, fresh] = ports.emplace(key, named); !fresh) {
+      throw PrinterListError("The port " + printer.PortText() + " is named twice" +
+                             both(seen->second, named) + ": each printer needs a port of its own");
+    }
+    if (auto [seen, fresh] = labels.emplace(printer.label, named); !fresh) {
+      throw PrinterListError("The label '" + printer.label + "' names two printers" +
+                             both(seen->second, named));
+    }
+    // Case too: the same bench file must work where file names ignore it.
+    const std::string log = LineLog::FileNameFor(printer.label);
+    if (auto [seen, fresh] = logs.emplace(Lower(log), named); !fresh) {
+      throw PrinterListError("The labels '" + seen->second.printer->label + "' and '" + printer.label +
+                             "' would write the same log, " + log + both(seen->second, named) +
+                             ": give labels that differ in more than case or than the characters other "
+                             "than letters, digits, '-', '_' and '.'");
     }
   }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "port/settings.h"
 
 namespace zelt::cli {
 
@@ -12,6 +15,7 @@ struct PrinterSpec {
   std::string label;
   std::string entry;   // upper-case port list entry: "USB", "LPT1", "COM3"
   std::string device;  // empty: the entry's own device
+  std::string origin;  // where it was named, for messages: "bench.txt:3", "--port COM1"
 
   // What the tables show as the printer's port.
   const std::string& PortText() const { return device.empty() ? entry : device; }
@@ -23,6 +27,9 @@ class PrinterListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The longest label a printers file may give: it names the printer's log file too.
+inline constexpr std::size_t kMaxLabelLength = 64;
+
 // "LABEL ENTRY [DEVICE]" a line; blank lines and everything after '#' are ignored.
 // `source` names the text in messages ("bench.txt").
 std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::string& source);
@@ -31,8 +38,11 @@ std::vector<PrinterSpec> ReadPrintersFile(const std::string& path);
 // One printer per --port value; the label is the entry as written in upper case.
 std::vector<PrinterSpec> PrintersFromPorts(const std::vector<std::string>& entries);
 
-// Throws PrinterListError when two printers share a label or a port (the same entry
-// without a device, or the same device however it is spelt).
-void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers);
+// Throws PrinterListError, naming both, when two printers share a label, a log file
+// (labels that differ only in characters a file name cannot hold, or in case) or a
+// port: the same entry without a device, or the same device however it is spelt or
+// wherever it comes from (the printers file, ZELT_PORT_<ENTRY>, the settings file;
+// "tcp://h:9" and "tcp://H:9/").
+void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Settings& settings = {});
 
 }  // namespace zelt::cli

@@ -5,7 +5,11 @@
 #include <map>
 #include <thread>
 
+#include "cli/line/network_presence.h"
 #include "cli/line/printer_presence.h"
+#include "net/network_probe.h"
+#include "net/tcp_device.h"
+#include "port/port_device.h"
 
 namespace zelt::cli {
 namespace {
@@ -27,11 +31,18 @@ bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
 
 void ServePrinter(const StationSetup& setup, std::size_t index) {
   const LineJob& job = setup.job;
-  const PrinterSpec spec = job.board.Rows().at(index).spec;
+  const PrinterSpec spec = job.board.Spec(index);
   Settings settings = job.settings;
   if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
 
+  // A network printer has no node: it is there while it accepts a connection.
+  const auto chosen = ChosenPortDevice(spec.entry, settings);
+  const std::string device = chosen ? chosen->device : std::string();
+  NetworkPresence network([&] { return ProbeNetworkPrinter(device, settings.network).answers; },
+                          job.system.clock);
+  const bool onNetwork = IsTcpDevice(device);
   const auto nodeExists = [&] {
+    if (onNetwork) return network.Answers();
     for (const ListedPortEntry& entry : setup.listPorts(settings).entries) {
       if (entry.entry == spec.entry) return entry.exists;
     }
@@ -39,8 +50,8 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   };
   const std::string openName = spec.entry == "USB" ? spec.device : spec.entry;
   PrinterPresence presence(
-      nodeExists, [&] { return job.system.makeOsPort(settings); }, openName, IsSerialEntry(spec.entry),
-      job.system.clock);
+      nodeExists, [&] { return job.system.makeOsPort(settings); }, openName,
+      IsSerialEntry(spec.entry) && !onNetwork, job.system.clock);
   while (!job.stopRequested()) {
     job.board.SetState(index, PrinterState::Absent);
     if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +22,7 @@
 #include "cli/app/cli_app.h"
 #include "port/posix/posix_port_listing.h"
 #include "support/fake_os_port.h"
+#include "support/temp_file.h"
 
 namespace zelt::cli {
 namespace {
@@ -95,6 +102,78 @@ TEST(StationTest, EveryUsbPrinterOfTheVendorIdsThatAppearsGetsAWorker) {
   EXPECT_NE(out.str().find("USB-lp0  " + tree.Node("lp0") + "  1       0"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("USB-lp2  " + tree.Node("lp2") + "  1       0"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Passes: 2, failures: 0"), std::string::npos) << out.str();
+}
+
+// A network printer on a station is there while it accepts a connection. The station
+// asks at most every two seconds, opens and closes the connection without a byte, and
+// serves the printer once when it comes, not again until it has gone.
+TEST(StationTest, ANetworkPrinterAppearsWhenItAcceptsAndGoesWhenItStopsAnswering) {
+  // Bound but not listening: a connection is refused, as by a printer switched off.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string device = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const test::TempFile printers("net COM1 " + device + "\n");
+
+  test::FakeDevice printer;  // the jobs go here: the presence alone is on the network
+  std::atomic<bool> stop{false};
+  SystemClock clock;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const CliSystem system{
+      {in, out, err, false, false},
+      clock,
+      [&](const Settings& settings) {
+        EXPECT_EQ(settings.runDevices.at("COM1"), device);
+        return std::make_unique<test::FakeOsPort>(printer);
+      },
+      [] { return Settings{}; },
+      {[] {}, [&] { return stop.load(); }},
+      [](const Settings&) { return PortListing{}; },  // no node is ever asked for
+  };
+  int probes = 0;
+  std::size_t bytesReceived = 0;
+  constexpr auto kListening = 5s;  // room for two looks at the printer after it came
+  std::thread bench([&] {
+    std::this_thread::sleep_for(1000ms);
+    listen(listener, 8);
+    const auto until = std::chrono::steady_clock::now() + kListening;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd wait{listener, POLLIN, 0};
+      if (poll(&wait, 1, 50) != 1) continue;
+      const int connection = accept(listener, nullptr, nullptr);
+      const timeval patience{1, 0};  // a look must not hold the connection open
+      setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+      char byte = 0;
+      for (ssize_t got; (got = recv(connection, &byte, 1, 0)) > 0;)
+        bytesReceived += static_cast<std::size_t>(got);
+      close(connection);
+      ++probes;
+    }
+    close(listener);  // switched off: refused from now on
+    std::this_thread::sleep_for(2500ms);
+    stop = true;
+  });
+  const std::string printersPath = printers.Path();
+  const char* argv[] = {"zelt-dl", "--printers", printersPath.c_str(), "--station", "init"};
+  const int status = RunCli(5, argv, system);
+  bench.join();
+
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(printer.writes.size(), 1u);
+  EXPECT_NE(out.str().find("Passes: 1, failures: 0, stopped: 0, never seen: 0"), std::string::npos)
+      << out.str();
+  EXPECT_EQ(bytesReceived, 0u);
+  EXPECT_GE(probes, 2);  // it came, and stayed while the station waited for it to go
+  EXPECT_LE(probes, kListening / 2s + 1);
+  EXPECT_NE(err.str().find("net " + device + ": waiting for removal"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().rfind("net " + device + ": waiting for printer"), err.str().find("waiting for printer"))
+      << err.str();  // back to waiting once it stopped answering
 }
 
 }  // namespace

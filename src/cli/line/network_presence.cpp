@@ -1,0 +1,13 @@
+#include "cli/line/network_presence.h"
+
+namespace zelt::cli {
+
+bool NetworkPresence::Answers() {
+  const Clock::TimePoint now = clock_.Now();
+  if (askedAt_ && now - *askedAt_ < kProbeInterval) return answered_;
+  askedAt_ = now;
+  answered_ = answers_();
+  return answered_;
+}
+
+}  // namespace zelt::cli
