@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "net/tcp_device.h"
 #include "port/port_entries.h"
 
 namespace zelt::cli {
@@ -48,13 +49,24 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
     if (entry.empty()) {
       throw PrinterListError(where + "unknown port entry '" + fields[1] + "' (USB, LPT1, COM1 ... COM8)");
     }
-    printers.push_back({fields[0], entry, fields.size() == 3 ? fields[2] : std::string()});
+    if (fields.size() == 3 && IsTcpDevice(fields[2])) {
+      if (const TcpAddressParse parsed = ParseTcpDevice(fields[2]); !parsed.address) {
+        throw PrinterListError(where + parsed.problem);
+      }
+    }
+    printers.push_back({fields[0], entry, fields.size() == 3 ? fields[2] : std::string(),
+                        source + ":" + std::to_string(number)});
   }
   if (printers.empty()) throw PrinterListError(source + ": names no printer");
   return printers;
 }
 
 std::vector<PrinterSpec> ReadPrintersFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw PrinterListError("The printers file \"" + path +
+                           "\" is a folder; name a file (LABEL ENTRY [DEVICE] a line)");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) throw PrinterListError("Cannot read the printers file \"" + path + "\"");
   std::ostringstream text;

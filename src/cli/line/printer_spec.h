@@ -12,6 +12,7 @@ struct PrinterSpec {
   std::string label;
   std::string entry;   // upper-case port list entry: "USB", "LPT1", "COM3"
   std::string device;  // empty: the entry's own device
+  std::string origin;  // "bench.txt:3" for a printer from a printers file
 
   // What the tables show as the printer's port.
   const std::string& PortText() const { return device.empty() ? entry : device; }

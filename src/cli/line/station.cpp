@@ -30,6 +30,7 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   const PrinterSpec spec = job.board.Rows().at(index).spec;
   Settings settings = job.settings;
   if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
 
   const auto nodeExists = [&] {
     for (const ListedPortEntry& entry : setup.listPorts(settings).entries) {
