@@ -122,10 +122,14 @@ TEST_F(ZeltDlLineTest, ThreePrintersOneMissing) {
 TEST_F(ZeltDlLineTest, JsonStaysUtf8ForALatin1PrintersFile) {
   const std::string image = Firmware(500);
   PtyPair second;
-  const std::string absent = (folder_ / "abs\xFFent").string();
+  const std::string absent = (folder_ /
+                              "abs\xFF"
+                              "ent")
+                                 .string();
   const fs::path printers = WriteFile("bench-\xE9.txt",
                                       "u\xFFv COM1\n"
-                                      "l\xE9ft COM2 " +
+                                      "l\xE9"
+                                      "ft COM2 " +
                                           second.SlavePath() +
                                           "\n"
                                           "caf\xC3\xA9 COM3 " +

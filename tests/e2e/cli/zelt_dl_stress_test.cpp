@@ -113,44 +113,23 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
   if (release >= 0) close(release);
 }
 
-// init and send end on a signal like the downloads: blocked on a printer that reads
-// nothing, or (send) still waiting for its lines on standard input.
-TEST_F(ZeltDlStressTest, OneSignalEndsInitAndSendWithThePortClosed) {
-  const struct {
-    std::string what;
-    std::vector<std::string> args;
-    bool stdinWait;
-    std::string message;
-  } cases[] = {
-      {"init to a full printer", {"init"}, false, "Interrupted; the port is closed\n"},
-      {"send to a full printer", {"send", "hello"}, false, "Interrupted; the port is closed\n"},
-      {"send waiting on standard input", {"send"}, true, "Interrupted; nothing was sent\n"},
+// send still waiting for its lines on standard input ends on a signal like the
+// downloads, and sends nothing. (A job blocked on the printer: CliRunTest.)
+TEST_F(ZeltDlStressTest, OneSignalEndsASendWaitingOnStandardInput) {
+  ChildRun run;
+  run.args = {"--port", "COM1", "send"};
+  run.stdinStaysOpen = true;
+  SteadyClock::time_point signalled;
+  run.whileRunning = [&](pid_t child) {
+    std::this_thread::sleep_for(700ms);
+    signalled = SteadyClock::now();
+    kill(child, SIGINT);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The printer's input is full: the test fills it and the printer reads nothing.
-    const int filler =
-        c.stdinWait ? -1 : open(printer_.SlavePath().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    const std::string block(4096, 'x');
-    while (filler >= 0 && write(filler, block.data(), block.size()) > 0) {
-    }
-    ChildRun run;
-    run.args = {"--port", "COM1"};
-    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
-    run.stdinStaysOpen = c.stdinWait;
-    SteadyClock::time_point signalled;
-    run.whileRunning = [&](pid_t child) {
-      std::this_thread::sleep_for(700ms);
-      signalled = SteadyClock::now();
-      kill(child, SIGINT);
-    };
-    const ChildResult result = Run(std::move(run));
-    EXPECT_LT(SteadyClock::now() - signalled, 1500ms);
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.err, c.message);
-    if (filler >= 0) close(filler);
-    ExpectPortFree();
-  }
+  const ChildResult result = Run(std::move(run));
+  EXPECT_LT(SteadyClock::now() - signalled, 1500ms);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err, "Interrupted; nothing was sent\n");
+  ExpectPortFree();
 }
 
 // A FIFO as the device whose reader goes away: the write fails with its reason.
