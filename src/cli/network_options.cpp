@@ -11,7 +11,9 @@ CLI::Validator Seconds() {
   return CLI::Validator(
       [](std::string& text) {
         return ParseTimeoutSeconds(text) ? std::string()
-                                         : "expected a number of seconds above 0, got '" + text + "'";
+                                         : "expected a decimal number of seconds above 0 and at most " +
+                                               std::to_string(kMaxTimeoutSeconds) + ", got '" +
+                                               (text.size() > 32 ? text.substr(0, 32) + "..." : text) + "'";
       },
       "");
 }
@@ -20,18 +22,18 @@ CLI::Validator Seconds() {
 
 void AddNetworkOptions(CLI::App& app, NetworkOptions& options) {
   app.add_option("--connect-timeout", options.connectTimeout,
-                 "Network printers: seconds to wait for each address to answer (default 10, "
+                 "Network printers: seconds to wait for each address to answer (default 10, at most 86400; "
                  "connect_timeout in [network])")
       ->type_name("SECONDS")
       ->check(Seconds());
   app.add_option("--stall-timeout", options.stallTimeout,
                  "Network printers: fail when the printer takes no data for this many seconds "
-                 "(default 60, stall_timeout in [network])")
+                 "(default 60, at most 86400; stall_timeout in [network])")
       ->type_name("SECONDS")
       ->check(Seconds());
   app.add_option("--drain-timeout", options.drainTimeout,
                  "Network printers: seconds to wait after the last byte until the printer "
-                 "acknowledged everything (default 30, drain_timeout in [network])")
+                 "acknowledged everything (default 30, at most 86400; drain_timeout in [network])")
       ->type_name("SECONDS")
       ->check(Seconds());
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "util/json_text.h"
+
 namespace zelt::cli {
 
 // One reading of a download's progress, as the terminal bar and the JSON lines show it.
@@ -13,8 +15,8 @@ struct ProgressFigures {
   std::optional<double> rate;  // bytes a second; nullopt until there is time to measure
 };
 
-// `text` as a JSON string, quotes included.
-std::string JsonString(const std::string& text);
+// `text` as a JSON string, quotes included, always valid UTF-8 (see util/json_text.h).
+using zelt::JsonString;
 
 // "1.5 KiB": whole bytes below 1 KiB, one decimal above.
 std::string ByteCountText(std::int64_t bytes);

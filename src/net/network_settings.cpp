@@ -1,6 +1,7 @@
 #include "net/network_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,11 +10,15 @@
 namespace zelt {
 
 std::optional<std::chrono::milliseconds> ParseTimeoutSeconds(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+  // strtod alone would also read "0x2" as hexadecimal, " 2", "inf" and "nan".
+  const bool decimal = !text.empty() &&
+                       (std::isdigit(static_cast<unsigned char>(text.front())) != 0 || text.front() == '.') &&
+                       text.find_first_not_of("0123456789.eE+-") == std::string::npos;
+  if (!decimal) return std::nullopt;
   char* end = nullptr;
   const double seconds = std::strtod(text.c_str(), &end);
-  // A day is far beyond any printer; the bound also keeps the conversion in range.
-  if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400) {
+  if (end != text.c_str() + text.size() || !std::isfinite(seconds) || seconds <= 0 ||
+      seconds > kMaxTimeoutSeconds) {
     return std::nullopt;
   }
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));

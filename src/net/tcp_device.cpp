@@ -38,6 +38,18 @@ bool PlausibleIpv6(const std::string& host) {
          });
 }
 
+// An unbracketed IPv6 form written as a user would mean it: "::1:9100" is ::1 on port
+// 9100 when what comes before the last ':' is itself a whole address (not "fe80:").
+std::string BracketedSuggestion(const std::string& text) {
+  const auto colon = text.rfind(':');
+  const std::string head = text.substr(0, colon);
+  const bool headWhole = head.size() >= 2 && (head.back() != ':' || head.ends_with("::"));
+  if (PortNumber(text.substr(colon + 1), false) && headWhole) {
+    return "tcp://[" + head + "]:" + text.substr(colon + 1);
+  }
+  return "tcp://[" + text + "]:" + std::to_string(kDefaultPrinterTcpPort);
+}
+
 // "HOST", "HOST:PORT", "[V6]", "[V6]:PORT"; hostRequired false also takes "PORT".
 TcpAddressParse ParseHostPort(const std::string& text, std::optional<std::uint16_t> defaultPort,
                               bool allowZeroPort, const std::string& defaultHost) {
@@ -59,7 +71,7 @@ TcpAddressParse ParseHostPort(const std::string& text, std::optional<std::uint16
     const auto colon = text.rfind(':');
     if (colon != std::string::npos) {
       if (text.find(':') != colon) {
-        return Problem("an IPv6 address goes in brackets: tcp://[" + text + "]:9100");
+        return Problem("an IPv6 address goes in brackets: " + BracketedSuggestion(text));
       }
       host = text.substr(0, colon);
       port = text.substr(colon + 1);

@@ -9,7 +9,9 @@ std::string PortEnvironmentVariable(const std::string& entry) { return "ZELT_POR
 std::optional<ResolvedDevice> ChosenPortDevice(const std::string& entry, const Settings& settings) {
   if (auto given = settings.runDevices.find(entry);
       given != settings.runDevices.end() && !given->second.empty()) {
-    return ResolvedDevice{given->second, PortDeviceSource::CommandLine, "--device"};
+    const auto origin = settings.runDeviceOrigins.find(entry);
+    return ResolvedDevice{given->second, PortDeviceSource::CommandLine,
+                          origin == settings.runDeviceOrigins.end() ? "--device" : origin->second};
   }
   const std::string variable = PortEnvironmentVariable(entry);
   if (const char* value = std::getenv(variable.c_str()); value != nullptr && *value != '\0') {

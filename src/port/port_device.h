@@ -22,7 +22,8 @@ enum class PortDeviceSource {
 struct ResolvedDevice {
   std::string device;
   PortDeviceSource source = PortDeviceSource::Default;
-  std::string sourceDetail;  // "--device", the variable, the settings file, or where a search looked
+  std::string sourceDetail;  // "--device" (or "bench.txt:3"), the variable, the settings file, or where a
+                             // search looked
 };
 
 // "ZELT_PORT_COM1" for "COM1".

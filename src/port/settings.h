@@ -24,6 +24,8 @@ struct Settings {
   // Devices for this run only (the command line's --device); they come before the
   // environment and the file.
   std::map<std::string, std::string> runDevices;
+  // Where a run device was given when not with --device ("bench.txt:3"), for messages.
+  std::map<std::string, std::string> runDeviceOrigins;
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
   std::string radioPassword;  // empty: not set (the radio presets refuse to run)
   NetworkTimeouts network;

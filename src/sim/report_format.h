@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sim/job_report.h"
+#include "util/json_text.h"
 
 namespace zelt::sim {
 
@@ -27,8 +28,7 @@ std::string FormatHuman(const JobReport& report, const ReportExtras& extras = {}
 // One JSON object, without a line break. The password of a radio preset never appears.
 std::string FormatJson(const JobReport& report, const ReportExtras& extras = {});
 
-// Text from the line as a JSON string literal (quotes included); bytes that are not
-// valid UTF-8 are taken as Latin-1, so any input gives valid JSON.
-std::string JsonString(std::string_view bytes);
+// Text from the line as a JSON string literal: the one escaper of every JSON output.
+using zelt::JsonString;
 
 }  // namespace zelt::sim

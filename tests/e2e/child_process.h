@@ -30,6 +30,8 @@ struct ChildRun {
   std::function<void(pid_t child)> whileRunning;
   // Standard error is a pipe whose reader is gone before the child starts.
   bool errorReaderGone = false;
+  // Standard input is a pipe that stays open, with nothing written, until the child ends.
+  bool stdinStaysOpen = false;
 };
 
 struct ChildResult {
@@ -57,7 +59,7 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   const pid_t pid = fork();
   if (pid == 0) {
     int in = inPipe[0];
-    if (!run.stdinText) in = open("/dev/null", O_RDONLY);
+    if (!run.stdinText && !run.stdinStaysOpen) in = open("/dev/null", O_RDONLY);
     dup2(in, STDIN_FILENO);
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
@@ -78,7 +80,7 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
     const std::string& text = *run.stdinText;
     [[maybe_unused]] ssize_t written = write(inPipe[1], text.data(), text.size());
   }
-  close(inPipe[1]);
+  if (!run.stdinStaysOpen) close(inPipe[1]);
 
   std::thread watcher;
   if (run.whileRunning) watcher = std::thread(run.whileRunning, pid);
@@ -114,6 +116,7 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   }
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (run.stdinStaysOpen) close(inPipe[1]);
   if (watcher.joinable()) watcher.join();
   return result;
 }

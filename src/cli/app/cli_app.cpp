@@ -1,5 +1,6 @@
 #include "cli/app/cli_app.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/line_command.h"
 #include "cli/line/line_options.h"
+#include "net/tcp_device.h"
 #include "port/port_entries.h"
 
 namespace zelt::cli {
@@ -31,7 +33,12 @@ constexpr const char* kDescription =
 std::string CtsTimeoutProblem(const std::string& text) {
   std::string problem =
       "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
-  if (text.empty() || text.size() > 32) return problem;
+  // Decimal only: strtod would also read "0x2" as hexadecimal.
+  if (text.empty() || text.size() > 32 ||
+      (std::isdigit(static_cast<unsigned char>(text.front())) == 0 && text.front() != '.') ||
+      text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
+    return problem;
+  }
   char* end = nullptr;
   errno = 0;
   const double seconds = std::strtod(text.c_str(), &end);
@@ -145,6 +152,13 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
 
   const CommandAction* action = commands.Chosen();
   if (action == nullptr) return kExitUsage;  // require_subcommand(1) rules this out
+  if (IsTcpDevice(options.device)) {
+    if (const TcpAddressParse parsed = ParseTcpDevice(options.device); !parsed.address) {
+      err << "--device: " << parsed.problem << std::endl
+          << "Run with --help for more information." << std::endl;
+      return kExitUsage;
+    }
+  }
   if (!line.ports.empty()) options.portEntry = line.ports.front();
   try {
     if (line.Active() && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {

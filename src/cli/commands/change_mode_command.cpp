@@ -1,5 +1,5 @@
 #include "cli/commands/command_set.h"
-#include "cli/exit_codes.h"
+#include "cli/commands/file_job.h"
 #include "transfer/direct_commands.h"
 
 #include <CLI/CLI.hpp>
@@ -8,7 +8,7 @@ namespace zelt::cli {
 
 void AddChangeModeCommand(CommandSet& commands) {
   commands.Add("change-mode", "\"Change Mode\": switches the printer's mode",
-               [](CommandEnv& env) { return ExitCodeFor(ChangeMode(env.host)); });
+               [](CommandEnv& env) { return RunDirectJob(env, [&env] { return ChangeMode(env.host); }); });
 }
 
 }  // namespace zelt::cli

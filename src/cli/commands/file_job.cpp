@@ -14,10 +14,21 @@ void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::stri
   env.host.SetProgressJob(jobName);
   // A fresh run has no status line yet; an empty file's download starts from nothing sent.
   if (StatusText().empty()) StatusText() = "0 Bytes";
+  WatchInterrupts(env);
+}
+
+void WatchInterrupts(CommandEnv& env) {
   if (env.interrupt.arm && env.interrupt.requested) {
     env.interrupt.arm();
     env.host.WatchInterrupts(env.interrupt.requested);
   }
+}
+
+int RunDirectJob(CommandEnv& env, const std::function<JobResult()>& job) {
+  WatchInterrupts(env);
+  const std::optional<JobResult> result =
+      RunInterruptibly(env, job, [] { return "Interrupted; the port is closed"; });
+  return result ? ExitCodeFor(*result) : kExitFailed;
 }
 
 std::optional<JobResult> RunInterruptibly(CommandEnv& env, const std::function<JobResult()>& job,

@@ -24,6 +24,13 @@ void PrepareFileJob(CommandEnv& env, const std::string& jobName, const std::stri
 std::optional<JobResult> RunInterruptibly(CommandEnv& env, const std::function<JobResult()>& job,
                                           const std::function<std::string()>& interruptedText);
 
+// Runs a job without a file (init, send, ...) with Ctrl-C reaching it as Interrupted:
+// "Interrupted" with the port closed, exit 1. Returns the exit status.
+int RunDirectJob(CommandEnv& env, const std::function<JobResult()>& job);
+
+// Lets Ctrl-C reach the job (and a wait before it) from now on.
+void WatchInterrupts(CommandEnv& env);
+
 // The slot option of the font and table commands: "TA".."TZ" or "A".."Z", any case.
 std::string SlotProblem(const std::string& text);
 

@@ -1,5 +1,5 @@
 #include "cli/commands/command_set.h"
-#include "cli/exit_codes.h"
+#include "cli/commands/file_job.h"
 #include "transfer/direct_commands.h"
 
 #include <CLI/CLI.hpp>
@@ -7,8 +7,9 @@
 namespace zelt::cli {
 
 void AddInitCommand(CommandSet& commands) {
-  commands.Add("init", "\"Initializing the Printer\": sends ^default",
-               [](CommandEnv& env) { return ExitCodeFor(InitializePrinter(env.host)); });
+  commands.Add("init", "\"Initializing the Printer\": sends ^default", [](CommandEnv& env) {
+    return RunDirectJob(env, [&env] { return InitializePrinter(env.host); });
+  });
 }
 
 }  // namespace zelt::cli

@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
-#include "cli/exit_codes.h"
+#include "cli/commands/file_job.h"
 #include "transfer/radio_jobs.h"
 
 namespace zelt::cli {
@@ -16,13 +16,15 @@ void AddRadioCommand(CommandSet& commands) {
     CLI::Option* passwordOption = nullptr;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* radio = commands.Add(
-      "radio", "A radio channel preset: the password, the channel and the module's parameters",
-      [args](CommandEnv& env) {
-        const std::string& password =
-            args->passwordOption->count() > 0 ? args->password : env.settings.radioPassword;
-        return ExitCodeFor(SendRadioPreset(env.host, *RadioChannelFromNumber(args->channel), password));
-      });
+  CLI::App* radio =
+      commands.Add("radio", "A radio channel preset: the password, the channel and the module's parameters",
+                   [args](CommandEnv& env) {
+                     const std::string& password =
+                         args->passwordOption->count() > 0 ? args->password : env.settings.radioPassword;
+                     return RunDirectJob(env, [&env, &args, &password] {
+                       return SendRadioPreset(env.host, *RadioChannelFromNumber(args->channel), password);
+                     });
+                   });
   radio->add_option("--channel", args->channel, "0, 25 or 49")
       ->type_name("CHANNEL")
       ->required()

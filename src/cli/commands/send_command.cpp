@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
+#include "cli/commands/file_job.h"
 #include "cli/exit_codes.h"
 #include "cli/line_input.h"
 #include "transfer/direct_commands.h"
@@ -17,13 +18,19 @@ void AddSendCommand(CommandSet& commands) {
       commands.Add("send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
         // A copy: with several printers each worker runs this action with its own input.
         std::vector<std::string> toSend = *lines;
+        WatchInterrupts(env);
         if (toSend.empty()) {
           if (env.console.interactive) {
             env.host.Inform("Type the lines to send; end with Ctrl-D.");
           }
+          // Ctrl-C cuts the read short (it is not restarted): what came so far is not sent.
           toSend = ReadLines(env.console.in);
+          if (env.interrupt.requested && env.interrupt.requested()) {
+            env.host.Tell("Interrupted; nothing was sent");
+            return kExitFailed;
+          }
         }
-        return ExitCodeFor(SendLines(env.host, toSend));
+        return RunDirectJob(env, [&env, &toSend] { return SendLines(env.host, toSend); });
       });
   send->add_option("LINE", *lines,
                    "The lines to send (an empty argument sends CR LF alone); without any, "

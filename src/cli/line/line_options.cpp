@@ -12,7 +12,12 @@ void AddLineOptions(CLI::App& app, LineOptions& options) {
                "With several printers: stop the others at the first failure (default: they go on)");
   app.add_option("--log-dir", options.logDir,
                  "Append a log per printer (LABEL.log) and a summary per run (summary.log) in DIR")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(CLI::Validator(
+          [](std::string& dir) {
+            return dir.empty() ? std::string("names no folder (give DIR)") : std::string();
+          },
+          ""));
   app.add_flag("--station", options.station,
                "Wait for each printer to appear, run the job, wait for it to go away, and start over "
                "until Ctrl-C; counts passes and failures per printer");

@@ -89,6 +89,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
 
   Settings settings = job.settings;
   if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
   GlobalOptions options = job.options;
   options.portEntry = spec.entry;
   options.device = spec.device;

@@ -71,6 +71,11 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
       throw PrinterListError(where + "the label is " + std::to_string(fields[0].size()) +
                              " characters long; at most " + std::to_string(kMaxLabelLength));
     }
+    if (fields.size() == 3 && IsTcpDevice(fields[2])) {
+      if (const TcpAddressParse parsed = ParseTcpDevice(fields[2]); !parsed.address) {
+        throw PrinterListError(where + parsed.problem);
+      }
+    }
     printers.push_back({fields[0], entry, fields.size() == 3 ? fields[2] : std::string(),
                         source + ":" + std::to_string(number)});
   }
@@ -79,6 +84,11 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
 }
 
 std::vector<PrinterSpec> ReadPrintersFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw PrinterListError("The printers file \"" + path +
+                           "\" is a folder; name a file (LABEL ENTRY [DEVICE] a line)");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) throw PrinterListError("Cannot read the printers file \"" + path + "\"");
   std::ostringstream text;

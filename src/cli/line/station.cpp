@@ -34,6 +34,7 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   const PrinterSpec spec = job.board.Spec(index);
   Settings settings = job.settings;
   if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
 
   // A network printer has no node: it is there while it accepts a connection.
   const auto chosen = ChosenPortDevice(spec.entry, settings);

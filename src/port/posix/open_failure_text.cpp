@@ -9,9 +9,12 @@
 namespace zelt {
 namespace {
 
-std::string SetDeviceHint(const std::string& entry, const std::string& settingsPath,
-                          PortDeviceSource source) {
-  if (source == PortDeviceSource::CommandLine) return "check the path given with --device";
+std::string SetDeviceHint(const std::string& entry, const std::string& settingsPath, PortDeviceSource source,
+                          const std::string& sourceDetail) {
+  if (source == PortDeviceSource::CommandLine) {
+    if (sourceDetail.empty() || sourceDetail == "--device") return "check the path given with --device";
+    return "check the device at " + sourceDetail;
+  }
   return "set the device for " + entry + " in " + settingsPath + " [ports] or " +
          PortEnvironmentVariable(entry);
 }
@@ -23,7 +26,8 @@ std::string PortLabel(const std::string& entry, const std::string& device) {
 }
 
 std::string OpenFailureText(const std::string& entry, const std::string& device, int error,
-                            const std::string& settingsPath, PortDeviceSource source) {
+                            const std::string& settingsPath, PortDeviceSource source,
+                            const std::string& sourceDetail) {
   if (error == EBUSY || error == EWOULDBLOCK) return InUseText(PortLabel(entry, device));
   std::string text = PortLabel(entry, device) + ": " + std::strerror(error);
   switch (error) {
@@ -33,12 +37,14 @@ std::string OpenFailureText(const std::string& entry, const std::string& device,
              " (add your user to the dialout group for serial ports, or the lp group for "
              "/dev/lp* and /dev/usb/lp*)";
     case ENOENT:
-    case ENOTDIR: return text + " (no such device; " + SetDeviceHint(entry, settingsPath, source) + ")";
+    case ENOTDIR:
+      return text + " (no such device; " + SetDeviceHint(entry, settingsPath, source, sourceDetail) + ")";
     case ENXIO:
     case ENODEV:
     case EIO:
       // A serial node without hardware behind it, an unplugged adapter, a FIFO nobody reads.
-      return text + " (nothing answers at this device; " + SetDeviceHint(entry, settingsPath, source) + ")";
+      return text + " (nothing answers at this device; " +
+             SetDeviceHint(entry, settingsPath, source, sourceDetail) + ")";
     default: return text;
   }
 }

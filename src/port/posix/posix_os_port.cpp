@@ -70,8 +70,8 @@ bool PosixOsPort::Open(bool startsJob) {
   // carrier while opening.
   const int fd = open(device_.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return Fail(
-        OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(), device_.source));
+    return Fail(OpenFailureText(device_.entry, device_.device, errno, SettingsPathForHints(), device_.source,
+                                device_.sourceDetail));
   }
 
   // The advisory lock keeps two programs from interleaving bytes on any kind of device;

@@ -10,6 +10,7 @@
 
 #include "e2e/printer_sim_process.h"
 #include "e2e/zelt_dl_fixture.h"
+#include "support/json_check.h"
 
 namespace zelt::test {
 namespace {
@@ -114,6 +115,39 @@ TEST_F(ZeltDlLineTest, ThreePrintersOneMissing) {
       ++runs;
     EXPECT_EQ(runs, static_cast<std::size_t>(run)) << summary;
   }
+}
+
+// A printers file in Latin-1: every JSON line is valid UTF-8 and parses, the bytes read
+// as Latin-1; a device that does not open is pointed back to its line of the file.
+TEST_F(ZeltDlLineTest, JsonStaysUtf8ForALatin1PrintersFile) {
+  const std::string image = Firmware(500);
+  PtyPair second;
+  const std::string absent = (folder_ /
+                              "abs\xFF"
+                              "ent")
+                                 .string();
+  const fs::path printers = WriteFile("bench-\xE9.txt",
+                                      "u\xFFv COM1\n"
+                                      "l\xE9"
+                                      "ft COM2 " +
+                                          second.SlavePath() +
+                                          "\n"
+                                          "caf\xC3\xA9 COM3 " +
+                                          absent + "\n");
+  const ChildResult line = Run({"--printers", printers.string(), "--progress", "json", "firmware", image});
+  EXPECT_EQ(line.exitCode, 1) << line.err;
+  const std::vector<std::string> objects = Lines(line.err);
+  ASSERT_GT(objects.size(), 3u);
+  for (const std::string& object : objects) EXPECT_EQ(JsonCheck::Problem(object), "") << object;
+  EXPECT_NE(line.err.find(R"({"label":"u\u00FFv")"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find(R"("label":"l\u00E9ft")"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find("\"label\":\"caf\xC3\xA9\""), std::string::npos) << line.err;  // UTF-8 kept
+  EXPECT_NE(line.err.find(R"(abs\u00FFent)"), std::string::npos) << line.err;
+  EXPECT_NE(objects.back().find("\"passed\":2,\"failed\":1"), std::string::npos) << objects.back();
+  // The open failure names the file's line, not --device.
+  EXPECT_NE(line.err.find(R"(check the device at )"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find(R"(bench-\u00E9.txt:3)"), std::string::npos) << line.err;
+  EXPECT_EQ(line.err.find("--device"), std::string::npos) << line.err;
 }
 
 // Without a terminal: one line per printer and state; a port named twice is refused.

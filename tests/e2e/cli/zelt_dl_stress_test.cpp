@@ -113,6 +113,25 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
   if (release >= 0) close(release);
 }
 
+// send still waiting for its lines on standard input ends on a signal like the
+// downloads, and sends nothing. (A job blocked on the printer: CliRunTest.)
+TEST_F(ZeltDlStressTest, OneSignalEndsASendWaitingOnStandardInput) {
+  ChildRun run;
+  run.args = {"--port", "COM1", "send"};
+  run.stdinStaysOpen = true;
+  SteadyClock::time_point signalled;
+  run.whileRunning = [&](pid_t child) {
+    std::this_thread::sleep_for(700ms);
+    signalled = SteadyClock::now();
+    kill(child, SIGINT);
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_LT(SteadyClock::now() - signalled, 1500ms);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err, "Interrupted; nothing was sent\n");
+  ExpectPortFree();
+}
+
 // A FIFO as the device whose reader goes away: the write fails with its reason.
 TEST_F(ZeltDlStressTest, ABrokenPipeToThePrinterIsAWriteFailureWithItsReason) {
   const std::string device = Fifo("printer");

@@ -42,7 +42,7 @@ TEST(CliProgressFormatTest, JsonLineCarriesJobPassFiguresAndTheFinalMark) {
   EXPECT_EQ(ProgressJsonLine("firmware", 2, {1300, 1300, std::nullopt}, true),
             R"({"job":"firmware","pass":2,"sent":1300,"total":1300,"rate":0,"final":true})");
   EXPECT_EQ(ProgressJsonLine("a\"b\\\n", 0, {}, false),
-            R"({"job":"a\"b\\\u000a","sent":0,"total":0,"rate":0})");
+            R"({"job":"a\"b\\\u000A","sent":0,"total":0,"rate":0})");
 }
 
 TEST(CliProgressDisplayTest, RedrawsAtMostFiveTimesASecondAndAlwaysAtTheEnd) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -246,10 +247,65 @@ TEST(CliRunTest, CtrlCEndsADownloadWithThePortClosedAndSaysHowFarItGot) {
     EXPECT_FALSE(run.device.isOpen);
     EXPECT_LT(run.device.writes.size(), static_cast<std::size_t>(c.interruptAfterWrites + 64));
   }
+}
 
-  CliRun direct;  // the other commands leave Ctrl-C to end the program as usual
-  EXPECT_EQ(direct.Run({"init"}), 0);
-  EXPECT_EQ(direct.interruptArmed, 0);
+// The commands without a file end on Ctrl-C as the downloads do: a message, exit 1, the
+// port closed; a send still reading its lines from standard input sends nothing.
+TEST(CliRunTest, CtrlCEndsTheDirectCommandsWithThePortClosed) {
+  const std::vector<std::vector<std::string>> stalled = {
+      {"init"}, {"send", "hello"}, {"change-mode"}, {"read", "start"}, {"radio", "--channel", "25"}};
+  for (const auto& args : stalled) {
+    SCOPED_TRACE(args.front());
+    CliRun run;
+    run.settings.radioPassword = "1234";
+    run.device.failWriteNumber = 0;  // the first write blocks
+    run.device.failingWriteStalls = true;
+    run.interruptWhen = [&run] { return run.device.stalled; };
+    std::vector<std::string> all = {"-q", "--port", "LPT1"};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(run.Run(all), 1);
+    EXPECT_EQ(run.err.str(), "Interrupted; the port is closed\n");
+    EXPECT_GE(run.interruptArmed, 1);
+    EXPECT_FALSE(run.device.isOpen);
+  }
+
+  CliRun reading;  // Ctrl-C cut the read of standard input short
+  reading.in.str("first\nsec");
+  reading.interruptWhen = [] { return true; };
+  EXPECT_EQ(reading.Run({"-q", "--port", "LPT1", "send"}), 1);
+  EXPECT_EQ(reading.err.str(), "Interrupted; nothing was sent\n");
+  EXPECT_TRUE(reading.device.opened.empty());
+}
+
+// Usage errors name what is wrong and what to write instead; none opens the port.
+TEST(CliRunTest, UsageMessagesSayWhatToWrite) {
+  const TempFile badPrinters(std::string("left LPT1 tcp://::1:9100\n"));
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // a part of it
+  } cases[] = {
+      {{"--connect-timeout", "1e9", "init"}, "at most 86400"},
+      {{"--stall-timeout", "0x2", "init"}, "decimal number of seconds"},
+      {{"--drain-timeout", "inf", "init"}, "at most 86400"},
+      {{"--cts-timeout", "0x2", "init"}, "from 0 to 86400"},
+      {{"--device", "tcp://::1:9100", "init"}, "tcp://[::1]:9100"},
+      {{"--device", "tcp://host:0", "init"}, "'0' is not a TCP port"},
+      {{"--device", "tcp://", "init"}, "no printer host given"},
+      {{"--printers", folder, "init"}, "is a folder"},
+      {{"--printers", badPrinters.Path(), "init"}, badPrinters.Path() + ":1: tcp://::1:9100"},
+      {{"--port", "LPT1", "--log-dir", "", "init"}, "--log-dir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliRun run;
+    EXPECT_EQ(run.Run(c.args), 2);
+    EXPECT_NE(run.err.str().find(c.message), std::string::npos) << run.err.str();
+    EXPECT_TRUE(run.device.opened.empty());
+  }
+  CliRun help;  // the limit is in the help too
+  EXPECT_EQ(help.Run({"--help"}), 0);
+  EXPECT_NE(help.out.str().find("at most 86400"), std::string::npos);
 }
 
 TEST(CliRunTest, DlFirmwareWaitsOutTheCountdownAfterItsStatusLine) {

@@ -30,6 +30,10 @@ TEST(TcpDevice, ReadsHostsPortsAndIpv6Literals) {
       {"tcp://host:91a0", std::nullopt, "'91a0' is not a TCP port"},
       {"tcp://host:", std::nullopt, "'' is not a TCP port"},
       {"tcp://::1", std::nullopt, "an IPv6 address goes in brackets: tcp://[::1]:9100"},
+      // The suggestion keeps the address the user meant, not the port glued to it.
+      {"tcp://::1:9100", std::nullopt, "brackets: tcp://[::1]:9100"},
+      {"tcp://2001:db8::7:9101", std::nullopt, "brackets: tcp://[2001:db8::7]:9101"},
+      {"tcp://fe80::1", std::nullopt, "brackets: tcp://[fe80::1]:9100"},
       {"tcp://[::1", std::nullopt, "needs its closing ']'"},
       {"tcp://[::1]9100", std::nullopt, "expected ':PORT' after ']'"},
       {"tcp://[printer]", std::nullopt, "'printer' is not an IPv6 address"},
@@ -151,6 +155,9 @@ TEST(NetworkSettings, TimeOutsComeFromTheNetworkSection) {
   }
   EXPECT_FALSE(ParseTimeoutSeconds("nan"));
   EXPECT_FALSE(ParseTimeoutSeconds("1e9"));
+  // A number of seconds is decimal, whatever strtod would also take.
+  for (const char* text : {"0x2", "0X10", " 2", "inf", "2 "}) EXPECT_FALSE(ParseTimeoutSeconds(text)) << text;
+  EXPECT_EQ(ParseTimeoutSeconds("1e3"), std::chrono::milliseconds(1000000));
   EXPECT_EQ(ParseTimeoutSeconds("0.0001"), std::chrono::milliseconds(1));
 }
 
