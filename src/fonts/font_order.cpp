@@ -19,7 +19,7 @@ std::string LocaleUpperCase(const std::string& text, const std::locale& locale) 
   return upper;
 }
 
-LocaleCaseInsensitiveLess::LocaleCaseInsensitiveLess(std::locale locale) : locale_(std::move(locale)) {}
+LocaleCaseInsensitiveLess::LocaleCaseInsensitiveLess(const std::locale& locale) : locale_(locale) {}
 
 std::string LocaleCaseInsensitiveLess::Fold(const std::string& text) const {
   std::string folded = text;

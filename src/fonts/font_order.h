@@ -19,7 +19,7 @@ std::string LocaleUpperCase(const std::string& text, const std::locale& locale);
 // with the locale's ctype rules and then compared with the locale's collation.
 class LocaleCaseInsensitiveLess {
  public:
-  explicit LocaleCaseInsensitiveLess(std::locale locale);
+  explicit LocaleCaseInsensitiveLess(const std::locale& locale);
   bool operator()(const std::string& a, const std::string& b) const;
   // <0, 0 or >0 like strcmp.
   int Compare(const std::string& a, const std::string& b) const;

@@ -18,8 +18,8 @@ bool Qualifies(const std::string& name, const std::string& data, const std::loca
 std::string FontFolder(const std::string& windowsDirectory) { return windowsDirectory + "\\Fonts\\"; }
 
 RegistryFontCatalog::RegistryFontCatalog(const Registry& registry, std::string windowsDirectory,
-                                         std::locale locale)
-    : registry_(registry), windowsDirectory_(std::move(windowsDirectory)), locale_(std::move(locale)) {}
+                                         const std::locale& locale)
+    : registry_(registry), windowsDirectory_(std::move(windowsDirectory)), locale_(locale) {}
 
 std::optional<std::vector<FontEntry>> RegistryFontCatalog::List() {
   const std::string folder = FontFolder(windowsDirectory_);

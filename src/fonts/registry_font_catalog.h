@@ -21,7 +21,7 @@ std::string FontFolder(const std::string& windowsDirectory);
 class RegistryFontCatalog final : public FontCatalog {
  public:
   RegistryFontCatalog(const Registry& registry, std::string windowsDirectory,
-                      std::locale locale = UserLocale());
+                      const std::locale& locale = UserLocale());
   std::optional<std::vector<FontEntry>> List() override;
 
  private:

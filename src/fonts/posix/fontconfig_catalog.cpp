@@ -66,18 +66,18 @@ struct FontconfigCatalog::Config {
   }
 };
 
-FontconfigCatalog::FontconfigCatalog(std::locale locale)
-    : FontconfigCatalog(std::make_unique<Config>(), std::move(locale)) {
+FontconfigCatalog::FontconfigCatalog(const std::locale& locale)
+    : FontconfigCatalog(std::make_unique<Config>(), locale) {
   config_->config = FcInitLoadConfigAndFonts();
 }
 
-FontconfigCatalog::FontconfigCatalog(std::unique_ptr<Config> config, std::locale locale)
-    : config_(std::move(config)), locale_(std::move(locale)) {}
+FontconfigCatalog::FontconfigCatalog(std::unique_ptr<Config> config, const std::locale& locale)
+    : config_(std::move(config)), locale_(locale) {}
 
 FontconfigCatalog::~FontconfigCatalog() = default;
 
 std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::string& configFile,
-                                                                     std::locale locale) {
+                                                                     const std::locale& locale) {
   auto config = std::make_unique<Config>();
   config->config = FcConfigCreate();
   if (!config->config ||
@@ -85,7 +85,7 @@ std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::
       !FcConfigBuildFonts(config->config)) {
     throw FontFileError("fontconfig cannot load the configuration '" + configFile + "'");
   }
-  return std::unique_ptr<FontconfigCatalog>(new FontconfigCatalog(std::move(config), std::move(locale)));
+  return std::unique_ptr<FontconfigCatalog>(new FontconfigCatalog(std::move(config), locale));
 }
 
 std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {

@@ -25,11 +25,11 @@ bool HasTrueTypeExtension(const std::string& path);
 class FontconfigCatalog final : public FontCatalog {
  public:
   // The system's fontconfig configuration.
-  explicit FontconfigCatalog(std::locale locale = UserLocale());
+  explicit FontconfigCatalog(const std::locale& locale = UserLocale());
   // A configuration of its own from `configFile` (a fonts.conf); the system's fonts
   // are not looked at unless that file names them.
   static std::unique_ptr<FontconfigCatalog> FromConfigFile(const std::string& configFile,
-                                                           std::locale locale = UserLocale());
+                                                           const std::locale& locale = UserLocale());
   ~FontconfigCatalog() override;
   FontconfigCatalog(const FontconfigCatalog&) = delete;
   FontconfigCatalog& operator=(const FontconfigCatalog&) = delete;
@@ -38,7 +38,7 @@ class FontconfigCatalog final : public FontCatalog {
 
  private:
   struct Config;
-  FontconfigCatalog(std::unique_ptr<Config> config, std::locale locale);
+  FontconfigCatalog(std::unique_ptr<Config> config, const std::locale& locale);
   std::unique_ptr<Config> config_;
   std::locale locale_;
 };

@@ -6,7 +6,7 @@
 namespace zelt {
 
 std::string PortEntryOfName(const std::string& name) {
-  const std::string upper = UpperCase(name);
+  std::string upper = UpperCase(name);  // returned: not const, so it moves
   if (upper == "LPT1" || upper == "USB" || SerialPortNumber(upper) > 0) return upper;
   return {};
 }

@@ -65,6 +65,7 @@ std::vector<ListedSerialDevice> ListSerialDevices(const std::string& devRoot) {
   std::sort(nodes.begin(), nodes.end(), NaturalLess);
 
   std::vector<ListedSerialDevice> devices;
+  devices.reserve(nodes.size());
   for (const std::string& name : nodes) devices.push_back({(fs::path(devRoot) / name).string(), {}});
 
   std::vector<fs::path> links;

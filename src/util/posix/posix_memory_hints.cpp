@@ -10,10 +10,12 @@ namespace zelt {
 void PrepareToFill(void* data, std::size_t size) {
   const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   // madvise takes whole pages: the pages that lie entirely inside the buffer.
-  const auto start = (reinterpret_cast<std::uintptr_t>(data) + pageSize - 1) & ~(pageSize - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(pageSize - 1);
+  const auto address = reinterpret_cast<std::uintptr_t>(data);
+  const auto start = (address + pageSize - 1) & ~(pageSize - 1);
+  const auto end = (address + size) & ~(pageSize - 1);
   if (end <= start) return;
-  void* const pages = reinterpret_cast<void*>(start);
+  // The page address as an offset into the buffer, so the pointer keeps its origin.
+  void* const pages = static_cast<char*>(data) + (start - address);
   const std::size_t length = end - start;
 #if defined(MADV_HUGEPAGE)
   madvise(pages, length, MADV_HUGEPAGE);
