@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "app/core/app_title.h"
-#include "port/interruption.h"
+#include "util/interruption.h"
 
 namespace zelt::app {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/core/app_title.h"
-#include "port/interruption.h"
+#include "util/interruption.h"
 
 namespace zelt::app {
 

@@ -1,5 +1,7 @@
 #include "cli/line/line_board.h"
 
+#include <algorithm>
+
 namespace zelt::cli {
 
 const char* StateText(PrinterState state) {
@@ -93,10 +95,10 @@ void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t t
   row.total = total;
 }
 
-void LineBoard::AddWireBytes(std::size_t index, std::size_t count) {
+void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
   std::lock_guard lock(mutex_);
   PrinterRow& row = rows_.at(index);
-  row.wireBytes += static_cast<std::int64_t>(count);
+  row.wireBytes = std::max<std::int64_t>(0, row.wireBytes + count);
   SetStateLocked(row, PrinterState::Sending);
 }
 

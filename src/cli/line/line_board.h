@@ -35,7 +35,7 @@ struct PrinterRow {
   PrinterState state = PrinterState::Waiting;
   std::int64_t sent = 0;       // body bytes of the download, as its progress shows them
   std::int64_t total = 0;      // the body's size; 0 before a download starts
-  std::int64_t wireBytes = 0;  // every byte written to the port in this job
+  std::int64_t wireBytes = 0;  // bytes written in this job (a network printer: acknowledged)
   std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
   std::string statusLine;   // what a single run would print on standard output
   std::string error;        // the job's messages on failure, joined
@@ -74,7 +74,8 @@ class LineBoard {
   void SetState(std::size_t index, PrinterState state);
   void EndJob(std::size_t index, PrinterState result);
   void SetProgress(std::size_t index, std::int64_t sent, std::int64_t total);
-  void AddWireBytes(std::size_t index, std::size_t count);
+  // Bytes the printer took; negative when a network printer never acknowledged some.
+  void AddWireBytes(std::size_t index, std::int64_t count);
   void AddStatusLine(std::size_t index, const std::string& line);
   void AddMessage(std::size_t index, const std::string& text);
   void AddProgressJson(std::size_t index, const std::string& json);

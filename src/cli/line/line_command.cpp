@@ -8,6 +8,7 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/line_run.h"
 #include "cli/line/printer_spec.h"
+#include "cli/line/station.h"
 
 namespace zelt::cli {
 namespace {
@@ -67,6 +68,11 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
     CheckPrintersDistinct(printers, settings);
   } catch (const PrinterListError& error) {
     return UsageError(system, error.what());
+  }
+  if (line.station) {
+    const std::string unusable =
+        UnusableStationDevice(printers, settings, system.listPorts ? system.listPorts : ListPorts);
+    if (!unusable.empty()) return UsageError(system, unusable);
   }
 
   std::string commandLine;

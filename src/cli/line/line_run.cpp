@@ -159,6 +159,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   const Console& console = system.console;
   const Settings& settings = request.settings;
 
+  const auto listPorts = system.listPorts ? system.listPorts : ListPorts;
   LineBoard board;
   const bool scanUsb = ScansUsb(request);
   if (!scanUsb) {
@@ -174,7 +175,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
                     mode,           standardInput,   stopRequested};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
-    RunStationUntilStopped({job, scanUsb, system.listPorts ? system.listPorts : ListPorts, redraw});
+    RunStationUntilStopped({job, scanUsb, listPorts, redraw});
   } else {
     RunWorkers(job, request.line.failFast, redraw);
   }

@@ -52,17 +52,34 @@ class LineSinkBuffer final : public std::streambuf {
 // The OS layer of one printer, counting what reaches the port.
 class CountingOsPort final : public ForwardingOsPort {
  public:
-  CountingOsPort(std::unique_ptr<OsPort> inner, std::function<void(std::size_t)> written)
+  CountingOsPort(std::unique_ptr<OsPort> inner, std::function<void(std::int64_t)> written)
       : ForwardingOsPort(std::move(inner)), written_(std::move(written)) {}
 
   bool Write(const std::uint8_t* data, std::size_t count) override {
     const bool written = Inner().Write(data, count);
-    written_(written ? count : Inner().LastWriteAccepted());
+    written_(static_cast<std::int64_t>(written ? count : Inner().LastWriteAccepted()));
+    if (!written) TakeBackUnacknowledged();
     return written;
   }
 
+  bool Finish() override {
+    const bool acknowledged = Inner().Finish();
+    if (!acknowledged) TakeBackUnacknowledged();
+    return acknowledged;
+  }
+
  private:
-  std::function<void(std::size_t)> written_;
+  // A network printer that failed never got what the system still held for it: the
+  // count is what it acknowledged, as the job's own "N of M bytes" says.
+  void TakeBackUnacknowledged() {
+    const std::size_t unacknowledged = Inner().Unacknowledged();
+    if (unacknowledged <= takenBack_) return;
+    written_(-static_cast<std::int64_t>(unacknowledged - takenBack_));
+    takenBack_ = unacknowledged;
+  }
+
+  std::function<void(std::int64_t)> written_;
+  std::size_t takenBack_ = 0;
 };
 
 }  // namespace
@@ -113,7 +130,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
       options,
       [&system, &settings, &board, index] {
         return std::make_unique<CountingOsPort>(
-            system.makeOsPort(settings), [&board, index](std::size_t n) { board.AddWireBytes(index, n); });
+            system.makeOsPort(settings), [&board, index](std::int64_t n) { board.AddWireBytes(index, n); });
       },
       console, system.clock);
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);

@@ -67,6 +67,23 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
 
 }  // namespace
 
+std::string UnusableStationDevice(const std::vector<PrinterSpec>& printers, const Settings& settings,
+                                  const std::function<PortListing(const Settings&)>& listPorts) {
+  for (const PrinterSpec& printer : printers) {
+    Settings own = settings;
+    if (!printer.device.empty()) own.runDevices[printer.entry] = printer.device;
+    for (const ListedPortEntry& entry : listPorts(own).entries) {
+      if (entry.entry != printer.entry || entry.unusable.empty()) continue;
+      const std::string where = printer.origin.empty() ? std::string() : printer.origin + " ";
+      return "The device of " + where + "'" + printer.label + "', " + entry.device + ", is " +
+             entry.unusable +
+             ": a station waits for a printer's device to appear, and this one never will; name the "
+             "printer's device";
+    }
+  }
+  return {};
+}
+
 void RunStation(const StationSetup& setup) {
   const LineJob& job = setup.job;
   std::vector<std::thread> workers;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "cli/line/line_worker.h"
 #include "port/port_listing.h"
@@ -15,6 +17,11 @@ struct StationSetup {
   std::function<PortListing(const Settings&)> listPorts;
   std::function<void()> redraw;  // the live table, when there is one
 };
+
+// Why one of the printers can never appear (its device is a folder or a socket), or
+// empty: such a station is refused before it starts instead of waiting for ever.
+std::string UnusableStationDevice(const std::vector<PrinterSpec>& printers, const Settings& settings,
+                                  const std::function<PortListing(const Settings&)>& listPorts);
 
 // Serves the printers until Ctrl-C; returns when every worker has ended with its port
 // closed.

@@ -292,6 +292,29 @@ TEST_F(NetworkPrinterTest, APrinterThatClosesIsToldWhatItAcknowledged) {
   }
 }
 
+// In a line the BYTES column and the summary's `bytes` are the same count: what the
+// printer acknowledged, not what the system took.
+TEST_F(NetworkPrinterTest, ALineCountsWhatAPrinterThatClosesAcknowledged) {
+  constexpr int kReceiveBuffer = 4096;  // Linux doubles it
+  constexpr std::size_t kSize = std::size_t{8} << 20;
+  RecordingPrinter printer("127.0.0.1", {.closeAfter = 20000, .receiveBuffer = kReceiveBuffer});
+  ASSERT_TRUE(printer.Ok());
+  const std::string printers = File("bench.txt", "a USB " + printer.Device() + "\n");
+  const ChildResult result =
+      Run({"--printers", printers, "--progress", "json", "raw", File("job.prn", Pattern(kSize))});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  const auto streams = printer.Streams(2, 10s);
+  ASSERT_EQ(streams.size(), 2u);
+  const std::size_t read = streams[0].size() + streams[1].size();
+
+  std::smatch match;
+  const std::string all = result.out + result.err;
+  ASSERT_TRUE(std::regex_search(all, match, std::regex("\\{\"summary\":.*\"bytes\":([0-9]+)"))) << all;
+  const std::size_t counted = std::stoul(match[1].str());
+  EXPECT_GE(counted + 1, read) << all;
+  EXPECT_LE(counted, read + 2 * kReceiveBuffer) << all;
+}
+
 // Ctrl-C or SIGTERM while a printer does not answer the connection ends the run at once,
 // not when the connect time-out runs out; alone and in a line.
 TEST_F(NetworkPrinterTest, AStopEndsAConnectThatGetsNoAnswer) {

@@ -175,6 +175,9 @@ TEST_F(ZeltDlLineTest, StateLinesAndUsageErrors) {
        "bad.txt:2: unknown port entry"},
       {{"--port", "COM1", "--port", "COM2", "--device", "/dev/null", "init"},
        "--device names the device of one"},
+      // A station would wait for ever for these to appear.
+      {{"--station", "--printers", WriteFile("folder.txt", "a COM1 /tmp\n").string(), "init"},
+       "folder.txt:1 'a', /tmp, is a folder: a station waits"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.message);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/core/job_buttons.h"
-#include "port/interruption.h"
 #include "support/fake_os_port.h"
 #include "support/recording_transfer_host.h"
+#include "util/interruption.h"
 
 namespace zelt::app {
 namespace {

@@ -29,8 +29,10 @@ TEST(PosixTcpLink, APrinterThatAnswersButTakesNoDataIsEndedByTheUsersTimeOut) {
     std::size_t bytes;  // more than the buffers hold: the write stalls; else the drain waits
     std::string says;
   } cases[] = {
-      {"write", std::size_t{32} << 20, "the printer stopped taking data: nothing went out for 3 s while it still answers"},
-      {"drain", 12000, "within 3 s (--drain-timeout, drain_timeout in [network]); it still answers but takes no data"},
+      {"write", std::size_t{32} << 20,
+       "the printer stopped taking data: nothing went out for 3 s while it still answers"},
+      {"drain", 12000,
+       "within 3 s (--drain-timeout, drain_timeout in [network]); it still answers but takes no data"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
