@@ -386,11 +386,12 @@ TEST(LineRunTest, ALargeBenchGrowsLinearlyAndStopsAtOnce) {
     EXPECT_EQ(bench.Run({"--printers", printers, "init"}), 0) << bench.err.str().substr(0, 2000);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  const double small = std::min(seconds(1'000), seconds(1'000));
-  const double large = seconds(10'000);
-  EXPECT_LT(large, 30 * small) << "1,000 printers " << small << " s, 10,000 printers " << large << " s";
+  // Large enough that a quadratic cost shows (a hundredfold), small enough for Wine.
+  const double small = std::min(seconds(400), seconds(400));
+  const double large = seconds(4'000);
+  EXPECT_LT(large, 30 * small) << "400 printers " << small << " s, 4,000 printers " << large << " s";
 
-  const std::string printers = folder.Write("stopped.txt", BenchText(10'000));
+  const std::string printers = folder.Write("stopped.txt", BenchText(4'000));
   LineBench bench;
   bench.stop = [&bench] {
     std::lock_guard lock(bench.mutex);
@@ -398,7 +399,7 @@ TEST(LineRunTest, ALargeBenchGrowsLinearlyAndStopsAtOnce) {
   };
   EXPECT_EQ(bench.Run({"--printers", printers, "init"}), 1);
   std::lock_guard lock(bench.mutex);
-  EXPECT_LT(bench.timeouts.size(), 10'000u);
+  EXPECT_LT(bench.timeouts.size(), 4'000u);
   EXPECT_NE(bench.out.str().find("not run"), std::string::npos);
 }
 
