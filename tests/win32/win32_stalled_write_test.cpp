@@ -10,10 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/app/cli_app.h"
 #include "port/system_os_port.h"
 #include "port/tcom.h"
 #include "port/win32/win32_os_port.h"
@@ -181,6 +183,38 @@ TEST(Win32StalledWrite, TheLinkEndsAStoppedWriteAsInterruptedWithThePortClosed) 
   const std::vector<std::uint8_t> received = printer.Received();
   EXPECT_EQ(received.size(), wentOut);
   EXPECT_TRUE(std::equal(received.begin(), received.end(), bytes.begin()));
+}
+
+// zelt-dl as the operator runs it: Ctrl-C during a download to a printer that stopped
+// taking data ends the program within a second, the port closed.
+TEST(Win32StalledWrite, CtrlCEndsADownloadThatThePrinterStoppedTaking) {
+  StalledPrinter printer;
+  ASSERT_TRUE(printer.Ready());
+  const std::size_t size = 1 << 20;
+  const test::TempFile image(test::PatternBytes(size));
+  Operator ctrlC(500ms);
+  SystemClock clock;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const cli::CliSystem system{
+      {in, out, err, false, false},
+      clock,
+      [](const Settings& settings) { return MakeSystemOsPort(settings); },
+      [] { return Settings{}; },
+      {[] {}, ctrlC.Request()},
+  };
+  const std::string imagePath = image.Path();
+  const char* argv[] = {"zelt-dl",  "--port",         "LPT1", "--device", printer.Name().c_str(),
+                        "firmware", imagePath.c_str()};
+  const int status = cli::RunCli(7, argv, system);
+  EXPECT_LT(ctrlC.After(Steady::now()), 1s);
+  EXPECT_EQ(status, 1) << err.str();
+  EXPECT_NE(err.str().find("Interrupted: the download stopped part-way; the port is closed"),
+            std::string::npos)
+      << err.str();
+  const std::size_t received = printer.Received().size();  // all of it: the port is closed
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, size);
 }
 
 }  // namespace
