@@ -84,7 +84,7 @@ class Operator {
   std::function<bool()> Request() {
     return [this] { return stop_.load(); };
   }
-  // How long after the stop request `when` was.
+  // How long after the stop request `when` was; negative when it came before.
   Steady::duration After(Steady::time_point when) {
     thread_.join();
     thread_ = std::thread([] {});
@@ -110,7 +110,9 @@ TEST(Win32StalledWrite, AStopRequestEndsTheWriteAndTheCountIsWhatThePrinterGot) 
   ASSERT_TRUE(port.Write(bytes.data(), kTaken)) << port.LastErrorText();
 
   EXPECT_FALSE(port.Write(bytes.data() + kTaken, bytes.size() - kTaken));
-  EXPECT_LT(stopper.After(Steady::now()), 1s);
+  const Steady::duration afterStop = stopper.After(Steady::now());
+  EXPECT_GE(afterStop, 0ms);  // the write waited for the printer until then
+  EXPECT_LT(afterStop, 1s);
   const std::size_t accepted = port.LastWriteAccepted();
   EXPECT_LT(accepted, bytes.size());
   EXPECT_EQ(port.LastErrorText(), "the write was stopped after " + std::to_string(accepted) + " of " +
@@ -145,6 +147,27 @@ TEST(Win32StalledWrite, WithoutAStopTheWriteWaitsUntilThePrinterTakesEveryByte) 
   reader.join();
   port.Close();
   EXPECT_EQ(received, bytes);
+}
+
+// Every byte went into the driver's buffer and then the printer stopped: the close
+// waits for it to take them, until the stop comes; what was written stays written.
+TEST(Win32StalledWrite, AStopRequestEndsTheCloseThatWaitsForThePrinter) {
+  StalledPrinter printer;
+  ASSERT_TRUE(printer.Ready());
+  const std::vector<std::uint8_t> bytes = test::PatternBytes(3000);  // fits the buffer
+  Win32OsPort port(Settings{});
+  Operator stopper(300ms);
+  port.SetStopRequest(stopper.Request());
+  port.Target(printer.Name());
+  ASSERT_TRUE(port.Open(true)) << port.LastErrorText();
+  ASSERT_TRUE(port.Write(bytes.data(), bytes.size())) << port.LastErrorText();
+
+  port.Close();
+  const Steady::duration afterStop = stopper.After(Steady::now());
+  EXPECT_GE(afterStop, 0ms);  // it did wait for the printer
+  EXPECT_LT(afterStop, 1s);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(printer.Received(), bytes);
 }
 
 // The link on the real layer: the job's write ends as stopped (not as a fault), with

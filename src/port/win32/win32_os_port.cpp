@@ -23,6 +23,8 @@ constexpr DWORD kStopCheckMs = 100;
 
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
 
+DWORD WINAPI FlushDevice(void* handle) { return FlushFileBuffers(AsHandle(handle)) ? 0 : GetLastError(); }
+
 }  // namespace
 
 Win32OsPort::Win32OsPort(Settings settings, std::unique_ptr<Registry> registry)
@@ -86,16 +88,36 @@ bool Win32OsPort::Open(bool startsJob) {
   return true;
 }
 
+// A job is done when its bytes have left the computer, not when the driver took them.
+// With a stop request the flush runs on a thread of its own and is cancelled once the
+// stop comes: a printer that stopped taking data would hold the close for ever.
+void Win32OsPort::FlushOrDiscard() {
+  HANDLE device = AsHandle(handle_);
+  if (!stopRequested_) {
+    FlushFileBuffers(device);
+    return;
+  }
+  if (!stopped_ && !StopRequested()) {
+    HANDLE flusher = CreateThread(nullptr, 0, FlushDevice, device, 0, nullptr);
+    if (flusher == nullptr) {
+      FlushFileBuffers(device);
+      return;
+    }
+    while (WaitForSingleObject(flusher, kStopCheckMs) == WAIT_TIMEOUT) {
+      // Asked again every turn: the flush may not have begun when the stop came.
+      if (StopRequested()) CancelSynchronousIo(flusher);
+    }
+    CloseHandle(flusher);
+    if (!StopRequested()) return;
+  }
+  // Nothing the operator stopped may hold the close: a serial port drops what it still
+  // queues.
+  PurgeComm(device, PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
 void Win32OsPort::Close() {
   if (handle_ == nullptr) return;
-  if (stopped_) {
-    // Nothing the operator stopped may hold the close: a serial port drops what it still
-    // queues, and no flush waits for a printer that takes nothing.
-    PurgeComm(AsHandle(handle_), PURGE_TXABORT | PURGE_TXCLEAR);
-  } else {
-    // A job is done when its bytes have left the computer, not when the driver took them.
-    FlushFileBuffers(AsHandle(handle_));
-  }
+  FlushOrDiscard();
   CloseHandle(AsHandle(handle_));
   CloseHandle(AsHandle(written_));
   handle_ = nullptr;

@@ -50,6 +50,7 @@ class Win32OsPort final : public OsPortBackEnd {
   bool FailWithLastError();
   bool Fail(std::string text);
   bool StopRequested() const { return stopRequested_ && stopRequested_(); }
+  void FlushOrDiscard();
   // One overlapped WriteFile, waited for in slices so a stop request can cancel it;
   // `taken` is what the device took, also of a failed or cancelled write.
   bool WriteOnce(const std::uint8_t* data, std::uint32_t count, std::uint32_t& taken);
@@ -60,7 +61,7 @@ class Win32OsPort final : public OsPortBackEnd {
   void* written_ = nullptr;  // the event an overlapped write signals; lives with the handle
   // Overlapped writes to a plain file say where they go: the end of what was written.
   std::optional<std::uint64_t> fileOffset_;
-  bool stopped_ = false;  // a write was given up: Close discards instead of waiting
+  bool stopped_ = false;  // a write was given up: Close discards instead of flushing
   std::function<bool()> stopRequested_;
   std::string openedName_;
   // The device control block GetCommState last read, so SetCommState changes only the
