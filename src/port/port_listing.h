@@ -24,9 +24,13 @@ struct ListedPortEntry {
 // A USB printer the system knows, matching the vendor ids or not.
 struct ListedUsbPrinter {
   std::string node;       // the device to open ("/dev/usb/lp0")
+  std::string name;       // short, for a row of its own: "lp0", or a Windows instance ("A1B2C3")
   std::string vendorId;   // four upper-case hexadecimal digits
   std::string productId;  // four upper-case hexadecimal digits
   bool vendorMatches = false;
+  // Plugged in now. Windows keeps the interface of every printer it has seen and marks
+  // the plugged-in ones linked; a Linux node exists only while the printer is there.
+  bool present = true;
 };
 
 // A serial device present on the system; target is set for a link (by-id name).

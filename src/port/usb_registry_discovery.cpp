@@ -1,6 +1,8 @@
 #include "port/usb_registry_discovery.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "util/ascii_case.h"
 
@@ -25,6 +27,23 @@ std::string IdAfter(const std::string& upperName, const std::string& tag) {
   const auto at = upperName.find(tag);
   if (at == std::string::npos || upperName.size() < at + tag.size() + 4) return {};
   return upperName.substr(at + tag.size(), 4);
+}
+
+// The instance of "##?#USB#VID_2D84&PID_0001#A1B2C3#{28d...}" (the printer's serial
+// number, or the name Windows made up for one without), the second field after "USB".
+std::string InstanceOf(const std::string& keyName) {
+  std::vector<std::string> fields(1);
+  for (const char c : keyName) {
+    if (c == '#') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  for (std::size_t i = 0; i + 2 < fields.size(); ++i) {
+    if (UpperCase(fields[i]) == "USB") return fields[i + 2];
+  }
+  return {};
 }
 
 }  // namespace
@@ -70,9 +89,13 @@ std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry
       const std::string upper = UpperCase(name);
       ListedUsbPrinter printer;
       printer.node = Win32InterfacePath(registry, base + "\\" + name + "\\#");
+      printer.name = InstanceOf(name);
       printer.vendorId = IdAfter(upper, "VID_");
       printer.productId = IdAfter(upper, "PID_");
       printer.vendorMatches = NamesVendor(upper, vendorIds);
+      // Read leniently: a malformed flag is an interface not linked, not the list's end.
+      const auto linked = registry.Value(base + "\\" + name + "\\#\\Control", "Linked");
+      printer.present = linked && linked->type == RegistryValue::Type::Integer && linked->number == 1;
       printers.push_back(printer);
     }
   } catch (const RegistryError&) {

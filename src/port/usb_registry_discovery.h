@@ -22,8 +22,8 @@ std::string CurrentUsbPrinterClassKey(const Registry& registry);
 // when there is none.
 std::string FindUsbPrinterPathInRegistry(const Registry& registry, const UsbVendorIds& vendorIds);
 
-// Every USB printer interface of the class, linked or not, matching the vendor ids or
-// not, in registry order. A registry error ends the list where it happened.
+// Every USB printer interface of the class, linked (present) or not, matching the
+// vendor ids or not, in registry order. A registry error ends the list where it happened.
 std::vector<ListedUsbPrinter> ListUsbPrintersInRegistry(const Registry& registry,
                                                         const UsbVendorIds& vendorIds);
 

@@ -30,6 +30,10 @@ void ScratchKey::AddKey(const std::string& subKey) const {
   RegCloseKey(CreateKey(subKey.empty() ? path_ : path_ + "\\" + subKey));
 }
 
+void ScratchKey::RemoveKey(const std::string& subKey) const {
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, (path_ + "\\" + subKey).c_str());
+}
+
 void ScratchKey::Set(const std::string& subKey, const std::string& name, unsigned long type, const void* data,
                      unsigned long size) const {
   HKEY key = CreateKey(subKey.empty() ? path_ : path_ + "\\" + subKey);
@@ -56,5 +60,28 @@ void ScratchKey::SetBinary(const std::string& subKey, const std::string& name) c
   const unsigned char bytes[] = {1, 2, 3};
   Set(subKey, name, REG_BINARY, bytes, sizeof bytes);
 }
+
+ScratchValue::ScratchValue(std::string path, std::string name)
+    : path_(std::move(path)), name_(std::move(name)) {
+  Remove();  // left over from a killed run
+}
+
+ScratchValue::~ScratchValue() { Remove(); }
+
+void ScratchValue::SetString(const std::string& text) const {
+  HKEY key = nullptr;
+  // Volatile: a key under HARDWARE may only have volatile subkeys.
+  LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) {
+    throw std::runtime_error("cannot create HKLM\\" + path_ + " (" + std::to_string(status) + ")");
+  }
+  status = RegSetValueExA(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) throw std::runtime_error("cannot set " + name_);
+}
+
+void ScratchValue::Remove() const { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, path_.c_str(), name_.c_str()); }
 
 }  // namespace zelt::test

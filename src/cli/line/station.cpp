@@ -97,8 +97,10 @@ void RunStation(const StationSetup& setup) {
   while (!job.stopRequested()) {
     if (setup.scanUsb) {
       for (const ListedUsbPrinter& printer : setup.listPorts(job.settings).usbPrinters) {
-        if (!printer.vendorMatches || usbNodes.count(printer.node) > 0) continue;
-        const std::string label = "USB-" + std::filesystem::path(printer.node).filename().string();
+        if (!printer.vendorMatches || !printer.present || usbNodes.count(printer.node) > 0) continue;
+        const std::string name =
+            printer.name.empty() ? std::filesystem::path(printer.node).filename().string() : printer.name;
+        const std::string label = "USB-" + name;
         const std::size_t index = job.board.Add({label, "USB", printer.node});
         usbNodes[printer.node] = index;
         start(index);

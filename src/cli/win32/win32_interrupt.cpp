@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 
 #include "cli/interrupt.h"
@@ -5,20 +6,23 @@
 namespace zelt::cli {
 namespace {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+// Set on the thread Windows starts for Ctrl-C, read by the jobs on theirs.
+std::atomic<int> interruptRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnInterrupt(int) {
-  interruptRequested = 1;
+  interruptRequested.store(1);
   std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
 
-// Ctrl-C reaches the job between its steps; a blocked WriteFile is not cut short.
+// Ctrl-C reaches the job between its steps and a write the printer does not take (the
+// port waits for it in slices and cancels it); a second Ctrl-C ends the program.
 InterruptWatch ProcessInterruptWatch() {
   return {
       [] { std::signal(SIGINT, OnInterrupt); },
-      [] { return interruptRequested != 0; },
+      [] { return interruptRequested.load() != 0; },
   };
 }
 

@@ -66,6 +66,7 @@ std::vector<ListedUsbPrinter> ListUsblpPrinters(const std::string& sysRoot, cons
   for (const std::string& name : names) {
     ListedUsbPrinter printer;
     printer.node = (fs::path(devRoot) / "usb" / name).string();
+    printer.name = name;
     if (auto device = UsbDeviceFolder(UsbmiscFolder(sysRoot) / name, sysRoot)) {
       printer.vendorId = UpperCase(ReadFirstLine(*device / "idVendor"));
       printer.productId = UpperCase(ReadFirstLine(*device / "idProduct"));

@@ -18,7 +18,12 @@ namespace {
 constexpr DWORD kCommEvents = 0xDE;
 static_assert((EV_RXFLAG | EV_TXEMPTY | EV_CTS | EV_DSR | EV_BREAK | EV_ERR) == kCommEvents);
 
+// How often a write the device does not take asks whether to give up.
+constexpr DWORD kStopCheckMs = 100;
+
 HANDLE AsHandle(void* handle) { return static_cast<HANDLE>(handle); }
+
+DWORD WINAPI FlushDevice(void* handle) { return FlushFileBuffers(AsHandle(handle)) ? 0 : GetLastError(); }
 
 }  // namespace
 
@@ -52,32 +57,71 @@ bool Win32OsPort::Open(bool startsJob) {
   ownError_.clear();
   lastErrorCode_ = 0;
   readState_.reset();
-  // No overlapped mode: every write is synchronous.
+  fileOffset_.reset();
+  stopped_ = false;
+  // Overlapped: a write the device does not take can be waited for in slices and
+  // cancelled when the operator stops (a printer out of paper blocks a write for ever).
   HANDLE handle =
       CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
   // A plain file as the device is a capture of the job's stream: emptied at the job's
   // first open, appended to at every later one.
   if (GetFileType(handle) == FILE_TYPE_DISK) {
-    const bool placed = startsJob ? SetEndOfFile(handle) != 0
-                                  : SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END) != 0;
+    LARGE_INTEGER size{};
+    const bool placed = startsJob ? SetEndOfFile(handle) != 0 : GetFileSizeEx(handle, &size) != 0;
     if (!placed) {
       FailWithLastError();
       CloseHandle(handle);
       return false;
     }
+    fileOffset_ = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  HANDLE written = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (written == nullptr) {
+    FailWithLastError();
+    CloseHandle(handle);
+    return false;
   }
   handle_ = handle;
+  written_ = written;
   return true;
+}
+
+// A job is done when its bytes have left the computer, not when the driver took them.
+// With a stop request the flush runs on a thread of its own and is cancelled once the
+// stop comes: a printer that stopped taking data would hold the close for ever.
+void Win32OsPort::FlushOrDiscard() {
+  HANDLE device = AsHandle(handle_);
+  if (!stopRequested_) {
+    FlushFileBuffers(device);
+    return;
+  }
+  if (!stopped_ && !StopRequested()) {
+    HANDLE flusher = CreateThread(nullptr, 0, FlushDevice, device, 0, nullptr);
+    if (flusher == nullptr) {
+      FlushFileBuffers(device);
+      return;
+    }
+    while (WaitForSingleObject(flusher, kStopCheckMs) == WAIT_TIMEOUT) {
+      // Asked again every turn: the flush may not have begun when the stop came.
+      if (StopRequested()) CancelSynchronousIo(flusher);
+    }
+    CloseHandle(flusher);
+    if (!StopRequested()) return;
+  }
+  // Nothing the operator stopped may hold the close: a serial port drops what it still
+  // queues.
+  PurgeComm(device, PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
 void Win32OsPort::Close() {
   if (handle_ == nullptr) return;
-  // A job is done when its bytes have left the computer, not when the driver took them.
-  FlushFileBuffers(AsHandle(handle_));
+  FlushOrDiscard();
   CloseHandle(AsHandle(handle_));
+  CloseHandle(AsHandle(written_));
   handle_ = nullptr;
+  written_ = nullptr;
 }
 
 // Made on every device; on parallel and USB devices these calls fail, which is fine.
@@ -136,8 +180,40 @@ std::optional<bool> Win32OsPort::ClearToSend() {
   return (status & MS_CTS_ON) != 0;
 }
 
-// One synchronous WriteFile; when the system takes fewer bytes than asked (a write
-// time-out the driver kept), the rest follows, so no byte is dropped silently.
+bool Win32OsPort::WriteOnce(const std::uint8_t* data, std::uint32_t count, std::uint32_t& taken) {
+  taken = 0;
+  OVERLAPPED request{};
+  request.hEvent = AsHandle(written_);
+  if (fileOffset_) {
+    request.Offset = static_cast<DWORD>(*fileOffset_);
+    request.OffsetHigh = static_cast<DWORD>(*fileOffset_ >> 32U);
+  }
+  ResetEvent(request.hEvent);
+  if (!WriteFile(AsHandle(handle_), data, count, nullptr, &request) && GetLastError() != ERROR_IO_PENDING) {
+    return FailWithLastError();
+  }
+  const DWORD slice = stopRequested_ ? kStopCheckMs : INFINITE;
+  while (WaitForSingleObject(request.hEvent, slice) == WAIT_TIMEOUT) {
+    if (!StopRequested()) continue;
+    // The write ends as cancelled, or done if it finished meanwhile; either way its
+    // count is what the device took.
+    CancelIoEx(AsHandle(handle_), &request);
+    DWORD done = 0;
+    const bool finished = GetOverlappedResult(AsHandle(handle_), &request, &done, TRUE) != 0;
+    taken = done;
+    if (finished && done == count) return true;
+    stopped_ = true;
+    return false;
+  }
+  DWORD done = 0;
+  const bool finished = GetOverlappedResult(AsHandle(handle_), &request, &done, FALSE) != 0;
+  taken = done;
+  return finished || FailWithLastError();
+}
+
+// Overlapped WriteFile calls until every byte is taken; when the system takes fewer
+// bytes than asked (a write time-out the driver kept), the rest follows, so no byte is
+// dropped silently.
 bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
   lastWriteAccepted_ = 0;
   if (handle_ == nullptr) {
@@ -148,16 +224,20 @@ bool Win32OsPort::Write(const std::uint8_t* data, std::size_t count) {
   while (done < count) {
     const DWORD chunk =
         static_cast<DWORD>(std::min<std::size_t>(count - done, std::numeric_limits<DWORD>::max()));
-    DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_), data + done, chunk, &written, nullptr)) {
-      return FailWithLastError();
+    std::uint32_t written = 0;
+    const bool wrote = WriteOnce(data + done, chunk, written);
+    done += written;
+    lastWriteAccepted_ = done;
+    if (fileOffset_) *fileOffset_ += written;
+    if (stopped_) {
+      return Fail("the write was stopped after " + std::to_string(done) + " of " + std::to_string(count) +
+                  " bytes\r\n");
     }
+    if (!wrote) return false;
     if (written == 0) {
       return Fail("the device took no bytes (write time-out) after " + std::to_string(done) + " of " +
                   std::to_string(count) + " bytes\r\n");
     }
-    done += written;
-    lastWriteAccepted_ = done;
   }
   return true;
 }

@@ -37,8 +37,9 @@ class Win32OsPort final : public OsPortBackEnd {
   std::optional<bool> ClearToSend() override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   std::size_t LastWriteAccepted() const override { return lastWriteAccepted_; }
-  // A synchronous WriteFile cannot be given up from here; Ctrl-C ends the program.
-  void SetStopRequest(std::function<bool()>) override {}
+  void SetStopRequest(std::function<bool()> stopRequested) override {
+    stopRequested_ = std::move(stopRequested);
+  }
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override;
 
@@ -48,10 +49,20 @@ class Win32OsPort final : public OsPortBackEnd {
  private:
   bool FailWithLastError();
   bool Fail(std::string text);
+  bool StopRequested() const { return stopRequested_ && stopRequested_(); }
+  void FlushOrDiscard();
+  // One overlapped WriteFile, waited for in slices so a stop request can cancel it;
+  // `taken` is what the device took, also of a failed or cancelled write.
+  bool WriteOnce(const std::uint8_t* data, std::uint32_t count, std::uint32_t& taken);
 
   Settings settings_;
   std::unique_ptr<Registry> registry_;
-  void* handle_ = nullptr;  // HANDLE; null while closed
+  void* handle_ = nullptr;   // HANDLE; null while closed
+  void* written_ = nullptr;  // the event an overlapped write signals; lives with the handle
+  // Overlapped writes to a plain file say where they go: the end of what was written.
+  std::optional<std::uint64_t> fileOffset_;
+  bool stopped_ = false;  // a write was given up: Close discards instead of flushing
+  std::function<bool()> stopRequested_;
   std::string openedName_;
   // The device control block GetCommState last read, so SetCommState changes only the
   // four line settings and keeps every other field (flow control among them) as read.

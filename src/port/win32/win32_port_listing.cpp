@@ -5,22 +5,48 @@
 #include "port/port_entries.h"
 #include "port/usb_registry_discovery.h"
 #include "port/win32/device_names.h"
+#include "util/ascii_case.h"
 #include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {
 
+// "COM12" of "\\.\COM12", "USB#..." of "\\?\USB#...": the DOS device name.
+std::string WithoutPrefix(const std::string& name) {
+  if (name.rfind("\\\\.\\", 0) == 0 || name.rfind("\\\\?\\", 0) == 0) return name.substr(4);
+  return name;
+}
+
 // Whether the object manager knows the device: "COM3" and "\\.\COM12" through their
 // DOS device name, "\\?\USB#..." through the symbolic link its interface registered.
 bool DeviceExists(const std::string& name) {
   if (name.empty()) return false;
-  std::string dosName = name;
-  if (dosName.rfind("\\\\.\\", 0) == 0 || dosName.rfind("\\\\?\\", 0) == 0) dosName.erase(0, 4);
   char target[1024];
-  return QueryDosDeviceA(dosName.c_str(), target, sizeof target) != 0;
+  return QueryDosDeviceA(WithoutPrefix(name).c_str(), target, sizeof target) != 0;
 }
 
-ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings, const Registry& registry) {
+// A USB printer's path is there while its interface is linked: Windows keeps the keys
+// of every printer it has seen. Any other device by its name.
+bool UsbDeviceExists(const std::string& device, const std::vector<ListedUsbPrinter>& printers) {
+  const std::string bare = UpperCase(WithoutPrefix(device));
+  for (const ListedUsbPrinter& printer : printers) {
+    if (UpperCase(WithoutPrefix(printer.node)) == bare) return printer.present;
+  }
+  return DeviceExists(device);
+}
+
+// A serial port is there while its driver lists it (a USB-serial adapter that is
+// plugged in), or while the object manager knows its name.
+bool NamedDeviceExists(const std::string& device, const std::vector<ListedSerialDevice>& serialDevices) {
+  const std::string bare = UpperCase(WithoutPrefix(device));
+  for (const ListedSerialDevice& serial : serialDevices) {
+    if (UpperCase(serial.path) == bare) return true;
+  }
+  return DeviceExists(device);
+}
+
+ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings, const Registry& registry,
+                             const std::vector<ListedUsbPrinter>& printers) {
   ListedPortEntry listed{entry.name, entry.code, {}, PortDeviceSource::NotFound, {}, false, {}, {}};
   const ResolvedDevice resolved = ResolvePortDevice(entry.name, settings, [&] {
     ResolvedDevice found{{}, PortDeviceSource::NotFound, {}};
@@ -41,15 +67,16 @@ ListedPortEntry ListUsbEntry(const PortEntry& entry, const Settings& settings, c
   listed.device = resolved.device;
   listed.source = resolved.source;
   listed.sourceDetail = resolved.sourceDetail;
-  listed.exists = DeviceExists(listed.device);
+  listed.exists = UsbDeviceExists(listed.device, printers);
   return listed;
 }
 
-ListedPortEntry ListNamedEntry(const PortEntry& entry, const Settings& settings) {
+ListedPortEntry ListNamedEntry(const PortEntry& entry, const Settings& settings,
+                               const std::vector<ListedSerialDevice>& serialDevices) {
   const ResolvedDevice resolved = Win32ResolveDevice(entry.name, settings);
   ListedPortEntry listed{entry.name, entry.code, {}, resolved.source, resolved.sourceDetail, false, {}, {}};
   listed.device = Win32CreateFileName(entry.name, settings);
-  listed.exists = DeviceExists(listed.device);
+  listed.exists = NamedDeviceExists(listed.device, serialDevices);
   return listed;
 }
 
@@ -70,12 +97,13 @@ std::vector<ListedSerialDevice> ListSerialDevices(const Registry& registry) {
 PortListing ListPorts(const Settings& settings) {
   const Win32Registry registry;
   PortListing listing;
-  for (const PortEntry& entry : PortEntries()) {
-    listing.entries.push_back(entry.code == kPortUsb ? ListUsbEntry(entry, settings, registry)
-                                                     : ListNamedEntry(entry, settings));
-  }
   listing.usbPrinters = ListUsbPrintersInRegistry(registry, settings.usbVendorIds);
   listing.serialDevices = ListSerialDevices(registry);
+  for (const PortEntry& entry : PortEntries()) {
+    listing.entries.push_back(entry.code == kPortUsb
+                                  ? ListUsbEntry(entry, settings, registry, listing.usbPrinters)
+                                  : ListNamedEntry(entry, settings, listing.serialDevices));
+  }
   return listing;
 }
 

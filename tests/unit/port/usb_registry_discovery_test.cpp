@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,13 +109,39 @@ TEST(UsbRegistryDiscovery, ListsEveryInterfaceWithItsIdsAndWhetherTheVendorMatch
   EXPECT_EQ(printers[0].vendorId, "2D85");
   EXPECT_EQ(printers[0].productId, "000A");
   EXPECT_TRUE(printers[0].vendorMatches);
+  EXPECT_FALSE(printers[0].present);  // Linked = 0: unplugged
   EXPECT_EQ(printers[1].node, "\\\\?\\USB#a");
   EXPECT_EQ(printers[1].vendorId, "1111");
   EXPECT_FALSE(printers[1].vendorMatches);
+  EXPECT_TRUE(printers[1].present);
+  EXPECT_EQ(printers[0].name, "b");  // the instance, for the printer's row on a station
+  EXPECT_EQ(printers[1].name, "a");
   // A key name too short for its ids leaves them empty.
   EXPECT_EQ(printers[2].node, "\\\\?\\");
   EXPECT_EQ(printers[2].vendorId, "");
   EXPECT_EQ(printers[2].productId, "");
+  EXPECT_EQ(printers[2].name, "");
+}
+
+// A station serves a printer while its interface is linked; Windows keeps the keys of
+// every printer it has seen.
+TEST(UsbRegistryDiscovery, AnInterfaceIsPresentOnlyWhileLinkedIsTheNumberOne) {
+  test::MemoryRegistry registry;
+  const std::string base = std::string("SYSTEM\\ControlSet001") + kClass + "\\";
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84&PID_0001#one", 1, "\\??\\USB#one");
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84&PID_0001#zero", 0, "\\??\\USB#zero");
+  registry.SetString(base + "USB#VID_2D84&PID_0001#none\\#", "SymbolicLink", "\\??\\USB#none");
+  AddInterface(registry, "ControlSet001", "USB#VID_2D84&PID_0001#text", 1, "\\??\\USB#text");
+  registry.SetString(base + "USB#VID_2D84&PID_0001#text\\#\\Control", "Linked", "1");
+
+  std::map<std::string, bool> present;
+  for (const ListedUsbPrinter& printer : ListUsbPrintersInRegistry(registry, kIds))
+    present[printer.node] = printer.present;
+  const std::map<std::string, bool> expected = {{"\\\\?\\USB#one", true},
+                                                {"\\\\?\\USB#zero", false},
+                                                {"\\\\?\\USB#none", false},
+                                                {"\\\\?\\USB#text", false}};
+  EXPECT_EQ(present, expected);
 }
 
 TEST(UsbRegistryDiscovery, TheListingStopsAtARegistryErrorAndKeepsWhatCameBefore) {

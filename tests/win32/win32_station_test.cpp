@@ -1,0 +1,161 @@
+// The station on Windows: a USB printer is there while its printer interface is linked
+// in the registry, as Windows marks it when the printer is plugged in and clears it when
+// it is pulled out. The test writes those keys while a station runs on the real
+// registry listing; the jobs go to fake devices.
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cli/app/cli_app.h"
+#include "port/port_listing.h"
+#include "support/fake_os_port.h"
+#include "win32/registry_keys.h"
+
+namespace zelt::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScratchKey;
+
+constexpr const char* kClassKey =
+    "SYSTEM\\ControlSet001\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\";
+constexpr const char* kClassGuid = "{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
+// One printer interface as Windows registers it; `Plug` and `Pull` do what the plug
+// does: Windows writes "#\Control" with Linked = 1 and deletes it again (a volatile key).
+class PrinterInterface {
+ public:
+  explicit PrinterInterface(const std::string& usbId)
+      : link_("USB#" + usbId + "#" + kClassGuid), key_(std::string(kClassKey) + "##?#" + link_) {
+    key_.SetString("#", "SymbolicLink", "\\??\\" + link_);
+  }
+
+  std::string Node() const { return "\\\\?\\" + link_; }
+  void Plug() const { key_.SetDword("#\\Control", "Linked", 1); }
+  void Pull() const { key_.RemoveKey("#\\Control"); }
+  void Unlink() const { key_.SetDword("#\\Control", "Linked", 0); }
+
+ private:
+  std::string link_;
+  ScratchKey key_;
+};
+
+const std::vector<std::uint8_t> kInit = {'^', 'd', 'e', 'f', 'a', 'u', 'l', 't', '\r', '\n'};
+
+// The vendor ids are the test's own, so printers the Wine checks register do not count.
+TEST(Win32StationTest, UsbPrintersComeAndGoThroughTheRegistryAndAreServedOncePerVisit) {
+  const PrinterInterface first("VID_7A11&PID_0001#ZELTSTATIONA");
+  const PrinterInterface second("VID_7A12&PID_0002#ZELTSTATIONB");
+  const PrinterInterface seenBefore("VID_7A11&PID_0001#ZELTSTATIONOLD");  // known, not plugged in
+  const PrinterInterface otherMaker("VID_04B8&PID_0005#ZELTSTATIONX");
+  first.Plug();
+  seenBefore.Unlink();
+  otherMaker.Plug();
+
+  std::map<std::string, test::FakeDevice> devices;
+  for (const PrinterInterface* printer : {&first, &second, &seenBefore, &otherMaker})
+    devices[printer->Node()].usbPath = printer->Node();
+  test::FakeDevice elsewhere;  // any other device: a fault of the station
+  std::atomic<bool> stop{false};
+  SystemClock clock;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const CliSystem system{
+      {in, out, err, false, false},
+      clock,
+      [&](const Settings& settings) {
+        const auto device = devices.find(settings.runDevices.at("USB"));
+        return std::make_unique<test::FakeOsPort>(device == devices.end() ? elsewhere : device->second);
+      },
+      [] {
+        Settings settings;
+        settings.usbVendorIds = {"7A11", "7A12"};
+        return settings;
+      },
+      {[] {}, [&] { return stop.load(); }},
+      ListPorts,  // the system's listing, on the registry the test writes
+  };
+  std::thread bench([&] {
+    std::this_thread::sleep_for(1500ms);
+    first.Pull();
+    second.Plug();  // plugged in while the station runs
+    std::this_thread::sleep_for(1500ms);
+    first.Plug();  // back again: served again
+    std::this_thread::sleep_for(1500ms);
+    second.Unlink();
+    std::this_thread::sleep_for(1000ms);
+    stop = true;
+  });
+  const char* argv[] = {"zelt-dl", "--station", "init"};
+  const int status = RunCli(3, argv, system);
+  bench.join();
+
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(devices[first.Node()].writes, (std::vector<std::vector<std::uint8_t>>{kInit, kInit}));
+  EXPECT_EQ(devices[second.Node()].writes, (std::vector<std::vector<std::uint8_t>>{kInit}));
+  EXPECT_TRUE(devices[seenBefore.Node()].writes.empty());
+  EXPECT_TRUE(devices[otherMaker.Node()].writes.empty());
+  EXPECT_TRUE(elsewhere.opened.empty());
+  for (const auto& [node, device] : devices) EXPECT_FALSE(device.isOpen) << node;
+  // One row a printer, named by its instance, with its passes; no row for the others.
+  EXPECT_NE(out.str().find("USB-ZELTSTATIONA  " + first.Node() + "  2 "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("USB-ZELTSTATIONB  " + second.Node() + "  1 "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("ZELTSTATIONOLD"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("ZELTSTATIONX"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Passes: 3, failures: 0, stopped: 0, never seen: 0"), std::string::npos)
+      << out.str();
+}
+
+// A USB-serial adapter is there while its driver lists its COM name in SERIALCOMM.
+TEST(Win32StationTest, ASerialAdapterComesAndGoesWithItsNameInSerialComm) {
+  const test::ScratchValue adapter("HARDWARE\\DEVICEMAP\\SERIALCOMM", "\\Device\\ZeltStationSerial0");
+  test::FakeDevice printer;
+  printer.clearToSend = std::nullopt;  // the adapter cannot report its modem lines
+  test::FakeDevice elsewhere;
+  std::atomic<bool> stop{false};
+  SystemClock clock;
+  std::istringstream in;
+  std::ostringstream out, err;
+  const CliSystem system{
+      {in, out, err, false, false},
+      clock,
+      [&](const Settings& settings) {
+        return std::make_unique<test::FakeOsPort>(settings.runDevices.at("COM1") == "COM57" ? printer
+                                                                                            : elsewhere);
+      },
+      [] { return Settings{}; },
+      {[] {}, [&] { return stop.load(); }},
+      ListPorts,
+  };
+  std::thread bench([&] {
+    std::this_thread::sleep_for(1000ms);  // the station waits for the adapter meanwhile
+    adapter.SetString("COM57");
+    std::this_thread::sleep_for(1500ms);
+    adapter.Remove();
+    std::this_thread::sleep_for(1000ms);
+    adapter.SetString("com57");  // plugged in again
+    std::this_thread::sleep_for(1500ms);
+    stop = true;
+  });
+  const char* argv[] = {"zelt-dl", "--port", "COM1", "--device", "COM57", "--station", "init"};
+  const int status = RunCli(7, argv, system);
+  bench.join();
+
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(printer.writes, (std::vector<std::vector<std::uint8_t>>{kInit, kInit}));
+  EXPECT_TRUE(elsewhere.opened.empty());
+  EXPECT_FALSE(printer.isOpen);
+  EXPECT_NE(out.str().find("Passes: 2, failures: 0, stopped: 0, never seen: 0"), std::string::npos)
+      << out.str();
+}
+
+}  // namespace
+}  // namespace zelt::cli
