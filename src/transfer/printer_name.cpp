@@ -43,7 +43,8 @@ std::optional<std::string> PrinterNameProblem(const std::string& what, const std
     const char32_t c = Decode(name, pos, length);
     if (c == kInvalid) {
       return "The " + what + " is not UTF-8 text (byte " +
-             Hex("0x%02X", static_cast<unsigned char>(name[pos])) + " at position " + std::to_string(pos + 1) +
+             Hex("0x%02X", static_cast<unsigned char>(name[pos])) + " at position " +
+             std::to_string(pos + 1) +
              ") and cannot be sent in a printer command, which takes names as UTF-8";
     }
     if (IsControl(c)) {

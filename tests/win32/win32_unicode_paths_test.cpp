@@ -18,7 +18,7 @@ namespace zelt {
 namespace {
 
 const std::string kOmega = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // Greek "omega"
-const std::string kData = "\xE6\x95\xB0\xE6\x8D\xAE";                  // Chinese "data"
+const std::string kData = "\xE6\x95\xB0\xE6\x8D\xAE";                   // Chinese "data"
 
 // The names have to be out of reach of the ANSI code page, or these tests show nothing.
 bool OutsideAnsiCodePage(const std::string& text) {
@@ -36,7 +36,8 @@ TEST(FilePathOnWindows, LongPathsGoUnderThePrefixShortOnesStayAsTheyAre) {
   const std::pair<std::string, std::wstring> cases[] = {
       {"C:\\data\\" + kOmega + ".bin", L"C:\\data\\\u03A9\u03BC\u03AD\u03B3\u03B1.bin"},
       {"C:\\data\\" + longTail, L"\\\\?\\C:\\data\\" + Utf16FromUtf8(longTail)},
-      {"C:/data/" + segment + "/" + segment + "/" + segment + ".bin", L"\\\\?\\C:\\data\\" + Utf16FromUtf8(longTail)},
+      {"C:/data/" + segment + "/" + segment + "/" + segment + ".bin",
+       L"\\\\?\\C:\\data\\" + Utf16FromUtf8(longTail)},
       {"\\\\server\\share\\" + longTail, L"\\\\?\\UNC\\server\\share\\" + Utf16FromUtf8(longTail)},
       {"\\\\?\\C:\\" + longTail, L"\\\\?\\C:\\" + Utf16FromUtf8(longTail)},
   };
@@ -77,8 +78,8 @@ class UnicodeFolders : public ::testing::Test {
 };
 
 TEST_F(UnicodeFolders, FilesOutsideTheCodePageAndDeeperThanMaxPathLoadWhole) {
-  const std::string deep = kOmega + "\\" + kData + "\\" + std::string(120, 'd') + "\\" + std::string(120, 'e') +
-                           "\\" + kOmega + "-" + kData + ".bin";
+  const std::string deep = kOmega + "\\" + kData + "\\" + std::string(130, 'd') + "\\" +
+                           std::string(130, 'e') + "\\" + kOmega + "-" + kData + ".bin";
   const std::string paths[] = {Write(kOmega + "\\" + kData + "\\firmware.bin", "firmware bytes"),
                                Write(deep, "deep bytes")};
   ASSERT_GT(Utf16FromUtf8(paths[1]).size(), 300u);
@@ -92,9 +93,8 @@ TEST_F(UnicodeFolders, FilesOutsideTheCodePageAndDeeperThanMaxPathLoadWhole) {
 TEST_F(UnicodeFolders, ATableFromADeepUnicodeFolderGoesOutUnderItsOwnName) {
   test::FakeLink link;
   test::RecordingTransferHost host(link.context, 3);
-  host.chosenFile = Write(kData + "\\" + std::string(150, 'd') + "\\" + std::string(150, 'e') + "\\" + kOmega +
-                              ".bin",
-                          "table");
+  host.chosenFile = Write(
+      kData + "\\" + std::string(150, 'd') + "\\" + std::string(150, 'e') + "\\" + kOmega + ".bin", "table");
   ASSERT_EQ(DownloadFontTable(host, 0), JobResult::Done);
   EXPECT_EQ(link.device.AllBytes(), test::B(test::printer::TableFrame('A', kOmega, "table")));
 }

@@ -294,7 +294,7 @@ for where in unicode long; do
   folder="$unicode_dir"
   [[ $where == long ]] && folder="$long_dir"
   name="firmware from the $where folder ($(($(winpath "$folder/firmware.bin" | wc -m) - 1)) characters)"
-  rm -f "$work/$where-fw.bytes"
+  : >"$work/$where-fw.bytes"  # a file as the device has to exist
   if [[ -n $unicode_crc ]] && unicode_wine "$work/$where-fw" "$dl" --port LPT1 --device "$(winpath "$work/$where-fw.bytes")" \
     firmware "$(winpath "$folder/firmware.bin")"; then
     firmware_stream "$folder/firmware.bin" "$unicode_crc" >"$work/$where-fw.expected"
@@ -307,7 +307,7 @@ for where in unicode long; do
     fail "zelt-dl.exe $name exits 0 (crc '$unicode_crc')" "$work/unicode-crc.err" "$work/$where-fw.err"
   fi
   name="font code table from the $where folder"
-  rm -f "$work/$where-table.bytes"
+  : >"$work/$where-table.bytes"
   if unicode_wine "$work/$where-table" "$dl" --port LPT1 --device "$(winpath "$work/$where-table.bytes")" \
     table --slot TB "$(winpath "$folder/表.bin")"; then
     { printf '\r\n~H,TTF_TABLE,B表,3000\r' && cat "$folder/表.bin"; } >"$work/$where-table.expected"
@@ -333,7 +333,7 @@ if LC_ALL=C.UTF-8 wine reg add "$fonts_key" /v "$font_name" /t REG_SZ /d 'zelt-�
   else
     fail "zelt-dl.exe fonts lists '$font_name'" "$work/unicode-fonts.out" "$work/unicode-fonts.err"
   fi
-  rm -f "$work/unicode-font.bytes"
+  : >"$work/unicode-font.bytes"
   if unicode_wine "$work/unicode-font" "$dl" --port LPT1 --device "$(winpath "$work/unicode-font.bytes")" \
     font --slot TC "$font_name"; then
     { printf '\r\n~H,TTF,C%s,2500\r' "$font_name" &&
@@ -451,12 +451,12 @@ window_checks() {
   fi
   stop_background
 
-  # Firmware and a font code table from the Greek and Chinese folders and from the path
-  # of over 300 characters (made above), typed into the real open dialog.
-  local where folder letter
-  for where in unicode long; do
-    folder="$unicode_dir"
-    [[ $where == long ]] && folder="$long_dir"
+  # Firmware and a font code table from the Greek and Chinese folders (made above), typed
+  # into the real open dialog. Not the path of over 300 characters: Wine's open dialog
+  # keeps the typed path in a MAX_PATH buffer and the process dies ("Program Error");
+  # zelt-dl.exe and the Win32 tests show the long path instead.
+  local where=unicode folder="$unicode_dir" letter
+  {
     start_pty "$work/com1" "$work/window-$where-fw.bytes"
     LC_ALL=C.UTF-8 probe press Button1 open-file "$(to_wine_path "$folder/firmware.bin")" wait-status "CRC=" \
       >"$work/window-$where-fw.txt"
@@ -481,7 +481,7 @@ window_checks() {
       fail "the window's font code table from the $where folder" "$work/window-$where-table.txt" "$work/probe.err"
     fi
     stop_background
-  done
+  }
 
   # No entry selected (as when text is typed over the list): no port to open.
   local box
