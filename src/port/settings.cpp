@@ -13,6 +13,7 @@
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
 #include "util/ascii_case.h"
+#include "util/file_path.h"
 
 namespace zelt {
 
@@ -215,7 +216,7 @@ Settings LoadSettingsFile(const std::string& path) {
     return SettingsError(path + ": cannot read the settings file: " + reason);
   };
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const auto status = std::filesystem::status(FilePath(path), error);
   // Missing means defaults; a path through a file ("settings.ini/x") is a mistake.
   if (status.type() == std::filesystem::file_type::not_found && error != std::errc::not_a_directory) {
     return Settings{};
@@ -230,7 +231,7 @@ Settings LoadSettingsFile(const std::string& path) {
     default: throw refuse("it is not a regular file");
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = OpenFile(path, "rb");
   if (file == nullptr) throw refuse(std::generic_category().message(errno));
   std::string text;
   char buffer[65536];

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "util/file_path.h"
 #include "util/interruption.h"
 #include "util/memory_hints.h"
 
@@ -37,7 +38,7 @@ FilePointer Open(const std::string& path, const std::function<bool()>& stopReque
   for (;;) {
     ThrowIfStopped(stopRequested);
     errno = 0;
-    FilePointer file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    FilePointer file(OpenFile(path, "rb"), &std::fclose);
     if (file) return file;
     if (errno != EINTR) Fail(path, errno ? errno : EIO);
   }
@@ -75,8 +76,9 @@ std::vector<std::uint8_t> LoadWholeFile(const std::string& path, std::int64_t li
   // A regular file's size is known before a byte is read.
   std::error_code error;
   std::int64_t expectedSize = 0;
-  if (std::filesystem::is_regular_file(path, error)) {
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+  const std::filesystem::path filePath = FilePath(path);
+  if (std::filesystem::is_regular_file(filePath, error)) {
+    const std::uintmax_t size = std::filesystem::file_size(filePath, error);
     if (!error && size > static_cast<std::uintmax_t>(limit))
       TooLarge(path, std::to_string(size) + " bytes", limit);
     if (!error) expectedSize = static_cast<std::int64_t>(size);

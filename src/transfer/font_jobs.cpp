@@ -1,7 +1,6 @@
 #include "transfer/font_jobs.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -10,7 +9,9 @@
 #include "transfer/job_body_settings.h"
 #include "transfer/job_steps.h"
 #include "transfer/messages.h"
+#include "transfer/printer_name.h"
 #include "transfer/send_file_body.h"
+#include "util/file_path.h"
 
 namespace zelt {
 namespace {
@@ -23,21 +24,6 @@ constexpr std::int64_t kGaugeMaxAfterFont = 128;
 JobResult Refuse(TransferHost& host, const std::string& text) {
   host.ReportFailure(text, {});
   return JobResult::Refused;
-}
-
-// A CR or LF in a header field would end the printer command early and let the rest of
-// the field run as commands of its own.
-std::optional<std::string> ControlCharacterProblem(const std::string& what, const std::string& text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "0x%02X", byte);
-      return "The " + what + " contains a control character (" + code +
-             ") and cannot be sent in a printer command";
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> SlotProblem(int slotIndex) {
@@ -79,7 +65,7 @@ JobResult SendBodyAfterReopen(TransferHost& host, TCom& com, const std::vector<s
 
 std::optional<std::int64_t> SizeOnDisk(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(FilePath(path), error);
   if (error) return std::nullopt;
   return static_cast<std::int64_t>(size);
 }
@@ -107,7 +93,7 @@ std::string FontTableHeader(char slotLetter, const std::string& tableName, std::
 }
 
 std::string TableName(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
+  std::string name = PathText(FilePath(path).filename());
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
   return name;
@@ -116,8 +102,7 @@ std::string TableName(const std::string& path) {
 JobResult DownloadTrueTypeFont(TransferHost& host, const FontChoice& choice, int slotIndex) {
   if (choice.name.empty() || choice.path.empty()) return JobResult::Cancelled;
   if (const auto problem = SlotProblem(slotIndex)) return Refuse(host, *problem);
-  if (const auto problem = ControlCharacterProblem("font entry name", choice.name))
-    return Refuse(host, *problem);
+  if (const auto problem = PrinterNameProblem("font entry name", choice.name)) return Refuse(host, *problem);
   const char letter = SlotLetter(slotIndex);
   // A name that does not fit is refused from the size on disk, before the file is read.
   if (const auto size = SizeOnDisk(choice.path)) {
@@ -143,7 +128,7 @@ JobResult DownloadFontTable(TransferHost& host, int slotIndex) {
   const auto path = host.ChooseFile(kFontTableFilter);
   if (!path) return JobResult::Cancelled;
   const std::string name = TableName(*path);
-  if (const auto problem = ControlCharacterProblem("table name (the file's name)", name)) {
+  if (const auto problem = PrinterNameProblem("table name (the file's name)", name)) {
     return Refuse(host, *problem);
   }
   if (name.size() > kMaxTableNameLength) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 
+#include "util/file_path.h"
+
 namespace zelt::test {
 
 namespace {
@@ -39,10 +41,11 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-  const std::filesystem::path file = path_ / name;
+  // The name is the program's text (UTF-8 on Windows), and so is the path returned.
+  const std::filesystem::path file = path_ / FilePath(name);
   std::filesystem::create_directories(file.parent_path());
   WriteBytes(file, bytes);
-  return file.string();
+  return PathText(file);
 }
 
 std::vector<std::uint8_t> PatternBytes(std::size_t count) {

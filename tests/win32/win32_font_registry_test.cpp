@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "fonts/registry_font_catalog.h"
+#include "support/bytes.h"
+#include "support/fake_os_port.h"
+#include "support/printer_streams.h"
+#include "support/recording_transfer_host.h"
+#include "transfer/font_jobs.h"
+#include "util/file_path.h"
+#include "util/win32/utf16_text.h"
 #include "util/win32/win32_registry.h"
 
 namespace zelt {
@@ -16,9 +23,9 @@ namespace {
 constexpr const char* kFontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 std::string WindowsDirectory() {
-  char buffer[MAX_PATH];
-  const UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
-  return std::string(buffer, length);
+  wchar_t buffer[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH);
+  return Utf8FromUtf16(std::wstring_view(buffer, length));
 }
 
 // Values the test adds to the system's font key next to the fonts already there, and
@@ -32,22 +39,24 @@ class FontKeyValues {
   }
   ~FontKeyValues() {
     if (key_ == nullptr) return;
-    for (const std::string& name : names_) RegDeleteValueA(key_, name.c_str());
+    for (const std::string& name : names_) RegDeleteValueW(key_, Utf16FromUtf8(name).c_str());
     RegCloseKey(key_);
   }
   FontKeyValues(const FontKeyValues&) = delete;
   FontKeyValues& operator=(const FontKeyValues&) = delete;
 
   bool ok() const { return key_ != nullptr; }
+  // Name and file as UTF-8, written through the wide call as a font installer would.
   void Set(const std::string& name, const std::string& file) {
     names_.push_back(name);
-    RegSetValueExA(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
-                   static_cast<DWORD>(file.size() + 1));
+    const std::wstring data = Utf16FromUtf8(file);
+    RegSetValueExW(key_, Utf16FromUtf8(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
   }
   void SetBinary(const std::string& name) {
     names_.push_back(name);
     const BYTE bytes[] = {1, 2};
-    RegSetValueExA(key_, name.c_str(), 0, REG_BINARY, bytes, sizeof bytes);
+    RegSetValueExW(key_, Utf16FromUtf8(name).c_str(), 0, REG_BINARY, bytes, sizeof bytes);
   }
 
  private:
@@ -92,6 +101,34 @@ TEST(FontListOnTheRegistry, ListsQualifyingEntriesInCaseInsensitiveOrderWithSize
   EXPECT_EQ(Find(*entries, "Zelt Wine Open (OpenType)"), nullptr);
   EXPECT_EQ(Find(*entries, "Zelt Wine Path (TrueType)"), nullptr);
   EXPECT_EQ(Find(*entries, "Zelt Wine Collection (TrueType)"), nullptr);
+}
+
+// A font whose name and file are outside the ANSI code page is listed under its own
+// name, and its entry goes out to the printer as UTF-8.
+TEST(FontListOnTheRegistry, ANameOutsideTheAnsiCodePageIsListedAndSent) {
+  FontKeyValues values;
+  ASSERT_TRUE(values.ok());
+  const std::string name = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x95\xB0\xE6\x8D\xAE (TrueType)";
+  const std::string file = "zelt-\xCF\x89\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.ttf";
+  const std::string path = WindowsDirectory() + "\\Fonts\\" + file;
+  std::filesystem::create_directories(FilePath(path).parent_path());
+  { std::ofstream(FilePath(path), std::ios::binary) << "glyphs"; }
+  values.Set(name, file);
+
+  const Win32Registry registry;
+  RegistryFontCatalog catalog(registry, WindowsDirectory(), std::locale::classic());
+  const auto entries = catalog.List();
+  ASSERT_TRUE(entries.has_value());
+  const FontEntry* entry = Find(*entries, name);
+  ASSERT_NE(entry, nullptr) << "the font vanished from the list";
+  EXPECT_EQ(entry->fileName, file);
+  EXPECT_EQ(entry->size, 6);
+
+  test::FakeLink link;
+  test::RecordingTransferHost host(link.context, 3);
+  EXPECT_EQ(DownloadTrueTypeFont(host, {entry->name, entry->path}, 2), JobResult::Done);
+  std::filesystem::remove(FilePath(path));
+  EXPECT_EQ(link.device.AllBytes(), test::B(test::printer::FontFrame('C', name, "glyphs")));
 }
 
 TEST(FontListOnTheRegistry, AValueThatIsNoStringStopsTheListWithTheRegistryError) {

@@ -25,6 +25,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -532,10 +533,16 @@ int Countdown() {
 
 // Runs the commands one after the other (each Wine start costs seconds); stops at the
 // first that fails.
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc;) {
+int main() {
+  // The arguments from the UTF-16 command line: paths outside the ANSI code page too.
+  int argc = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> argv;
+  for (int i = 0; i < argc; ++i) argv.push_back(Narrow(wide[i]));
+  LocalFree(static_cast<HLOCAL>(wide));
+  for (std::size_t i = 1; i < argv.size();) {
     const std::string command = argv[i++];
-    auto argument = [&]() -> std::string { return i < argc ? argv[i++] : ""; };
+    auto argument = [&]() -> std::string { return i < argv.size() ? argv[i++] : ""; };
     int result = 2;
     if (command == "layout") result = Layout();
     else if (command == "expect-state") result = ExpectState(argument());

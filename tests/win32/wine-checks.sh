@@ -274,6 +274,84 @@ fi
 
 rm -f "$usb_link"
 
+echo "== paths outside the ANSI code page, and longer than MAX_PATH"
+# Greek and Chinese folders on the prefix's Western code page, and a path of over 300
+# characters. Wine hands the arguments over as UTF-16 made from the locale's charset,
+# hence UTF-8 for these runs.
+unicode_wine() { LC_ALL=C.UTF-8 run_wine "$@"; }
+unicode_dir="$work/Ωμέγα/数据"
+long_dir="$unicode_dir/$(printf 'd%.0s' {1..120})/$(printf 'e%.0s' {1..120})"
+mkdir -p "$long_dir"
+head -c 20000 /dev/urandom >"$unicode_dir/firmware.bin"
+cp "$unicode_dir/firmware.bin" "$long_dir/firmware.bin"
+head -c 3000 /dev/urandom >"$unicode_dir/表.bin"
+cp "$unicode_dir/表.bin" "$long_dir/表.bin"
+unicode_crc=""
+if unicode_wine "$work/unicode-crc" "$dl" crc "$(winpath "$unicode_dir/firmware.bin")"; then
+  unicode_crc="$(tr -d '\r' <"$work/unicode-crc.out" | grep -Eo '^[0-9A-F]{1,4}$' | tail -n 1)"
+fi
+for where in unicode long; do
+  folder="$unicode_dir"
+  [[ $where == long ]] && folder="$long_dir"
+  name="firmware from the $where folder ($(($(winpath "$folder/firmware.bin" | wc -m) - 1)) characters)"
+  : >"$work/$where-fw.bytes"  # a file as the device has to exist
+  if [[ -n $unicode_crc ]] && unicode_wine "$work/$where-fw" "$dl" --port LPT1 --device "$(winpath "$work/$where-fw.bytes")" \
+    firmware "$(winpath "$folder/firmware.bin")"; then
+    firmware_stream "$folder/firmware.bin" "$unicode_crc" >"$work/$where-fw.expected"
+    if cmp -s "$work/$where-fw.expected" "$work/$where-fw.bytes"; then
+      pass "zelt-dl.exe $name: the stream arrives exactly"
+    else
+      fail "zelt-dl.exe $name: the stream arrives exactly" "$work/$where-fw.out" "$work/$where-fw.err"
+    fi
+  else
+    fail "zelt-dl.exe $name exits 0 (crc '$unicode_crc')" "$work/unicode-crc.err" "$work/$where-fw.err"
+  fi
+  name="font code table from the $where folder"
+  : >"$work/$where-table.bytes"
+  if unicode_wine "$work/$where-table" "$dl" --port LPT1 --device "$(winpath "$work/$where-table.bytes")" \
+    table --slot TB "$(winpath "$folder/表.bin")"; then
+    { printf '\r\n~H,TTF_TABLE,B表,3000\r' && cat "$folder/表.bin"; } >"$work/$where-table.expected"
+    if cmp -s "$work/$where-table.expected" "$work/$where-table.bytes"; then
+      pass "zelt-dl.exe $name: the header names the table 表 in UTF-8, the stream arrives exactly"
+    else
+      fail "zelt-dl.exe $name: the stream arrives exactly" "$work/$where-table.out" "$work/$where-table.err"
+    fi
+  else
+    fail "zelt-dl.exe $name exits 0" "$work/$where-table.out" "$work/$where-table.err"
+  fi
+done
+
+# A font registered under a name outside the code page: listed by zelt-dl fonts, sent
+# by its name.
+font_name='Ωμέγα 数据 (TrueType)'
+fonts_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+head -c 2500 /dev/urandom >"$WINEPREFIX/drive_c/windows/Fonts/zelt-ωμέγα.ttf"
+if LC_ALL=C.UTF-8 wine reg add "$fonts_key" /v "$font_name" /t REG_SZ /d 'zelt-ωμέγα.ttf' /f \
+  >"$work/font-reg.log" 2>&1; then
+  if unicode_wine "$work/unicode-fonts" "$dl" fonts && grep -qF "$font_name" "$work/unicode-fonts.out"; then
+    pass "zelt-dl.exe fonts lists '$font_name'"
+  else
+    fail "zelt-dl.exe fonts lists '$font_name'" "$work/unicode-fonts.out" "$work/unicode-fonts.err"
+  fi
+  : >"$work/unicode-font.bytes"
+  if unicode_wine "$work/unicode-font" "$dl" --port LPT1 --device "$(winpath "$work/unicode-font.bytes")" \
+    font --slot TC "$font_name"; then
+    { printf '\r\n~H,TTF,C%s,2500\r' "$font_name" &&
+      cat "$WINEPREFIX/drive_c/windows/Fonts/zelt-ωμέγα.ttf"; } >"$work/unicode-font.expected"
+    if cmp -s "$work/unicode-font.expected" "$work/unicode-font.bytes"; then
+      pass "zelt-dl.exe font '$font_name': the header names it in UTF-8, the stream arrives exactly"
+    else
+      fail "zelt-dl.exe font '$font_name': the stream arrives exactly" "$work/unicode-font.err"
+    fi
+  else
+    fail "zelt-dl.exe font '$font_name' exits 0" "$work/unicode-font.out" "$work/unicode-font.err"
+  fi
+  LC_ALL=C.UTF-8 wine reg delete "$fonts_key" /v "$font_name" /f >/dev/null 2>&1
+else
+  fail "the registry font '$font_name' (wine reg add)" "$work/font-reg.log"
+fi
+rm -f "$WINEPREFIX/drive_c/windows/Fonts/zelt-ωμέγα.ttf"
+
 # --- The window ---------------------------------------------------------------------
 window="$build/src/app/win32/zelt-download-tool.exe"
 probe="$build/tests/win32/zelt_window_probe.exe"
@@ -372,6 +450,38 @@ window_checks() {
     fail "DL firmware: the progress window and its countdown" "$work/window-countdown.txt" "$work/probe.err"
   fi
   stop_background
+
+  # Firmware and a font code table from the Greek and Chinese folders (made above), typed
+  # into the real open dialog. Not the path of over 300 characters: Wine's open dialog
+  # keeps the typed path in a MAX_PATH buffer and the process dies ("Program Error");
+  # zelt-dl.exe and the Win32 tests show the long path instead.
+  local where=unicode folder="$unicode_dir" letter
+  {
+    start_pty "$work/com1" "$work/window-$where-fw.bytes"
+    LC_ALL=C.UTF-8 probe press Button1 open-file "$(to_wine_path "$folder/firmware.bin")" wait-status "CRC=" \
+      >"$work/window-$where-fw.txt"
+    firmware_stream "$folder/firmware.bin" "${unicode_crc:-0}" >"$work/window-$where-fw.expected"
+    wait_for_size "$work/window-$where-fw.bytes" "$(stat -c %s "$work/window-$where-fw.expected")"
+    if [[ -n $unicode_crc ]] && cmp -s "$work/window-$where-fw.expected" "$work/window-$where-fw.bytes"; then
+      pass "the window's firmware from the $where folder: the stream arrives exactly"
+    else
+      fail "the window's firmware from the $where folder" "$work/window-$where-fw.txt" "$work/probe.err"
+    fi
+    stop_background
+
+    start_pty "$work/com1" "$work/window-$where-table.bytes"
+    LC_ALL=C.UTF-8 probe press Button4 open-file "$(to_wine_path "$folder/表.bin")" >"$work/window-$where-table.txt"
+    wait_for_size "$work/window-$where-table.bytes" 3025  # a 25-byte header and the table
+    letter="$(head -c 16 "$work/window-$where-table.bytes" | tail -c 1)"
+    { printf '\r\n~H,TTF_TABLE,%s表,3000\r' "$letter" && cat "$folder/表.bin"; } >"$work/window-$where-table.expected"
+    if [[ $letter =~ ^[A-Z@]$ ]] && cmp -s "$work/window-$where-table.expected" "$work/window-$where-table.bytes"; then
+      pass "the window's font code table from the $where folder: the header names 表 in UTF-8, the stream exact"
+    else
+      cmp "$work/window-$where-table.expected" "$work/window-$where-table.bytes" >>"$work/window-$where-table.txt" 2>&1
+      fail "the window's font code table from the $where folder" "$work/window-$where-table.txt" "$work/probe.err"
+    fi
+    stop_background
+  }
 
   # No entry selected (as when text is typed over the list): no port to open.
   local box

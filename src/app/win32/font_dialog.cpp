@@ -11,6 +11,7 @@
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/window_setup.h"
+#include "util/file_path.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -239,7 +240,7 @@ void FontDialog::Preview(int row) {
       !paths_[static_cast<std::size_t>(row)].empty()) {
     const std::string& path = paths_[static_cast<std::size_t>(row)];
     if (!loadedFiles_.count(path)) {
-      loadedFiles_[path] = AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr) > 0;
+      loadedFiles_[path] = AddFontResourceExW(FilePath(path).c_str(), FR_PRIVATE, nullptr) > 0;
     }
   }
   HFONT face =

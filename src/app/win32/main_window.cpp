@@ -298,7 +298,7 @@ std::vector<std::string> MainWindow::MemoLines(std::string_view name) const {
     const int copied = static_cast<int>(
         SendMessageW(memo, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
     line.resize(static_cast<std::size_t>(std::min(copied, length)));
-    lines.push_back(JobPath(line));
+    lines.push_back(Narrow(line));
   }
   if (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;

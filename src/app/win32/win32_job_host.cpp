@@ -63,7 +63,7 @@ std::optional<std::string> Win32JobHost::ChooseFile(const std::string& filter) {
   dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;
   file.resize(wcslen(file.c_str()));
-  return JobPath(file);
+  return Narrow(file);
 }
 
 void Win32JobHost::ShowProgress() { windows_.progress->Show(); }

@@ -1,7 +1,10 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/app/cli_app.h"
 #include "cli/interrupt.h"
+#include "cli/program_arguments.h"
 #include "port/system_os_port.h"
 
 int main(int argc, char** argv) {
@@ -15,5 +18,10 @@ int main(int argc, char** argv) {
       [] { return zelt::LoadSettings(); },
       zelt::cli::ProcessInterruptWatch(),
   };
-  return zelt::cli::RunCli(argc, argv, system);
+  const std::vector<std::string> arguments = zelt::cli::ProgramArguments(argc, argv);
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  pointers.push_back(nullptr);
+  return zelt::cli::RunCli(static_cast<int>(arguments.size()), pointers.data(), system);
 }

@@ -10,6 +10,7 @@
 #include "cli/font_file_entry.h"
 #include "fonts/font_catalog.h"
 #include "transfer/font_jobs.h"
+#include "util/file_path.h"
 
 namespace zelt::cli {
 namespace {
@@ -22,7 +23,7 @@ std::optional<FontChoice> ChooseFont(CommandEnv& env, const std::string& wanted)
     if (const auto entry = FindFontEntry(*entries, wanted)) return FontChoice{entry->name, entry->path};
   }
   std::error_code error;
-  if (std::filesystem::is_regular_file(wanted, error)) {
+  if (std::filesystem::is_regular_file(FilePath(wanted), error)) {
     const FontEntry entry = UninstalledFontEntry(wanted);
     return FontChoice{entry.name, entry.path};
   }

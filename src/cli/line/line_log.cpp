@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cli/line/line_output.h"
+#include "util/file_path.h"
 
 namespace zelt::cli {
 namespace {
@@ -44,14 +45,14 @@ std::string UtcTimestamp() {
 LineLog::LineLog(std::string folder, std::string commandLine)
     : folder_(std::move(folder)), commandLine_(std::move(commandLine)), started_(UtcTimestamp()) {
   std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error || !std::filesystem::is_directory(folder_)) {
+  std::filesystem::create_directories(FilePath(folder_), error);
+  if (error || !std::filesystem::is_directory(FilePath(folder_))) {
     throw std::runtime_error("Cannot use the log folder \"" + folder_ +
                              "\": " + (error ? error.message() : std::string("not a folder")));
   }
   // A folder that takes no files would lose every printer's record: say so before any job.
   errno = 0;
-  std::ofstream summary(std::filesystem::path(folder_) / "summary.log", std::ios::app);
+  std::ofstream summary(FilePath(folder_) / "summary.log", std::ios::app);
   if (!summary) {
     throw std::runtime_error("Cannot write in the log folder \"" + folder_ +
                              "\": " + (errno != 0 ? std::strerror(errno) : "summary.log cannot be opened"));
@@ -59,7 +60,7 @@ LineLog::LineLog(std::string folder, std::string commandLine)
 }
 
 void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
-  failures_.push_back("Cannot write the log \"" + path.string() + "\": " + why);
+  failures_.push_back("Cannot write the log \"" + PathText(path) + "\": " + why);
 }
 
 std::string LineLog::FileNameFor(const std::string& label) {
@@ -78,7 +79,7 @@ std::ofstream* LineLog::FileFor(const PrinterRow& row) {
   if (lost_[row.spec.label]) return nullptr;
   auto& file = files_[row.spec.label];
   if (!file) {
-    const auto path = std::filesystem::path(folder_) / FileNameFor(row.spec.label);
+    const auto path = FilePath(folder_) / FileNameFor(row.spec.label);
     errno = 0;
     file = std::make_unique<std::ofstream>(path, std::ios::app);
     if (!*file) {
@@ -98,7 +99,7 @@ void LineLog::Write(const PrinterRow& row, const std::string& text) {
   *file << UtcTimestamp() << "  " << text << std::endl;
   if (!*file) {
     lost_[row.spec.label] = true;
-    Lost(std::filesystem::path(folder_) / FileNameFor(row.spec.label), "a line could not be written");
+    Lost(FilePath(folder_) / FileNameFor(row.spec.label), "a line could not be written");
   }
 }
 
@@ -121,7 +122,7 @@ void LineLog::OnState(const PrinterRow& row) {
 void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(row, "message: " + text); }
 
 bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
-  std::ofstream file(std::filesystem::path(folder_) / "summary.log", std::ios::app);
+  std::ofstream file(FilePath(folder_) / "summary.log", std::ios::app);
   std::ostringstream table;
   cli::WriteSummary(table, rows, station);
   file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"

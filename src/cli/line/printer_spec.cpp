@@ -9,6 +9,7 @@
 #include "net/tcp_device.h"
 #include "port/port_device.h"
 #include "port/port_entries.h"
+#include "util/file_path.h"
 
 namespace zelt::cli {
 namespace {
@@ -42,8 +43,8 @@ std::string DeviceKey(const std::string& device) {
   }
   std::error_code error;
   const std::filesystem::path canonical =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(device, error), error);
-  return error ? device : canonical.string();
+      std::filesystem::weakly_canonical(std::filesystem::absolute(FilePath(device), error), error);
+  return error ? device : PathText(canonical);
 }
 
 }  // namespace
@@ -85,11 +86,11 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
 
 std::vector<PrinterSpec> ReadPrintersFile(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  if (std::filesystem::is_directory(FilePath(path), error)) {
     throw PrinterListError("The printers file \"" + path +
                            "\" is a folder; name a file (LABEL ENTRY [DEVICE] a line)");
   }
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(FilePath(path), std::ios::binary);
   if (!file) throw PrinterListError("Cannot read the printers file \"" + path + "\"");
   std::ostringstream text;
   text << file.rdbuf();

@@ -6,21 +6,23 @@
 #include <string>
 
 #include "fonts/registry_font_catalog.h"
+#include "util/win32/utf16_text.h"
 #include "util/win32/win32_registry.h"
 
 namespace zelt {
 namespace {
 
-// The Windows directory whatever its length: the call says how much room it needs.
+// The Windows directory whatever its length and letters: the call says how much room
+// it needs.
 std::string WindowsDirectory() {
-  std::string directory(MAX_PATH, '\0');
-  UINT length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+  std::wstring directory(MAX_PATH, L'\0');
+  UINT length = GetWindowsDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
   if (length >= directory.size()) {
     directory.resize(length);
-    length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+    length = GetWindowsDirectoryW(directory.data(), static_cast<UINT>(directory.size()));
   }
   directory.resize(length < directory.size() ? length : 0);
-  return directory;
+  return Utf8FromUtf16(directory);
 }
 
 // Owns the registry reader the catalog reads through.

@@ -2,15 +2,23 @@
 
 #include <string>
 
+#include "util/win32/utf16_text.h"
+
 namespace zelt {
 
 namespace {
 
-std::string Environment(const char* name) {
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-  if (length == 0 || length >= sizeof buffer) return {};
-  return std::string(buffer, length);
+// A variable of any length and letters, as UTF-8: the call says how much room it needs.
+std::string Environment(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (length >= value.size()) {
+    value.resize(length);
+    length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  }
+  if (length == 0 || length >= value.size()) return {};
+  value.resize(length);
+  return Utf8FromUtf16(value);
 }
 
 }  // namespace
@@ -18,10 +26,10 @@ std::string Environment(const char* name) {
 // %APPDATA%\zelt-download-tool; a process started without APPDATA falls back to the
 // usual place of the roaming folder under the user's profile.
 std::string UserConfigFolder() {
-  if (std::string appData = Environment("APPDATA"); !appData.empty()) {
+  if (std::string appData = Environment(L"APPDATA"); !appData.empty()) {
     return appData + "\\zelt-download-tool";
   }
-  if (std::string profile = Environment("USERPROFILE"); !profile.empty()) {
+  if (std::string profile = Environment(L"USERPROFILE"); !profile.empty()) {
     return profile + "\\AppData\\Roaming\\zelt-download-tool";
   }
   return ".\\zelt-download-tool";

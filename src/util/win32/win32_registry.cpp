@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "util/win32/utf16_text.h"
+
 namespace zelt {
 namespace {
 
@@ -12,7 +14,7 @@ class OpenKey {
  public:
   explicit OpenKey(const std::string& keyPath) {
     const std::string path = !keyPath.empty() && keyPath[0] == '\\' ? keyPath.substr(1) : keyPath;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Utf16FromUtf8(path).c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
       key_ = nullptr;
     }
   }
@@ -43,12 +45,12 @@ std::vector<std::string> Win32Registry::SubKeyNames(const std::string& keyPath) 
   std::vector<std::string> names;
   OpenKey key(keyPath);
   if (!key) return names;
-  char name[kMaxKeyName];
+  wchar_t name[kMaxKeyName];
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxKeyName;
-    const LSTATUS status = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status = RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
+    names.push_back(Utf8FromUtf16(std::wstring_view(name, length)));
   }
   return names;
 }
@@ -57,13 +59,13 @@ std::vector<std::string> Win32Registry::ValueNames(const std::string& keyPath) c
   std::vector<std::string> names;
   OpenKey key(keyPath);
   if (!key) return names;
-  std::string name(kMaxValueName, '\0');
+  std::wstring name(kMaxValueName, L'\0');
   for (DWORD index = 0;; ++index) {
     DWORD length = kMaxValueName;
     const LSTATUS status =
-        RegEnumValueA(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        RegEnumValueW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
-    names.emplace_back(name.data(), length);
+    names.push_back(Utf8FromUtf16(std::wstring_view(name.data(), length)));
   }
   return names;
 }
@@ -73,14 +75,15 @@ std::optional<RegistryValue> Win32Registry::Value(const std::string& keyPath,
   OpenKey key(keyPath);
   if (!key) return std::nullopt;
 
+  const std::wstring wideName = Utf16FromUtf8(valueName);
   DWORD type = 0;
   DWORD size = 0;
   std::string data;
   for (;;) {
-    LSTATUS status = RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+    LSTATUS status = RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS) return std::nullopt;
     data.assign(size, '\0');
-    status = RegQueryValueExA(key.get(), valueName.c_str(), nullptr, &type,
+    status = RegQueryValueExW(key.get(), wideName.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &size);
     if (status == ERROR_MORE_DATA) continue;  // the value grew in between
     if (status != ERROR_SUCCESS) return std::nullopt;
@@ -93,8 +96,12 @@ std::optional<RegistryValue> Win32Registry::Value(const std::string& keyPath,
     case REG_SZ:
     case REG_EXPAND_SZ:
       value.type = RegistryValue::Type::String;
-      // Stored strings may or may not carry their terminating zero.
-      value.text = data.substr(0, data.find('\0'));
+      {
+        // UTF-16 units; stored strings may or may not carry their terminating zero.
+        std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+        value.text = Utf8FromUtf16(text.substr(0, text.find(L'\0')));
+      }
       break;
     case REG_DWORD:
       if (data.size() < sizeof(DWORD)) break;

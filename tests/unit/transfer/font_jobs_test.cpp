@@ -147,6 +147,32 @@ TEST_F(FontJobs, TablePathLengthDoesNotMatterOnlyTheName) {
   EXPECT_EQ(link.device.AllBytes(), B(printer::TableFrame('Z', std::string(71, 'n'), "t")));
 }
 
+// Names outside ASCII go out as their UTF-8 bytes, and the printer's limits count bytes.
+TEST_F(FontJobs, UnicodeNamesGoOutAsUtf8AndTheLimitsCountBytes) {
+  const std::string greek = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // 5 letters, 10 bytes
+  const std::string font = folder.Write(greek + "/f.ttf", B("xyz"));
+  const std::string fontName = greek + " (TrueType)";
+  ASSERT_EQ(DownloadTrueTypeFont(host, {fontName, font}, 0), JobResult::Done);
+  EXPECT_EQ(link.device.AllBytes(), B(printer::FontFrame('A', fontName, "xyz")));
+
+  const std::string data = "\xE6\x95\xB0\xE6\x8D\xAE";  // 2 characters, 6 bytes
+  link.device.writes.clear();
+  host.chosenFile = folder.Write(data + "/" + data + ".bin", B("t"));
+  ASSERT_EQ(DownloadFontTable(host, 0), JobResult::Done);
+  EXPECT_EQ(link.device.AllBytes(), B(printer::TableFrame('A', data, "t")));
+
+  // 23 characters of 3 bytes are 69 bytes and go; 24 are 72 and are refused.
+  std::string name;
+  for (int i = 0; i < 23; ++i) name += "\xE6\x95\xB0";
+  link.device.writes.clear();
+  host.chosenFile = folder.Write(name + ".bin", B("t"));
+  EXPECT_EQ(DownloadFontTable(host, 1), JobResult::Done);
+  host.chosenFile = folder.Write(name + "\xE6\x95\xB0.bin", B("t"));
+  EXPECT_EQ(DownloadFontTable(host, 1), JobResult::Refused);
+  EXPECT_NE(host.plain.events.back().find("72 characters"), std::string::npos) << host.plain.events.back();
+  EXPECT_EQ(link.device.AllBytes(), B(printer::TableFrame('B', name, "t")));
+}
+
 TEST_F(FontJobs, RawFileShowsOkAfterBothOpensThenSendsTheFileUnchanged) {
   const Bytes body = test::PatternBytes(1300);
   host.chosenFile = folder.Write("any.dat", body);
@@ -186,6 +212,11 @@ TEST_F(FontJobs, RefusedNamesSendNothingAndOpenNothing) {
   host.chosenFile = folder.Write("bad\rname.bin", B("t"));
   EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Refused);
   EXPECT_NE(host.plain.events.back().find("control character (0x0D)"), std::string::npos);
+  // A POSIX file name in Latin-1 is no UTF-8: refused before the file is read, not sent
+  // as it stands.
+  host.chosenFile = folder.path().string() + "/J\xFCrgen.bin";
+  EXPECT_EQ(DownloadFontTable(host, 0), JobResult::Refused);
+  EXPECT_NE(host.plain.events.back().find("not UTF-8 text"), std::string::npos);
 
   EXPECT_TRUE(link.device.opened.empty());
   EXPECT_TRUE(link.device.writes.empty());
