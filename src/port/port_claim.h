@@ -46,7 +46,7 @@ std::string ClaimIdentity(const std::string& device);
 std::string ClaimName(const std::string& identity);
 
 // Per OS: on POSIX the device number of a device node (any name of it), else the file
-// system and inode; on Windows the name CreateFileA gets, in one form for "com12",
+// system and inode; on Windows the name CreateFileW gets, in one form for "com12",
 // "\\.\COM12" and "\\?\COM12" alike.
 std::string DeviceClaimIdentity(const std::string& device);
 

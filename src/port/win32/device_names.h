@@ -18,7 +18,7 @@ DeviceTraits Win32TraitsOfName(const std::string& deviceName);
 // entry's own device is its name); any other name (a USB device path) is kept as it is.
 ResolvedDevice Win32ResolveDevice(const std::string& deviceName, const Settings& settings);
 
-// What CreateFileA gets for a device name: the resolved device, "COMn" with n of 10 or
+// What CreateFileW gets for a device name: the resolved device, "COMn" with n of 10 or
 // more in the "\\.\COMn" form, the only form in which Windows opens those ports.
 std::string Win32CreateFileName(const std::string& deviceName, const Settings& settings);
 

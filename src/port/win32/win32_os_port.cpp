@@ -9,6 +9,7 @@
 #include "port/usb_registry_discovery.h"
 #include "port/win32/device_names.h"
 #include "util/win32/last_error_text.h"
+#include "util/win32/utf16_text.h"
 #include "util/win32/win32_registry.h"
 
 namespace zelt {
@@ -61,9 +62,9 @@ bool Win32OsPort::Open(bool startsJob) {
   stopped_ = false;
   // Overlapped: a write the device does not take can be waited for in slices and
   // cancelled when the operator stops (a printer out of paper blocks a write for ever).
-  HANDLE handle =
-      CreateFileA(openedName_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  HANDLE handle = CreateFileW(Utf16FromUtf8(openedName_).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FailWithLastError();
   // A plain file as the device is a capture of the job's stream: emptied at the job's
   // first open, appended to at every later one.

@@ -43,7 +43,7 @@ class Win32OsPort final : public OsPortBackEnd {
   std::string FindUsbPrinterPath() override;
   std::string LastErrorText() const override;
 
-  // The name the last Target chose for CreateFileA ("COM1", "\\.\COM12", "\\?\usb#...").
+  // The name the last Target chose for CreateFileW ("COM1", "\\.\COM12", "\\?\usb#...").
   const std::string& OpenedName() const { return openedName_; }
 
  private:
