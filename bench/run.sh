@@ -329,7 +329,10 @@ while IFS=, read -r name _ _ cpu_time unit bytes_per_second _ label _; do
   label="${label//\"/}"
   [[ $unit == ns ]] || { echo "bench: unexpected time unit $unit" >&2; exit 1; }
   pass="$(calc %.3f "$cpu_time / 1000000") ms CPU per MiB"
-  if [[ $name == BM_Crc16Update* ]]; then
+  if [[ $name == BM_Crc16UpdateByteWise* ]]; then
+    row "\`Crc16Update\` one byte a step over 1 MiB (the reference)" \
+      "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass"
+  elif [[ $name == BM_Crc16Update* ]]; then
     row "\`Crc16Update\` over 1 MiB" "$(calc %.0f "$bytes_per_second / 1048576") MiB/s" "$pass"
   else
     row "\`SendFileBody\` to a null link: ${name#BM_SendFileBody/}" \

@@ -90,6 +90,19 @@ void BM_Crc16Update(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc16Update);
 
+// The reference in the same run: the register updated one byte a step.
+void BM_Crc16UpdateByteWise(benchmark::State& state) {
+  const auto body = Body(1 << 20);
+  for (auto _ : state) {
+    std::uint16_t crc = kCrc16Start;
+    for (const std::uint8_t byte : body) crc = Crc16Update(crc, byte);
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_Crc16UpdateByteWise);
+
 std::string SettingsLabel(const SendFileBodySettings& settings) {
   return "chunk:" + std::to_string(settings.ChunkSize) + " crc:" + std::to_string(settings.WithCrc) +
          " first_bytewise:" + std::to_string(settings.FirstChunkBytewise) +

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Fuzzes the virtual printer's decoder with libFuzzer for a bounded time.
-#   fuzz/run.sh [SECONDS]        (default 60)
-# Builds the CMake target zelt_decoder_fuzzer with clang (ZELT_BUILD_FUZZER=ON,
-# -fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts
-# from the seeds in fuzz/corpus/; new inputs go to build-fuzz/corpus, crashes to
-# build-fuzz/crash-*. Not part of the test suite.
+# Fuzzes the parsers with libFuzzer, each for a bounded time: the virtual printer's
+# decoder, the settings file, the printers file, and the network device and listen
+# address.
+#   fuzz/run.sh [SECONDS] [TARGET ...]   (default 60 s each; targets: decoder settings
+#                                         printers tcp-address; default all)
+# Builds the CMake targets zelt_<target>_fuzzer with clang (ZELT_BUILD_FUZZER=ON,
+# -fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts each from its seeds
+# in fuzz/corpus/<target>/ (the documented examples); new inputs go to
+# build-fuzz/corpus/<target>, crashes to build-fuzz/<target>-crash-*. Exits 1 when a
+# target found something. Not part of the test suite.
 set -euo pipefail
 
 seconds="${1:-60}"
+shift || true
+targets=("$@")
+((${#targets[@]} > 0)) || targets=(decoder settings printers tcp-address)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${ZELT_FUZZ_BUILD:-$root/build-fuzz}"
 cxx="${CXX_FUZZ:-clang++}"
@@ -17,14 +24,22 @@ if ! command -v "$cxx" >/dev/null; then
   exit 2
 fi
 
-mkdir -p "$out/corpus"
-# The fuzzer is a target of the project's own build, so its sources cannot drift from it.
+# The fuzzers are targets of the project's own build, so their sources cannot drift from it.
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
   -DZELT_BUILD_FUZZER=ON -DZELT_BUILD_TESTS=OFF -DZELT_BUILD_GUI=OFF >/dev/null
-cmake --build "$out" --target zelt_decoder_fuzzer >/dev/null
+names=()
+for target in "${targets[@]}"; do names+=("zelt_${target//-/_}_fuzzer"); done
+cmake --build "$out" --target "${names[@]}" >/dev/null
 
-echo "fuzz/run.sh: fuzzing the decoder for ${seconds} s" >&2
-"$out/fuzz/zelt_decoder_fuzzer" \
-  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$out/" -print_final_stats=1 \
-  "$out/corpus" "$root/fuzz/corpus"
+status=0
+for target in "${targets[@]}"; do
+  name="zelt_${target//-/_}_fuzzer"
+  [[ -x $out/fuzz/$name ]] || { echo "fuzz/run.sh: unknown target $target" >&2; exit 2; }
+  mkdir -p "$out/corpus/$target"
+  echo "fuzz/run.sh: fuzzing $target for ${seconds} s" >&2
+  "$out/fuzz/$name" \
+    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/$target-" -print_final_stats=1 \
+    "$out/corpus/$target" "$root/fuzz/corpus/$target" || status=1
+done
+exit "$status"

@@ -45,7 +45,7 @@ inline constexpr std::uint16_t kCrc16Start = 0xFFFF;
 // expects the register sent high byte first.
 std::uint16_t Crc16Update(std::uint16_t crc, std::uint8_t value);
 
-// Crc16Update over every byte of data, in order.
+// Crc16Update over every byte of data, in order (eight bytes a step; the same register).
 std::uint16_t Crc16Update(std::uint16_t crc, std::span<const std::uint8_t> data);
 
 }  // namespace zelt

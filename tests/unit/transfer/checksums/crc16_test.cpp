@@ -98,6 +98,25 @@ TEST(Crc16UpdateTest, MatchesBitwiseModbusWithBytesExchangedForEveryRegisterAndB
   }
 }
 
+// The span form takes several bytes a step: it must leave the register the byte-wise
+// form leaves, for every length around its step, every alignment and any start.
+TEST(Crc16UpdateTest, SpanFormEqualsByteWiseFormForEveryLengthAndStart) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> data(80);
+  for (std::uint8_t& byte : data) byte = static_cast<std::uint8_t>(random());
+  for (const std::uint16_t start : {kCrc16Start, std::uint16_t{0x0000}, std::uint16_t{0x1234}}) {
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      for (std::size_t length = 0; offset + length <= data.size(); ++length) {
+        const std::span<const std::uint8_t> part(data.data() + offset, length);
+        std::uint16_t expected = start;
+        for (const std::uint8_t byte : part) expected = Crc16Update(expected, byte);
+        ASSERT_EQ(Crc16Update(start, part), expected)
+            << "start " << start << " offset " << offset << " length " << length;
+      }
+    }
+  }
+}
+
 TEST(CrcCcittTest, ReferenceValues) {
   struct Case {
     std::vector<std::uint8_t> data;
