@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -11,12 +12,14 @@ namespace zelt::sim {
 namespace {
 
 int g_pipe[2] = {-1, -1};
-volatile sig_atomic_t g_raised = 0;
+// Read by every link's thread: an atomic, lock-free so the handler may set it.
+std::atomic<bool> g_raised{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnStopSignal(int) {
   const int saved = errno;
-  g_raised = 1;
+  g_raised.store(true);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
   errno = saved;
@@ -45,6 +48,6 @@ StopSignals::~StopSignals() {
 }
 
 int StopSignals::Fd() const { return g_pipe[0]; }
-bool StopSignals::Raised() const { return g_raised != 0; }
+bool StopSignals::Raised() const { return g_raised.load(); }
 
 }  // namespace zelt::sim
