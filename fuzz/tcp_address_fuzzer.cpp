@@ -22,14 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckOutcome(device);
   if (device.address) {
     if (!zelt::IsTcpDevice(text) || device.address->port == 0) std::abort();
-    const zelt::TcpAddressParse again = zelt::ParseTcpDevice("tcp://" + zelt::FormatHostPort(*device.address));
+    const zelt::TcpAddressParse again =
+        zelt::ParseTcpDevice("tcp://" + zelt::FormatHostPort(*device.address));
     if (!again.address || *again.address != *device.address) std::abort();
   }
 
   const zelt::TcpAddressParse listen = zelt::ParseListenAddress(text, "127.0.0.1");
   CheckOutcome(listen);
   if (listen.address) {
-    const zelt::TcpAddressParse again = zelt::ParseListenAddress(zelt::FormatHostPort(*listen.address), "::1");
+    const zelt::TcpAddressParse again =
+        zelt::ParseListenAddress(zelt::FormatHostPort(*listen.address), "::1");
     if (!again.address || *again.address != *listen.address) std::abort();
   }
   return 0;

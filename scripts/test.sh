@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything from a fresh machine: installs what is needed, builds with the
-# sanitizers and runs the whole test suite, then cross-builds for Windows and runs
+# sanitizers and runs the whole test suite, runs the tests that start threads under
+# ThreadSanitizer, then cross-builds for Windows and runs
 # the Windows tests under Wine, and builds and checks the packages. The sources must be
 # formatted as scripts/format.sh leaves them and pass clang-tidy (scripts/tidy.sh).
 set -euo pipefail
@@ -25,6 +26,10 @@ echo "== clang-tidy (scripts/tidy.sh)"
 echo
 echo "== Linux tests"
 (cd "$root" && ctest --preset test --parallel "$(nproc)") || status=1
+
+echo
+echo "== Thread races (ThreadSanitizer over the tests that start threads)"
+{ "$root/scripts/build.sh" tsan >/dev/null && (cd "$root" && ctest --preset tsan --parallel "$(nproc)"); } || status=1
 
 echo
 echo "== Windows build under Wine"
