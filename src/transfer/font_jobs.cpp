@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "port/tcom.h"
@@ -93,7 +94,11 @@ std::string FontTableHeader(char slotLetter, const std::string& tableName, std::
 }
 
 std::string TableName(const std::string& path) {
-  std::string name = PathText(FilePath(path).filename());
+  // Cut from the program's own text, not through the system's form: on Windows that
+  // form would turn bytes that are no UTF-8 into U+FFFD and the check would pass them.
+  constexpr bool kWindowsPaths = std::filesystem::path::preferred_separator == '\\';
+  constexpr std::string_view kSeparators = kWindowsPaths ? "\\/:" : "/";
+  std::string name = path.substr(path.find_last_of(kSeparators) + 1);  // npos + 1: the whole path
   const auto dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
   return name;
