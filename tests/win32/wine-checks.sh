@@ -363,6 +363,9 @@ expect_state() {  # expect_state NAME TEXT: the window's state line comes to con
 to_wine_path() { echo 'Z:'"$(sed 's#/#\\#g' <<<"$1")"; }
 
 window_checks() {
+  # The window starts a fresh Wine session on the virtual display: one left from the
+  # console runs above has no display for its windows.
+  timeout 30 wineserver -w || wineserver -k >/dev/null 2>&1 || true
   if x86_64-w64-mingw32-objdump -p "$window" | grep "DLL Name" >"$work/window-dlls.txt" &&
     ! grep -Eiq 'libstdc|libgcc|libwinpthread|qt6' "$work/window-dlls.txt"; then
     pass "zelt-download-tool.exe needs only system DLLs ($(awk '{print $3}' "$work/window-dlls.txt" | tr '\n' ' '))"
