@@ -4,6 +4,7 @@
 #include <string>
 
 #include "util/json_text.h"
+#include "util/utf8_text.h"
 
 namespace zelt::sim {
 namespace {

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zelt {
-
-// Length of the valid UTF-8 sequence of two or more bytes at `at` (no overlong form, no
-// surrogate, nothing above U+10FFFF), or 0.
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at);
 
 // `bytes` as a JSON string literal, quotes included, valid UTF-8 whatever the input:
 // valid UTF-8 is kept, '"' and '\' are escaped, control bytes and DEL become \u00XX, and

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "util/json_text.h"
+#include "util/utf8_text.h"
 
 namespace zelt::test {
 
