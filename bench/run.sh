@@ -5,7 +5,7 @@
 #     --quick      smaller files and shorter benchmarks, for a smoke run (~30 s after the build)
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
-#     --line-only  only the production line (eight printers at once)
+#     --line-only  only the production line (8, then 32 printers at once)
 #     --network-only  only the copy to a network printer against socat
 set -euo pipefail
 
@@ -151,10 +151,10 @@ line_rate() {
   rm -f "$file"
 }
 
-# Eight virtual printers in one process, one zelt-dl run serving them all at once: each
+# COUNT virtual printers in one process, one zelt-dl run serving them all at once: each
 # printer's time against the wire time, and zelt-dl's CPU time per printer-second.
 production_line() {
-  local count=8 size="$firmware_size" file="$work/line.bin" printers="$work/printers.txt"
+  local count="$1" size="$firmware_size" file="$work/line.bin" printers="$work/printers.txt"
   local line_bytes wire links=() i
   line_bytes="$(firmware_line_bytes "$size")"
   wire="$(calc %.3f "$line_bytes * 10 / $baud")"
@@ -162,7 +162,8 @@ production_line() {
   : >"$printers"
   for i in $(seq "$count"); do
     links+=(--link "$work/line-$i")
-    echo "bench-$i COM$i $work/line-$i" >>"$printers"
+    # Eight port entries; beyond eight, printers share an entry's settings, each its own device.
+    echo "bench-$i COM$(((i - 1) % 8 + 1)) $work/line-$i" >>"$printers"
   done
   note "production line: $count printers, firmware of $size bytes each at $baud baud (about $(calc %.0f "$wire") s)"
   start_virtual_printer "$sim" "$work/line.out" "$work/line.err" \
@@ -194,16 +195,18 @@ production_line() {
     "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %)"
   row "Production line: $label, zelt-dl CPU time per printer-second" \
     "$(calc %.2f "($user + $sys) * 1000 / $total") ms" \
-    "user + system $(calc %.2f "$user + $sys") s over $(calc %.1f "$total") printer-seconds; wall $wall s"
+    "user + system $(calc %.2f "$user + $sys") s over $(calc %.1f "$total") printer-seconds, $(calc %.3f "($user + $sys) / $count") s a printer; wall $wall s"
   rm -f "$file"
 }
 
 if ((line_only)); then
-  production_line
+  production_line 8
+  production_line 32
 elif ((!network_only)); then
   line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
   line_rate raw "$raw_line_size" "$raw_line_size"
-  production_line
+  production_line 8
+  production_line 32
 fi
 
 if ((line_only)); then
