@@ -5,7 +5,7 @@
 #     --quick      smaller files and shorter benchmarks, for a smoke run (~30 s after the build)
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
-#     --line-only  only the production line (8, then 32 printers at once)
+#     --line-only  only the production line (8, then 32 printers at once) and the station soak
 #     --network-only  only the copy to a network printer against socat
 set -euo pipefail
 
@@ -199,14 +199,31 @@ production_line() {
   rm -f "$file"
 }
 
+# A station of eight printers that come and go (some mid-image), 1,000 passes: what
+# zelt-dl holds at the start and at the end. The test command runs a short form.
+station_soak() {
+  local passes=1000 figures
+  ((quick)) && passes=96
+  note "station soak: $passes passes on eight virtual printers"
+  local start end
+  start="$(now)"
+  figures="$("$root/tests/e2e/soak/station-soak.sh" --dl "$dl" --sim "$sim" --passes "$passes" \
+    --max-rss-growth 1024)"
+  end="$(now)"
+  row "Station soak: $passes passes on 8 printers, 1 in 4 cut short mid-image" \
+    "$(calc %.0f "$end - $start") s" "${figures#station-soak: }"
+}
+
 if ((line_only)); then
   production_line 8
   production_line 32
+  station_soak
 elif ((!network_only)); then
   line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
   line_rate raw "$raw_line_size" "$raw_line_size"
   production_line 8
   production_line 32
+  station_soak
 fi
 
 if ((line_only)); then
