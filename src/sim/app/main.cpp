@@ -16,6 +16,16 @@
 
 namespace {
 
+// Digits only: an unsigned option would otherwise take "-1" as a huge number.
+CLI::Validator WholeNumber(std::string problem) {
+  return CLI::Validator(
+      [problem](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos ? std::string()
+                                                                                          : problem;
+      },
+      "");
+}
+
 // Checks every --fault against the printers asked for; empty when they all fit.
 std::string TakeFaults(const std::vector<std::string>& texts, zelt::sim::SimOptions& options) {
   const bool network = options.listen.has_value();
@@ -76,16 +86,9 @@ int RunSimulator(int argc, char** argv) {
   app.add_option("--idle-ms", options.idleMs, "A silence this long ends a job")
       ->option_text("N (default 500)")
       ->check(CLI::Range(1, 3600000));
-  // Numbers only: an unsigned option would otherwise take "-1" as a huge count.
   app.add_option("--jobs", options.jobs, "Exit after this many jobs")
       ->option_text("N")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-                       ? std::string()
-                       : std::string("must be a whole number of jobs, 0 or more");
-          },
-          ""));
+      ->check(WholeNumber("must be a whole number of jobs, 0 or more"));
   std::vector<std::string> faults;
   app.add_option("--fault", faults,
                  "Misbehave on purpose: [LINK=]KIND[@OFFSET][:ARG], once the printer has received "
@@ -98,7 +101,8 @@ int RunSimulator(int argc, char** argv) {
   auto* seedOption = app.add_option("--fault-seed", options.faultSeed,
                                     "Seed of --fault random: the same seed draws the same faults "
                                     "(default: one from the clock, told on standard error)")
-                         ->option_text("N");
+                         ->option_text("N")
+                         ->check(WholeNumber("must be a whole number, 0 or more"));
   app.footer(
       "Each job is reported on standard output as one line (one JSON object with --json). "
       "SIGINT or SIGTERM removes the link and exits 0; exit 1 when the link or the listening "
