@@ -27,7 +27,9 @@ std::string ReadLinkTarget(const std::string& path) {
 
 }  // namespace
 
-PtyLink::PtyLink(std::string linkPath) : linkPath_(std::move(linkPath)) {
+PtyLink::PtyLink(std::string linkPath) : linkPath_(std::move(linkPath)) { Open(); }
+
+void PtyLink::Open() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) throw Failure("cannot open a pseudo-terminal");
   try {
@@ -50,14 +52,30 @@ PtyLink::PtyLink(std::string linkPath) : linkPath_(std::move(linkPath)) {
   } catch (...) {
     if (slave_ >= 0) close(slave_);
     close(master_);
+    slave_ = -1;
+    master_ = -1;
     throw;
   }
 }
 
-PtyLink::~PtyLink() {
+void PtyLink::Shut() {
   RemoveLink();
   if (slave_ >= 0) close(slave_);
   if (master_ >= 0) close(master_);
+  slave_ = -1;
+  master_ = -1;
+}
+
+PtyLink::~PtyLink() { Shut(); }
+
+void PtyLink::Vanish() { Shut(); }
+
+void PtyLink::Appear() {
+  if (master_ < 0) Open();
+}
+
+void PtyLink::HoldSender(bool hold) {
+  if (slave_ >= 0) tcflow(slave_, hold ? TCOOFF : TCOON);
 }
 
 void PtyLink::CreateLink() {

@@ -27,7 +27,20 @@ class PtyLink final : public PrinterInput {
   // Removes the link if it still points at this pseudo-terminal.
   void RemoveLink();
 
+  // The printer unplugged: the pseudo-terminal is closed (the sender's writes fail) and
+  // the link removed. Appear makes a new one at the same path.
+  void Vanish() override;
+  void Appear() override;
+  bool Present() const override { return master_ >= 0; }
+  // Stops the sender's output as a serial driver does when clear-to-send drops with
+  // hardware flow control: its writes block. A pseudo-terminal has no modem lines, so
+  // the sender cannot ask for clear-to-send itself.
+  void HoldSender(bool hold) override;
+  bool CanHoldSender() const override { return true; }
+
  private:
+  void Open();
+  void Shut();
   void CreateLink();
 
   std::string linkPath_;

@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +38,18 @@ void Tell(const std::string& text) {
 }  // namespace
 
 TcpListener::TcpListener(const TcpAddress& address, long baud) {
+  // A few hundred milliseconds of the line, so the sender waits as on a slow printer.
+  if (baud > 0) receiveBuffer_ = static_cast<int>(std::max<long>(4096, baud / 10 / 4));
+  Listen(address);
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+  where_ = AddressText(bound, length);
+  bound_ = address;
+  if (const auto port = ParseListenAddress(where_, address.host).address) bound_.port = port->port;
+}
+
+void TcpListener::Listen(const TcpAddress& address) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -47,9 +60,6 @@ TcpListener::TcpListener(const TcpAddress& address, long baud) {
   if (status != 0) {
     throw std::runtime_error("cannot listen on " + FormatHostPort(address) + ": " + gai_strerror(status));
   }
-  // A few hundred milliseconds of the line, so the sender waits as on a slow printer.
-  if (baud > 0) receiveBuffer_ = static_cast<int>(std::max<long>(4096, baud / 10 / 4));
-
   int error = 0;
   for (const addrinfo* candidate = found; candidate != nullptr && listener_ < 0;
        candidate = candidate->ai_next) {
@@ -72,16 +82,51 @@ TcpListener::TcpListener(const TcpAddress& address, long baud) {
   }
   freeaddrinfo(found);
   if (listener_ < 0) throw Failure("cannot listen on " + FormatHostPort(address), error);
-
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
-  where_ = AddressText(bound, length);
 }
 
 TcpListener::~TcpListener() {
+  KeepEndedConnections(false);
   if (connection_ >= 0) close(connection_);
   if (listener_ >= 0) close(listener_);
+}
+
+void TcpListener::Vanish() {
+  if (connection_ >= 0) EndConnection();
+  if (listener_ >= 0) close(listener_);
+  listener_ = -1;
+  Tell("stopped listening on " + where_);
+}
+
+void TcpListener::Appear() {
+  if (listener_ >= 0) return;
+  Listen(bound_);
+  Tell("listening again on " + where_);
+}
+
+bool TcpListener::TakeWaitingConnection() {
+  if (listener_ < 0) return false;
+  pollfd waiting{listener_, POLLIN, 0};
+  if (poll(&waiting, 1, 0) <= 0) return false;
+  if (connection_ >= 0) EndConnection();
+  Accept();
+  return connection_ >= 0;
+}
+
+void TcpListener::ResetConnection() {
+  if (connection_ < 0) return;
+  // No lingering: the close sends a reset instead of the end of stream.
+  const linger abortive{1, 0};
+  setsockopt(connection_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  close(connection_);
+  connection_ = -1;
+  Tell("connection " + std::to_string(connections_) + " reset after " + std::to_string(bytes_) + " bytes");
+}
+
+void TcpListener::KeepEndedConnections(bool keep) {
+  keepEnded_ = keep;
+  if (keep) return;
+  for (const int fd : kept_) close(fd);
+  kept_.clear();
 }
 
 void TcpListener::Accept() {
@@ -97,6 +142,13 @@ void TcpListener::Accept() {
 
 // The sender has ended its stream; closing at once tells it every byte was taken.
 void TcpListener::EndConnection() {
+  if (keepEnded_) {
+    kept_.push_back(connection_);
+    connection_ = -1;
+    Tell("connection " + std::to_string(connections_) + " ended after " + std::to_string(bytes_) +
+         " bytes; not closing it");
+    return;
+  }
   close(connection_);
   connection_ = -1;
   Tell("connection " + std::to_string(connections_) + " closed after " + std::to_string(bytes_) + " bytes");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/tcp_device.h"
 #include "sim/posix/printer_input.h"
@@ -25,10 +26,23 @@ class TcpListener final : public PrinterInput {
   ssize_t Read(std::uint8_t* buffer, std::size_t size) override;
   std::string Where() const override { return where_; }
 
+  // The port closes (connects are refused) with the connection; Appear listens again
+  // on the same port.
+  void Vanish() override;
+  void Appear() override;
+  bool Present() const override { return listener_ >= 0; }
+  bool Connected() const override { return connection_ >= 0; }
+  bool TakeWaitingConnection() override;
+  // Ends the connection with a reset, not an orderly close.
+  void ResetConnection() override;
+  void KeepEndedConnections(bool keep) override;
+
  private:
+  void Listen(const TcpAddress& address);
   void Accept();
   void EndConnection();
 
+  TcpAddress bound_;  // where it listens: the port picked, when 0 was asked for
   int listener_ = -1;
   int connection_ = -1;
   int receiveBuffer_ = 0;  // 0: the system's
@@ -36,6 +50,8 @@ class TcpListener final : public PrinterInput {
   std::string peer_;
   std::uint64_t connections_ = 0;
   std::uint64_t bytes_ = 0;  // of the current connection
+  bool keepEnded_ = false;
+  std::vector<int> kept_;  // ended connections held open
 };
 
 }  // namespace zelt::sim

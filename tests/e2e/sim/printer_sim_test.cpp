@@ -146,6 +146,56 @@ TEST_F(PrinterSimTest, RefusesToReplaceAFileThatIsNotALink) {
   EXPECT_EQ(text, "keep me");
 }
 
+// A fault that cannot happen on the printer asked for, or names no link of it, is wrong
+// usage, said before any link is made.
+TEST_F(PrinterSimTest, AFaultThatDoesNotFitIsWrongUsage) {
+  const std::string link = link_.string();
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--link", link, "--fault", "refuse"}, "refuse needs a network printer"},
+      {{"--link", link, "--fault", "reset@10"}, "reset needs a network printer"},
+      {{"--listen", "127.0.0.1:0", "--fault", "cts-off"}, "no clear-to-send line"},
+      {{"--link", link, "--fault", "/elsewhere=vanish"}, "/elsewhere is none of the --link paths"},
+      {{"--link", link, "--fault", "vanish", "--fault", "slow:0.5"}, "already has a fault"},
+      {{"--link", link, "--fault", "vanish:forever"}, "the duration must be"},
+      {{"--link", link, "--fault-seed", "-1", "--fault", "random"}, "--fault-seed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    SimProcess sim(c.args);
+    EXPECT_EQ(sim.Wait(), 2);
+    sim.WaitFor(true, c.says, 500ms);
+    EXPECT_NE(sim.err.find(c.says), std::string::npos) << sim.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  }
+}
+
+// A random fault is drawn again from the same seed, each link of several its own; a
+// fault named for one link holds there; a link that vanishes is gone from its path
+// until it comes back there.
+TEST_F(PrinterSimTest, FaultsAreRepeatableAndPerLinkAndALinkVanishesAndComesBack) {
+  const fs::path second = folder_ / "COM2";
+  const auto drawn = [&] {
+    SimProcess sim({"--link", link_.string(), "--link", second.string(), "--fault", "random", "--fault-seed",
+                    "12345", "--fault", second.string() + "=vanish:400ms"});
+    EXPECT_TRUE(sim.WaitFor(true, link_.string() + ": fault ")) << sim.err;
+    EXPECT_TRUE(sim.WaitFor(true, second.string() + ": fault vanish:400ms strikes")) << sim.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(second)));
+    EXPECT_TRUE(sim.WaitFor(true, second.string() + ": fault vanish:400ms is over")) << sim.err;
+    EXPECT_TRUE(fs::exists(second));  // a new pseudo-terminal at the same path
+    kill(sim.Pid(), SIGTERM);
+    EXPECT_EQ(sim.Wait(), 0) << sim.err;
+    const auto start = sim.err.find(link_.string() + ": fault ");
+    return sim.err.substr(start, sim.err.find('\n', start) - start);
+  };
+  const std::string first = drawn();
+  EXPECT_EQ(drawn(), first);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(second)));
+}
+
 }  // namespace
 }  // namespace zelt::test
 
