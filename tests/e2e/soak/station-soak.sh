@@ -41,7 +41,7 @@ station_pid=""
 cleanup() {
   if [[ -n $station_pid ]] && kill -0 "$station_pid" 2>/dev/null; then kill -KILL "$station_pid"; fi
   jobs -p | xargs -r kill 2>/dev/null || true
-  rm -rf "$work"
+  [[ -n ${SOAK_KEEP:-} ]] && echo "station-soak: kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
@@ -89,7 +89,7 @@ serve_printer() {
     fault=()
     ((pass % vanish_every == 0 && ${SOAK_NO_FAULT:-0} == 0)) && fault=(--fault "vanish@$vanish_at")
     await_waiting "$n" "$pass"
-    timeout 60 "$sim" --link "$work/link-$n" --json --jobs 1 --idle-ms 100 --baud "$baud" "${fault[@]}" \
+    timeout 60 "$sim" --link "$work/link-$n" --json --jobs 1 --idle-ms 300 --baud "$baud" "${fault[@]}" \
       >>"$work/printer-$n.out" 2>>"$work/printer-$n.err" ||
       fail "virtual printer soak-$n, pass $pass: exit $? ($(tail -n 1 "$work/printer-$n.err"))"
     echo "$pass ${#fault[@]}" >>"$work/passes-$n"
@@ -126,7 +126,10 @@ for n in $(seq "$printers"); do
   vanished="$(awk '$2 > 0' "$work/passes-$n" | wc -l)"
   served="$(wc -l <"$work/passes-$n")"
   ((ok == intact)) || fail "soak-$n: $ok jobs reported OK, $intact of them with the whole image and its CRC"
-  ((ok == served - vanished)) || fail "soak-$n: $ok whole images in $served passes, $vanished of them cut short"
+  ((ok == served - vanished)) ||
+    fail "soak-$n: $ok whole images in $served passes, $vanished of them cut short;" \
+      "the printer: $(grep -v '"ok":true' "$work/printer-$n.out" | head -n 3)" \
+      "the station: $(grep "\"label\":\"soak-$n\",[^}]*\"error\"" "$work/station.err" | head -n 3)"
   row="$(grep -o "{\"label\":\"soak-$n\",[^}]*}" <<<"$summary")"
   station_passes="$(sed -n 's/.*"passes":\([0-9]*\).*/\1/p' <<<"$row")"
   station_failures="$(sed -n 's/.*"failures":\([0-9]*\).*/\1/p' <<<"$row")"
