@@ -7,14 +7,14 @@
 #                   [--max-rss-growth KIB]
 #     --passes N          passes in all, spread over the printers (default 40)
 #     --printers N        virtual printers, each on a link of its own (default 8)
-#     --baud N            the virtual line's speed (default 1000000)
+#     --baud N            the virtual line's speed (default 4000000)
 #     --max-rss-growth K  fail when zelt-dl's resident memory grows more than K KiB from
 #                         the end of the first round to the end (default: only report;
 #                         a sanitizer build keeps freed memory back on purpose)
 # Prints one line of figures (descriptors, threads, memory at the start and end).
 set -euo pipefail
 
-dl="" sim="" passes=40 printers=8 baud=1000000 max_rss_growth=""
+dl="" sim="" passes=40 printers=8 baud=4000000 max_rss_growth=""
 while (($# > 0)); do
   case "$1" in
     --dl) dl="$2"; shift ;;
@@ -30,8 +30,10 @@ while (($# > 0)); do
 done
 [[ -x $dl && -x $sim ]] || { echo "station-soak: give --dl and --sim (the built programs)" >&2; exit 2; }
 
-image_size=$((16 * 1024))
-vanish_at=$((image_size / 2))  # bytes into the image: the printer goes in the middle of it
+# Larger than what a pseudo-terminal holds ahead of its reader (the printer reads what
+# is waiting before it goes), so that it goes in the middle of the image.
+image_size=$((64 * 1024))
+vanish_at=$((image_size / 4))
 vanish_every=4                 # every fourth pass of a printer ends that way
 # Passes for printer N: the passes spread as evenly as they go.
 passes_of() { echo $((passes / printers + ($1 <= passes % printers ? 1 : 0))); }
@@ -130,6 +132,12 @@ for n in $(seq "$printers"); do
     fail "soak-$n: $ok whole images in $served passes, $vanished of them cut short;" \
       "the printer: $(grep -v '"ok":true' "$work/printer-$n.out" | head -n 3)" \
       "the station: $(grep "\"label\":\"soak-$n\",[^}]*\"error\"" "$work/station.err" | head -n 3)"
+  # A printer that went mid-image got what the station says went out ("N of M bytes").
+  cut_short="$(grep '"status":"incomplete"' "$work/printer-$n.out" | sed 's/.*"received":\([0-9]*\).*/\1/' | tr '\n' ' ')"
+  said_sent="$(sed -n "s/^{\"label\":\"soak-$n\",[^}]*\"state\":\"failed\".*(\([0-9]*\) of $image_size bytes.*/\1/p" \
+    "$work/station.err" | tr '\n' ' ')"
+  [[ $cut_short == "$said_sent" ]] ||
+    fail "soak-$n: the printer got ${cut_short:-nothing} of the images cut short, the station says ${said_sent:-nothing} went out"
   row="$(grep -o "{\"label\":\"soak-$n\",[^}]*}" <<<"$summary")"
   station_passes="$(sed -n 's/.*"passes":\([0-9]*\).*/\1/p' <<<"$row")"
   station_failures="$(sed -n 's/.*"failures":\([0-9]*\).*/\1/p' <<<"$row")"
