@@ -20,10 +20,13 @@ class LinePacer {
   Clock::time_point DoneAt(std::size_t count, Clock::time_point now);
   // Reads `count` bytes' worth of line time, sleeping as needed.
   void Pace(std::size_t count);
+  // The reader is back from its sleep at `at`: time lost before then was its own lateness.
+  void ReaderBackAt(Clock::time_point at) { readerBack_ = at; }
 
  private:
   double bytesPerSecond_ = 0;
   Clock::time_point lineFree_{};
+  Clock::time_point readerBack_{};
   bool lineUsed_ = false;
 };
 

@@ -25,6 +25,21 @@ TEST(SimLinePacerTest, HoldsReadsToTenBitsAByte) {
   EXPECT_EQ(late.DoneAt(1152, done + 5s), done + 5s + 100ms);
 }
 
+// A reader whose sleep overshot by 300 ms (a busy machine) keeps the line's clock and
+// catches up; a wait of the same length for bytes after it was back is the sender's.
+TEST(SimLinePacerTest, TheReadersOwnLatenessIsNotAPause) {
+  const Clock::time_point start{};
+  LinePacer overslept(115200);
+  const Clock::time_point first = overslept.DoneAt(576, start);  // 50 ms of the line
+  overslept.ReaderBackAt(first + 300ms);
+  EXPECT_EQ(overslept.DoneAt(576, first + 301ms), first + 50ms);
+
+  LinePacer waited(115200);
+  const Clock::time_point firstWaited = waited.DoneAt(576, start);
+  waited.ReaderBackAt(firstWaited + 1ms);
+  EXPECT_EQ(waited.DoneAt(576, firstWaited + 300ms), firstWaited + 350ms);
+}
+
 TEST(SimLinePacerTest, ZeroBaudDoesNotPace) {
   LinePacer pacer(0);
   const Clock::time_point now{};
