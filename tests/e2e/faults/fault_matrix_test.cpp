@@ -48,6 +48,7 @@ struct Job {
 
 constexpr std::size_t kFontFile = static_cast<std::size_t>(-1);
 
+// Each job's name is also in tests/e2e/CMakeLists.txt, which runs the matrix job by job.
 const Job kJobs[] = {
     {"firmware", {"firmware", "FILE"}, 20000},
     {"dl_firmware", {"dl-firmware", "FILE"}, 5000},
