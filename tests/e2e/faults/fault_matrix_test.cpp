@@ -290,7 +290,14 @@ TEST_P(FaultMatrixTest, KeepsItsPromises) {
 
   // The port is free, and a printer that is back takes the next job byte for byte (the
   // firmware job after the DL firmware job, which would add its five-second countdown).
-  if (!fault.ends) return;
+  if (!fault.ends) {
+    // The printer is gone for good by now; the next run is told so, not that the port
+    // is in use.
+    const ChildResult again = Run(JobArgs(job, fault.transport, printer.Device()));
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_FALSE(Contains(again.err, "in use")) << again.err;
+    return;
+  }
   const Job& next = std::string(job.name) == "dl_firmware" ? kJobs[0] : job;
   const Reference& nextReference = ReferenceOf(next, fault.transport);
   const std::size_t before = received.size();
