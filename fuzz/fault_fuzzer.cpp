@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!parsed.choice.fault) return 0;  // random
   const zelt::sim::Fault& fault = *parsed.choice.fault;
-  if (fault.fraction <= 0 || fault.fraction > 1) std::abort();
+  if (fault.fraction < 0.001 || fault.fraction > 1) std::abort();
   if (fault.lasts && (fault.lasts->count() < 1 || fault.lasts->count() > 86'400'000)) std::abort();
   const zelt::sim::ParsedFault again = zelt::sim::ParseFault(zelt::sim::FaultText(fault));
   if (!again.choice.fault || *again.choice.fault != fault) std::abort();

@@ -22,6 +22,7 @@ constexpr KindName kKinds[] = {
 };
 
 constexpr double kLongestSeconds = 86400;
+constexpr double kSlowest = 0.001;  // of the line rate
 
 const KindName* Find(std::string_view name) {
   for (const KindName& kind : kKinds) {
@@ -114,8 +115,8 @@ ParsedFault ParseFault(std::string_view text) {
   }
   if (fault.kind == FaultKind::Slow) {
     const std::optional<double> fraction = rest.starts_with(':') ? Decimal(rest.substr(1)) : std::nullopt;
-    if (!fraction || *fraction <= 0 || *fraction > 1) {
-      return Problem("slow needs the fraction of the line rate, above 0 and at most 1 (slow:0.5)");
+    if (!fraction || *fraction < kSlowest || *fraction > 1) {
+      return Problem("slow needs the fraction of the line rate, 0.001 to 1 (slow:0.5)");
     }
     fault.fraction = *fraction;
   } else if (rest.starts_with(':')) {
@@ -169,9 +170,10 @@ std::string FaultText(const Fault& fault) {
   std::string text(kind.name);
   if (kind.takesOffset && fault.offset > 0) text += "@" + std::to_string(fault.offset);
   if (fault.kind == FaultKind::Slow) {
-    // The shortest text that reads back as the same number.
-    char fraction[32];
-    const auto written = std::to_chars(fraction, fraction + sizeof fraction, fault.fraction);
+    // The shortest text without an exponent that reads back as the same number.
+    char fraction[64];
+    const auto written =
+        std::to_chars(fraction, fraction + sizeof fraction, fault.fraction, std::chars_format::fixed);
     text += ":" + std::string(fraction, written.ptr);
   } else if (fault.lasts) {
     text += ":" + std::to_string(fault.lasts->count()) + "ms";

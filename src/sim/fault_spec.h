@@ -43,7 +43,7 @@ struct ParsedFault {
 };
 
 // Parses "[LINK=]KIND[@OFFSET][:ARG]": ARG is how long the fault lasts ("2s", "500ms",
-// a bare number of seconds) or, for slow, the fraction of the line rate (0 < F <= 1).
+// a bare number of seconds) or, for slow, the fraction of the line rate (0.001 to 1).
 ParsedFault ParseFault(std::string_view text);
 
 // Empty when the fault can happen on this kind of printer, else why not.

@@ -48,6 +48,7 @@ struct Job {
 
 constexpr std::size_t kFontFile = static_cast<std::size_t>(-1);
 
+// Each job's name is also in tests/e2e/CMakeLists.txt, which runs the matrix job by job.
 const Job kJobs[] = {
     {"firmware", {"firmware", "FILE"}, 20000},
     {"dl_firmware", {"dl-firmware", "FILE"}, 5000},
@@ -289,7 +290,14 @@ TEST_P(FaultMatrixTest, KeepsItsPromises) {
 
   // The port is free, and a printer that is back takes the next job byte for byte (the
   // firmware job after the DL firmware job, which would add its five-second countdown).
-  if (!fault.ends) return;
+  if (!fault.ends) {
+    // The printer is gone for good by now; the next run is told so, not that the port
+    // is in use.
+    const ChildResult again = Run(JobArgs(job, fault.transport, printer.Device()));
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_FALSE(Contains(again.err, "in use")) << again.err;
+    return;
+  }
   const Job& next = std::string(job.name) == "dl_firmware" ? kJobs[0] : job;
   const Reference& nextReference = ReferenceOf(next, fault.transport);
   const std::size_t before = received.size();

@@ -82,6 +82,10 @@ TEST(SimFaultSpecTest, RefusesWhatItCannotDoWithAReason) {
       {"slow", "fraction of the line rate"},
       {"slow:0", "fraction of the line rate"},
       {"slow:1.5", "fraction of the line rate"},
+      {"slow:0.0009", "fraction of the line rate"},
+      // Found by the fuzzer: a fraction so small that its shortest text had an exponent,
+      // which does not read back.
+      {"slow:.0000002000000002000", "fraction of the line rate"},
       {"slow:2s", "fraction of the line rate"},
       {"refuse@10", "refuse takes no byte offset"},
       {"never-read@10", "never-read takes no byte offset"},
@@ -111,8 +115,9 @@ TEST(SimFaultSpecTest, EachFaultFitsItsKindOfPrinter) {
 }
 
 TEST(SimFaultSpecTest, TheTextOfAFaultParsesBackToIt) {
-  for (const char* text : {"cts-off@4096:2000ms", "stop-reading", "vanish@5000:1000ms", "slow:0.25",
-                           "refuse:3000ms", "never-read", "reset@2000", "no-close@7"}) {
+  for (const char* text :
+       {"cts-off@4096:2000ms", "stop-reading", "vanish@5000:1000ms", "slow:0.25", "slow:0.001",
+        "slow:0.0010000000000000002", "refuse:3000ms", "never-read", "reset@2000", "no-close@7"}) {
     const ParsedFault parsed = ParseFault(text);
     ASSERT_TRUE(parsed.choice.fault.has_value()) << text;
     EXPECT_EQ(FaultText(*parsed.choice.fault), text);
