@@ -76,19 +76,17 @@ struct FaultCase {
   // acknowledged, which can differ from what it read by what was in flight, and the exit
   // status says whether everything was acknowledged. The other promises hold as ever.
   bool dropsConnection = false;
-  // A fault zelt-dl does not survive yet; the case says why and runs once it is mended.
-  const char* open = nullptr;
+  // A write to a serial port has no time limit (a printer out of paper takes the rest
+  // once it is refilled), so the operator ends the wait: Ctrl-C after the time-outs must
+  // end the run within a second, with what went out told.
+  bool waitsForTheOperator = false;
 };
-
-constexpr const char* kSerialStallOpen =
-    "zelt-dl waits without limit for a serial printer that stops taking bytes mid-job: a serial write "
-    "has no stall time-out (the network printer's --stall-timeout does not apply)";
 
 const FaultCase kFaults[] = {
     {"cts_off_for_a_time", Transport::Pty, "cts-off@64:300ms", "", true},
-    {"cts_off_for_good", Transport::Pty, "cts-off@64", "", false, false, kSerialStallOpen},
+    {"cts_off_for_good", Transport::Pty, "cts-off@64", "Interrupted", false, false, true},
     {"stop_reading_for_a_time", Transport::Pty, "stop-reading@64:300ms", "", true},
-    {"stop_reading_for_good", Transport::Pty, "stop-reading@64", "", false, false, kSerialStallOpen},
+    {"stop_reading_for_good", Transport::Pty, "stop-reading@64", "Interrupted", false, false, true},
     {"vanish_and_come_back", Transport::Pty, "vanish@64:300ms", "Input/output error", true},
     {"vanish_before_the_job", Transport::Pty, "vanish:300ms", "No such file or directory", true},
     {"vanish_for_good", Transport::Pty, "vanish@64", "Input/output error", false},
@@ -197,9 +195,16 @@ class FaultMatrixTest : public ZeltDlTest, public ::testing::WithParamInterface<
     return job.fileSize == 0 ? std::string() : ReadFile(FilePath(job));
   }
 
-  ChildResult Timed(std::vector<std::string> args, std::chrono::milliseconds& took) {
+  ChildResult Timed(std::vector<std::string> args, std::chrono::milliseconds& took,
+                    bool interruptAfterTimeouts = false) {
     ChildRun run;
     run.args = std::move(args);
+    if (interruptAfterTimeouts) {
+      run.whileRunning = [](pid_t child) {
+        std::this_thread::sleep_for(kTimeouts);
+        kill(child, SIGINT);
+      };
+    }
     run.timeout = 30s;
     const auto start = SteadyClock::now();
     ChildResult result = Run(std::move(run));
@@ -229,7 +234,6 @@ TEST_P(FaultMatrixTest, KeepsItsPromises) {
   if (job.fileSize == kFontFile) {
     ASSERT_TRUE(fs::exists(kFont)) << "install fonts-dejavu-core";
   }
-  if (fault.open != nullptr) GTEST_SKIP() << "open: " << fault.open;
   const sim::ParsedFault parsed = sim::ParseFault(fault.spec);
   ASSERT_TRUE(parsed.choice.fault.has_value()) << parsed.problem;
   const sim::Fault& planned = *parsed.choice.fault;
@@ -247,7 +251,8 @@ TEST_P(FaultMatrixTest, KeepsItsPromises) {
     ASSERT_TRUE(printer.Sim().WaitFor(true, "strikes")) << printer.Sim().err;
   }
   std::chrono::milliseconds took{};
-  const ChildResult result = Timed(JobArgs(job, fault.transport, printer.Device()), took);
+  const ChildResult result =
+      Timed(JobArgs(job, fault.transport, printer.Device()), took, fault.waitsForTheOperator);
   SCOPED_TRACE(result.err);
   EXPECT_FALSE(result.timedOut) << "zelt-dl hangs";
   // A slow printer stretches the job by the inverse of its fraction.

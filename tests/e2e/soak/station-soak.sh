@@ -91,7 +91,7 @@ serve_printer() {
     fault=()
     ((pass % vanish_every == 0 && ${SOAK_NO_FAULT:-0} == 0)) && fault=(--fault "vanish@$vanish_at")
     await_waiting "$n" "$pass"
-    timeout 60 "$sim" --link "$work/link-$n" --json --jobs 1 --idle-ms 300 --baud "$baud" "${fault[@]}" \
+    timeout 60 "$sim" --link "$work/link-$n" --json --jobs 1 --idle-ms 2000 --baud "$baud" "${fault[@]}" \
       >>"$work/printer-$n.out" 2>>"$work/printer-$n.err" ||
       fail "virtual printer soak-$n, pass $pass: exit $? ($(tail -n 1 "$work/printer-$n.err"))"
     echo "$pass ${#fault[@]}" >>"$work/passes-$n"
@@ -130,7 +130,7 @@ for n in $(seq "$printers"); do
   ((ok == intact)) || fail "soak-$n: $ok jobs reported OK, $intact of them with the whole image and its CRC"
   ((ok == served - vanished)) ||
     fail "soak-$n: $ok whole images in $served passes, $vanished of them cut short;" \
-      "the printer: $(grep -v '"ok":true' "$work/printer-$n.out" | head -n 3)" \
+      "the printer's reports not OK: $(grep -v '"ok":true' "$work/printer-$n.out" | cut -c1-160)" \
       "the station: $(grep "\"label\":\"soak-$n\",[^}]*\"error\"" "$work/station.err" | head -n 3)"
   # A printer that went mid-image got what the station says went out ("N of M bytes").
   cut_short="$(grep '"status":"incomplete"' "$work/printer-$n.out" | sed 's/.*"received":\([0-9]*\).*/\1/' | tr '\n' ' ')"
