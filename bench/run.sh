@@ -172,7 +172,7 @@ production_line() {
     "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
   wait "$printer_pid" || true
   printer_pid=""
-  local report seconds worst=0 low="" high="" total=0 reports=0 deviation
+  local report seconds worst=0 low="" high="" total=0 reports=0 deviation idle most_idle=0
   while IFS= read -r report; do
     if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$size" ]]; then
       echo "bench: a printer of the line did not receive $size bytes intact: $report" >&2
@@ -184,6 +184,8 @@ production_line() {
     [[ -z $low ]] || (($(calc %d "($seconds < $low)"))) && low="$seconds"
     [[ -z $high ]] || (($(calc %d "($seconds > $high)"))) && high="$seconds"
     total="$(calc %.6f "$total + $seconds")"
+    idle="$(json_field "$report" line_idle)"
+    most_idle="$(calc %.3f "($idle > $most_idle) ? $idle : $most_idle")"
     reports=$((reports + 1))
   done <"$work/line.out"
   ((reports == count)) || { echo "bench: $reports of $count printers reported" >&2; exit 1; }
@@ -192,7 +194,7 @@ production_line() {
   local label="$count printers at once, firmware $(calc %g "$size / 1024") KiB each"
   row "Production line: $label, wire time per printer" "$wire s" "$line_bytes bytes × 10 / $baud"
   row "Production line: $label, each printer's time (first byte to last)" "$low … $high s" \
-    "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %)"
+    "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %); the line waited for zelt-dl at most $most_idle s"
   row "Production line: $label, zelt-dl CPU time per printer-second" \
     "$(calc %.2f "($user + $sys) * 1000 / $total") ms" \
     "user + system $(calc %.2f "$user + $sys") s over $(calc %.1f "$total") printer-seconds, $(calc %.3f "($user + $sys) / $count") s a printer; wall $wall s"

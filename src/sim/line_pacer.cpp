@@ -22,6 +22,7 @@ LinePacer::Clock::time_point LinePacer::DoneAt(std::size_t count, Clock::time_po
   const Clock::time_point idleSince = std::max(lineFree_, readerBack_);
   const bool paused = now - idleSince > std::chrono::milliseconds(50);
   const Clock::time_point start = !lineUsed_ || paused ? now : lineFree_;
+  if (lineUsed_ && paused) idle_ += now - idleSince;
   lineUsed_ = true;
   lineFree_ = start + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(count / bytesPerSecond_));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <utility>
 
 namespace zelt::sim {
 
@@ -22,11 +23,14 @@ class LinePacer {
   void Pace(std::size_t count);
   // The reader is back from its sleep at `at`: time lost before then was its own lateness.
   void ReaderBackAt(Clock::time_point at) { readerBack_ = at; }
+  // How long the line stood idle, waiting for the sender, since the last call.
+  Clock::duration TakeIdle() { return std::exchange(idle_, Clock::duration{}); }
 
  private:
   double bytesPerSecond_ = 0;
   Clock::time_point lineFree_{};
   Clock::time_point readerBack_{};
+  Clock::duration idle_{};
   bool lineUsed_ = false;
 };
 

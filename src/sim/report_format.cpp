@@ -137,6 +137,7 @@ std::string FormatHuman(const JobReport& report, const ReportExtras& extras) {
     line += ")";
   }
   if (extras.seconds) line += ", " + SecondsText(*extras.seconds) + " s";
+  if (extras.lineIdle) line += " (line idle " + SecondsText(*extras.lineIdle) + " s)";
   if (!extras.saveError.empty()) {
     line += ", not saved: " + extras.saveError;
   } else if (!extras.savedPath.empty()) {
@@ -200,6 +201,7 @@ std::string FormatJson(const JobReport& report, const ReportExtras& extras) {
   }
   json.Raw("problems", problems + "]");
   if (extras.seconds) json.Raw("seconds", SecondsText(*extras.seconds));
+  if (extras.lineIdle) json.Raw("line_idle", SecondsText(*extras.lineIdle));
   if (!extras.saveError.empty()) {
     json.Str("save_error", extras.saveError);
   } else if (!extras.savedPath.empty()) {

@@ -17,9 +17,10 @@ std::string CrcText(std::uint16_t crc);
 
 // What the running printer knows about a job beyond the decoded bytes.
 struct ReportExtras {
-  std::string savedPath;          // where --save kept the body
-  std::string saveError;          // why --save could not keep it
-  std::optional<double> seconds;  // from the job's first read to its report
+  std::string savedPath;           // where --save kept the body
+  std::string saveError;           // why --save could not keep it
+  std::optional<double> seconds;   // from the job's first read to its report
+  std::optional<double> lineIdle;  // of those, the time the paced line waited for the sender
 };
 
 // One line for a person, without a line break.

@@ -63,9 +63,11 @@ int SimulatedPrinter::WaitMilliseconds() const {
 
 void SimulatedPrinter::Take(std::span<const std::uint8_t> bytes) {
   lastByte_ = Clock::now();
-  if (decoder_.BetweenJobs()) jobStart_ = lastByte_;
+  const bool jobStarts = decoder_.BetweenJobs();
+  if (jobStarts) jobStart_ = lastByte_;
   decoder_.Feed(bytes);
   pacer_.Pace(bytes.size());
+  if (jobStarts) pacer_.TakeIdle();  // the silence before a job is not the job's
   lastRead_ = Clock::now();
 }
 
@@ -90,6 +92,7 @@ void SimulatedPrinter::Report(const JobReport& report) {
   }
   const Clock::time_point now = silence_ ? lastRead_ : Clock::now();
   extras.seconds = std::chrono::duration<double>(now - jobStart_).count();
+  if (options_.baud > 0) extras.lineIdle = std::chrono::duration<double>(pacer_.TakeIdle()).count();
   jobStart_ = now;
   PrintLine(
       Tagged(options_.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag_, options_.json));

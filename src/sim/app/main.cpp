@@ -74,7 +74,9 @@ int RunSimulator(int argc, char** argv) {
           ->check(CLI::Validator(
               [](std::string& text) { return zelt::ParseListenAddress(text, "127.0.0.1").problem; }, ""));
   link->excludes(listenOption);
-  app.add_option("--baud", options.baud, "Read at the speed of a serial line (10 bits a byte)")
+  app.add_option("--baud", options.baud,
+                 "Read at the speed of a serial line (10 bits a byte); each report then tells how long "
+                 "the line stood idle waiting for the sender (JSON: line_idle)")
       ->option_text("N")
       ->check(CLI::Range(1L, 100000000L));
   app.add_option("--save", options.saveFolder, "Keep each received body as a file in this folder")

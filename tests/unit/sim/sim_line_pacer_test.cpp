@@ -26,18 +26,22 @@ TEST(SimLinePacerTest, HoldsReadsToTenBitsAByte) {
 }
 
 // A reader whose sleep overshot by 300 ms (a busy machine) keeps the line's clock and
-// catches up; a wait of the same length for bytes after it was back is the sender's.
+// catches up; a wait of the same length for bytes after it was back is the sender's,
+// and counted as the line's idle time.
 TEST(SimLinePacerTest, TheReadersOwnLatenessIsNotAPause) {
   const Clock::time_point start{};
   LinePacer overslept(115200);
   const Clock::time_point first = overslept.DoneAt(576, start);  // 50 ms of the line
   overslept.ReaderBackAt(first + 300ms);
   EXPECT_EQ(overslept.DoneAt(576, first + 301ms), first + 50ms);
+  EXPECT_EQ(overslept.TakeIdle(), 0ms);
 
   LinePacer waited(115200);
   const Clock::time_point firstWaited = waited.DoneAt(576, start);
   waited.ReaderBackAt(firstWaited + 1ms);
   EXPECT_EQ(waited.DoneAt(576, firstWaited + 300ms), firstWaited + 350ms);
+  EXPECT_EQ(waited.TakeIdle(), 299ms);  // the line stood idle from the reader's return
+  EXPECT_EQ(waited.TakeIdle(), 0ms);
 }
 
 TEST(SimLinePacerTest, ZeroBaudDoesNotPace) {
