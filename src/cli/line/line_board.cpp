@@ -63,6 +63,9 @@ void LineBoard::StartJob(std::size_t index) {
   row.jobEnd.reset();
   row.statusLine.clear();
   row.error.clear();
+  row.step = row.steps = 0;  // a station's printer starts the recipe from its first step
+  row.stepJob.clear();
+  row.stepTitle.clear();
   SetStateLocked(row, PrinterState::Opening);
 }
 
@@ -93,6 +96,21 @@ void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t t
   if (!row.sendStart || total != row.total) row.sendStart = LineClock::now();
   row.sent = sent;
   row.total = total;
+}
+
+void LineBoard::SetStep(std::size_t index, int step, int steps, const std::string& job,
+                        const std::string& title) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  if (step == 0) return;  // the recipe went through: the last step stays for the summary
+  if (row.step == step && row.steps == steps) ++row.retries;
+  row.step = step;
+  row.steps = steps;
+  row.stepJob = job;
+  row.stepTitle = title;
+  row.sent = row.total = 0;
+  row.sendStart.reset();
+  for (LineEvents* events : events_) events->OnState(row);
 }
 
 void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
