@@ -122,7 +122,9 @@ void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
 
 void LineBoard::AddStatusLine(std::size_t index, const std::string& line) {
   std::lock_guard lock(mutex_);
-  rows_.at(index).statusLine = line;
+  PrinterRow& row = rows_.at(index);
+  // A recipe's steps each leave one; the firmware's CRC stays in view.
+  row.statusLine = row.steps > 0 && !row.statusLine.empty() ? row.statusLine + "; " + line : line;
 }
 
 void LineBoard::AddMessage(std::size_t index, const std::string& text) {

@@ -15,7 +15,7 @@ struct RecipeStep {
   std::string file;  // the file as the job opens it (relative to the recipe's folder already resolved)
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the file's bytes, read once
   std::string font;                                        // font: an installed font's entry name
-  int fontLine = 0;                                        // of its `font` or `file` key
+  int fileLine = 0;                                        // of its `file` (or `font`) key
   int slot = -1;                                           // font, table: 0 (TA) to 25 (TZ)
   int chunkSize = 512;                                     // firmware
   int channel = 0;                                         // radio: 0, 25 or 49

@@ -240,7 +240,7 @@ class Parser {
       const auto name = font->value_exact<std::string>();
       if (!name || name->empty()) fail(*font, "font", "must be an installed font's entry name");
       step.font = *name;
-      step.fontLine = LineOf(*font);
+      step.fileLine = LineOf(*font);
       if (sha != nullptr) fail(*sha, "sha256", "an installed font is not pinned; name a .ttf file to pin it");
       return;
     }
@@ -255,7 +255,7 @@ class Parser {
     const auto pinned = sha->value_exact<std::string>();
     if (!pinned || !IsHexDigest(*pinned)) fail(*sha, "sha256", "must be 64 hex digits");
 
-    step.fontLine = LineOf(*file);
+    step.fileLine = LineOf(*file);
     step.file = Resolve(*name);
     auto known = read_.find(step.file);
     if (known == read_.end()) {
@@ -276,7 +276,6 @@ class Parser {
   }
 
   std::string Resolve(const std::string& file) const {
-    std::error_code error;
     if (folder_.empty() || FilePath(file).is_absolute()) return file;
     return folder_ + file;
   }

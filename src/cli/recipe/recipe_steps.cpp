@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/commands/command_jobs.h"
 #include "cli/commands/file_job.h"
@@ -14,6 +15,7 @@
 #include "transfer/font_jobs.h"
 #include "transfer/printer_name.h"
 #include "transfer/radio_jobs.h"
+#include "util/file_path.h"
 #include "util/interruption.h"
 
 namespace zelt::cli {
@@ -26,18 +28,20 @@ std::string Where(const Recipe& recipe, std::size_t index, int line, const std::
 
 std::string FontProblem(const Recipe& recipe, std::size_t index) {
   const RecipeStep& step = recipe.steps[index];
-  const std::string where = Where(recipe, index, step.fontLine, step.font.empty() ? "file" : "font");
+  const std::string where = Where(recipe, index, step.fileLine, step.font.empty() ? "file" : "font");
   std::string name;
   std::int64_t size = 0;
   if (!step.font.empty()) {
     const auto entries = SystemFontCatalog()->List();
     const auto entry = entries ? FindFontEntry(*entries, step.font) : std::nullopt;
-    if (!entry)
+    if (!entry) {
       return where + "no installed font is listed as '" + step.font + "' (zelt-dl fonts lists them)";
+    }
     name = entry->name;
     // The file's size goes into the header; an unreadable one is the job's to report.
     std::error_code error;
-    size = static_cast<std::int64_t>(std::filesystem::file_size(entry->path, error));
+    const std::uintmax_t bytes = std::filesystem::file_size(FilePath(entry->path), error);
+    size = error ? 0 : static_cast<std::int64_t>(bytes);
   } else {
     try {
       name = UninstalledFontEntry(step.file).name;

@@ -172,6 +172,9 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
       {"a missing file",
        good + "\n[[step]]\njob = \"raw\"\nfile = \"gone.bin\"\nsha256 = \"" + std::string(64, 'a') + "\"\n",
        "bench.toml:37: step 7 (raw), file: "},
+      {"a font that is not installed",
+       good + "\n[[step]]\njob = \"font\"\nfont = \"Nope Sans (TrueType)\"\nslot = \"TA\"\n",
+       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +207,7 @@ TEST_F(ZeltDlRecipeTest, AFailingStepStopsTheRecipe) {
 // The virtual printer decodes and verifies every step as a job of its own.
 TEST_F(ZeltDlRecipeTest, TheVirtualPrinterVerifiesEveryStep) {
   const std::string link = (folder_ / "com1").string();
-  SimProcess sim({"--link", link, "--json", "--jobs", "6"});
+  SimProcess sim({"--link", link, "--json", "--jobs", "6", "--idle-ms", "1500"});
   ASSERT_TRUE(sim.WaitFor(true, "zelt-printer-sim: listening on " + link)) << sim.err;
   env_["ZELT_PORT_COM1"] = link;
   const ChildResult result = Run({"--port", "COM1", "run", WriteRecipe()});
@@ -220,6 +223,53 @@ TEST_F(ZeltDlRecipeTest, TheVirtualPrinterVerifiesEveryStep) {
     EXPECT_NE(reports[i].find(kinds[i]), std::string::npos) << reports[i];
   }
   EXPECT_NE(reports[0].find("\"crc_ok\":true"), std::string::npos) << reports[0];
+}
+
+// A station: each appearance of the printer gets the whole recipe; one pulled during
+// step 2 counts as a failure there and starts again from step 1 when it comes back.
+TEST_F(ZeltDlRecipeTest, AStationServesEveryAppearanceFromTheFirstStep) {
+  const std::string recipe = WriteRecipe();
+  const std::string link = (folder_ / "printer").string();
+  env_["ZELT_PORT_COM1"] = link;
+  ChildRun run;
+  run.args = {"--port", "COM1", "--station", "--progress", "json", "run", recipe};
+  std::vector<std::string> appearances;
+  run.whileRunning = [&](pid_t child) {
+    for (int appearance = 1; appearance <= 3; ++appearance) {
+      std::this_thread::sleep_for(300ms);  // the station waits for the printer meanwhile
+      if (appearance == 2) {
+        // Paced, so the font is still going out when the printer is pulled.
+        SimProcess sim({"--link", link, "--baud", "921600", "--idle-ms", "1500"});
+        sim.WaitFor(false, "job 1", 20s);
+        std::this_thread::sleep_for(500ms);
+        kill(sim.Pid(), SIGTERM);  // the printer is pulled: its link goes
+        sim.Wait();
+        appearances.push_back(sim.out);
+        continue;
+      }
+      // The radio preset pauses 300 ms between its writes: a longer silence ends a job.
+      SimProcess sim({"--link", link, "--jobs", "6", "--idle-ms", "1500"});
+      sim.Wait(30s);
+      appearances.push_back(sim.out);
+    }
+    std::this_thread::sleep_for(500ms);
+    kill(child, SIGINT);
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_EQ(result.exitCode, 1) << result.err;  // one appearance failed
+  ASSERT_EQ(appearances.size(), 3u);
+  for (const std::size_t whole : {0u, 2u}) {
+    const std::string& reports = appearances[whole];
+    EXPECT_NE(reports.find("job 1: firmware"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("job 6: initialise"), std::string::npos) << reports;
+  }
+  EXPECT_NE(appearances[1].find("job 1: firmware"), std::string::npos) << appearances[1];
+  const std::string summary = result.err.substr(result.err.rfind("{\"summary\":"));
+  EXPECT_NE(summary.find("\"passes\":2,\"failures\":1,\"stopped\":0"), std::string::npos) << summary;
+  EXPECT_NE(result.out.find("The recipe stopped at step 2/6 font B"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("\"state\":\"failed\",\"step\":2,\"steps\":6,\"job\":\"font\""),
+            std::string::npos)
+      << result.err;
 }
 
 // A bench of four: two printers that take every step, one missing, one whose reader
