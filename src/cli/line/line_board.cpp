@@ -25,7 +25,8 @@ bool IsFinal(PrinterState state) {
 std::string PrinterRow::Crc() const {
   const auto at = statusLine.find("CRC=");
   if (at == std::string::npos) return {};
-  const auto end = statusLine.find_first_of(" \t", at);
+  // The hex digits only: a recipe's status lines follow with "; ".
+  const auto end = statusLine.find_first_not_of("0123456789ABCDEFabcdef", at + 4);
   return statusLine.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
 }
 

@@ -534,8 +534,9 @@ namespace {
 TEST(CliRunTest, ARecipeRetriesOnlyAStepThatSentNothing) {
   const Bytes body = PatternBytes(2000);
   const TempFile image(body);
-  const TempFile recipe("format = 1\n[[step]]\njob = \"init\"\n[[step]]\njob = \"firmware\"\nfile = \"" +
-                        image.Path() + "\"\nsha256 = \"" + Sha256Hex(body) + "\"\n");
+  // A literal string: a Windows path's backslashes are no escapes there.
+  const TempFile recipe("format = 1\n[[step]]\njob = \"init\"\n[[step]]\njob = \"firmware\"\nfile = '" +
+                        image.Path() + "'\nsha256 = \"" + Sha256Hex(body) + "\"\n");
   const struct {
     std::string name;
     int opensLeft;        // then every open fails

@@ -326,7 +326,9 @@ TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
   board.StartJob(index);
   board.SetStep(index, 1, 6, "firmware", "1/6 firmware");
   board.SetStep(index, 1, 6, "firmware", "1/6 firmware");  // tried again
+  board.AddStatusLine(index, "20000 Bytes  CRC=4A14");
   board.SetStep(index, 2, 6, "font", "2/6 font B");
+  board.AddStatusLine(index, "3000 Bytes");
   board.AddWireBytes(index, 10);
   board.AddMessage(index, "Write to port failed");
   board.EndJob(index, PrinterState::Failed);
@@ -337,6 +339,9 @@ TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
             std::string::npos)
       << json.str();
   const std::vector<PrinterRow> rows = board.Rows();
+  // Every step's status line is kept, and the firmware's CRC read from them.
+  EXPECT_EQ(rows.front().statusLine, "20000 Bytes  CRC=4A14; 3000 Bytes");
+  EXPECT_EQ(rows.front().Crc(), "4A14");
   std::ostringstream summary;
   WriteSummary(summary, rows, false);
   EXPECT_NE(summary.str().find("Printers OK: 0, failed: 1, stopped: 0, retries: 1\n"), std::string::npos)
