@@ -60,12 +60,53 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The line of the first byte beyond ASCII outside strings and comments, where TOML
+// allows none; 0 when there is none. Such text is refused before toml++ reads it: its
+// check for Unicode blanks there is undefined for some characters (3.3.0).
+int NonAsciiOutsideStrings(std::string_view text) {
+  int line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+    } else if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      const bool multiLine = text.substr(i, 3) == std::string(3, c);
+      const std::string close = multiLine ? std::string(3, c) : std::string(1, c);
+      for (i += close.size(); i < text.size() && text.substr(i, close.size()) != close; ++i) {
+        if (text[i] == '\n') {
+          if (!multiLine) break;  // an unclosed string: toml++ says so
+          ++line;
+        }
+        if (c == '"' && text[i] == '\\') {
+          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+          ++i;  // an escaped character, a quote included
+        }
+      }
+      if (i < text.size() && text[i] == '\n') {
+        ++line;
+      } else {
+        i += close.size() - 1;
+      }
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return line;
+    }
+  }
+  return 0;
+}
+
 class Parser {
  public:
   Parser(const std::string& recipePath, const RecipeFileReader& readFile)
       : path_(recipePath), folder_(Folder(recipePath)), readFile_(readFile) {}
 
   Recipe Parse(std::string_view text) {
+    if (const int line = NonAsciiOutsideStrings(text); line > 0) {
+      throw RecipeError(
+          path_ + ":" + std::to_string(line) +
+          ": a character beyond ASCII outside quotes (keys and values other than text are ASCII)");
+    }
     toml::table root;
     try {
       root = toml::parse(text, path_);

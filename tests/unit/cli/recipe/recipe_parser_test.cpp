@@ -118,6 +118,14 @@ TEST_F(RecipeParserTest, AFileNamedByManyStepsIsReadAndHashedOnce) {
   EXPECT_EQ(recipe.steps[0].bytes, recipe.steps[2].bytes);  // one copy, shared
 }
 
+TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
+  const Recipe recipe = Parse(
+      "# Drucker f\xC3\xBCr Bank B\nformat = 1\nproduct = \"Drucker f\xC3\xBCr Bank B\"\n"
+      "[[step]]\njob = \"send\"\nlines = ['\xC3\xBC', \"\"\"\n\xC3\xBC\"\"\"]\n");
+  EXPECT_EQ(recipe.product, "Drucker f\xC3\xBCr Bank B");
+  EXPECT_EQ(recipe.steps[0].lines, (std::vector<std::string>{"\xC3\xBC", "\xC3\xBC"}));
+}
+
 TEST_F(RecipeParserTest, AHashIsMatchedWhateverItsCase) {
   std::string upper = Sha("IMAGE");
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -141,6 +149,12 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
       {"format = 1\nstep = 3\n", "bench.toml:2: step: must be [[step]] tables"},
       {"format = 1\nowner = \"x\"\n[[step]]\njob = \"init\"\n", "bench.toml:2: owner: unknown key"},
       {"format = 1\n[[step]\n", "bench.toml:2: "},  // the TOML itself
+      // Beyond ASCII outside quotes, also after strings and comments that hold some.
+      {"format = 1\nf\xC3\xBCr = 1\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {"# \xC3\xBC\nformat = 1\nproduct = \"\xC3\xBC\\\"\" \xC5\x9C\n",
+       "bench.toml:3: a character beyond ASCII outside quotes"},
+      {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n",
+       "bench.toml:5: a character beyond ASCII outside quotes"},
       {step + "file = \"fw.bin\"\n", "bench.toml:2: step 1, job: missing"},
       {step + "job = \"flash\"\n", "bench.toml:3: step 1, job: unknown job 'flash'"},
       {step + "job = \"init\"\nfile = \"fw.bin\"\n",
