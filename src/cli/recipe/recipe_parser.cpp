@@ -65,14 +65,22 @@ std::string Lower(std::string text) {
 // check for Unicode blanks there is undefined for some characters (3.3.0).
 int NonAsciiOutsideStrings(std::string_view text) {
   int line = 1;
+  char before = '\n';  // the last character other than a blank
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    const char previous = before;
+    if (c != ' ' && c != '\t') before = c;
     if (c == '\n') {
       ++line;
     } else if (c == '#') {
       while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-    } else if (c == '"' || c == '\'') {
-      const bool multiLine = text.substr(i, 3) == std::string(3, c);
+    } else if ((c == '"' || c == '\'') &&
+               std::string_view("\n=[,{.").find(previous) != std::string_view::npos) {
+      // Only where TOML lets a string begin (a key or a value); a quote glued to
+      // other text is no string, and toml++ reads on after it.
+      // A key is never a multi-line string: """ there is an empty key and a stray quote.
+      const bool valueStarts = previous == '=' || previous == '[' || previous == ',';
+      const bool multiLine = valueStarts && text.substr(i, 3) == std::string(3, c);
       const std::string close = multiLine ? std::string(3, c) : std::string(1, c);
       for (i += close.size(); i < text.size() && text.substr(i, close.size()) != close; ++i) {
         if (text[i] == '\n') {
@@ -86,6 +94,7 @@ int NonAsciiOutsideStrings(std::string_view text) {
       }
       if (i < text.size() && text[i] == '\n') {
         ++line;
+        before = '\n';
       } else {
         i += close.size() - 1;
       }

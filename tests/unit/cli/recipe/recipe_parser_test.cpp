@@ -155,6 +155,9 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
        "bench.toml:3: a character beyond ASCII outside quotes"},
       {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n",
        "bench.toml:5: a character beyond ASCII outside quotes"},
+      // A quote glued to other text starts no string, nor do three at a key's place.
+      {"format = 1\n\"\"\"\"1\xEF\xBB\xB5\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {"format = 1\nx =0\"\xCB\x8D\"\n", "bench.toml:2: a character beyond ASCII outside quotes"},
       {step + "file = \"fw.bin\"\n", "bench.toml:2: step 1, job: missing"},
       {step + "job = \"flash\"\n", "bench.toml:3: step 1, job: unknown job 'flash'"},
       {step + "job = \"init\"\nfile = \"fw.bin\"\n",
