@@ -60,22 +60,25 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The line of the first byte beyond ASCII outside strings and comments, where TOML
-// allows none; 0 when there is none. Such text is refused before toml++ reads it: its
+// The line of the first byte beyond ASCII outside strings and comments, or escaped by a
+// backslash, where TOML allows none; 0 when there is none. Such text is refused before toml++ reads it: its
 // check for Unicode blanks there is undefined for some characters (3.3.0).
 int NonAsciiOutsideStrings(std::string_view text) {
   int line = 1;
-  char before = '\n';  // the last character other than a blank
+  char before = '\n';    // the last character other than a blank
+  bool inValue = false;  // after a line's '=': a dot there joins no quoted key
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const char previous = before;
     if (c != ' ' && c != '\t') before = c;
+    if (c == '=') inValue = true;
     if (c == '\n') {
       ++line;
+      inValue = false;
     } else if (c == '#') {
       while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
     } else if ((c == '"' || c == '\'') &&
-               std::string_view("\n=[,{.").find(previous) != std::string_view::npos) {
+               std::string_view(inValue ? "=[,{" : "\n[,{.").find(previous) != std::string_view::npos) {
       // Only where TOML lets a string begin (a key or a value); a quote glued to
       // other text is no string, and toml++ reads on after it.
       // A key is never a multi-line string: """ there is an empty key and a stray quote.
@@ -89,12 +92,15 @@ int NonAsciiOutsideStrings(std::string_view text) {
         }
         if (c == '"' && text[i] == '\\') {
           if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
+          // No escape takes such a character, and toml++ asks whether it is a blank.
+          if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) return line;
           ++i;  // an escaped character, a quote included
         }
       }
       if (i < text.size() && text[i] == '\n') {
         ++line;
         before = '\n';
+        inValue = false;
       } else {
         i += close.size() - 1;
       }
@@ -114,7 +120,8 @@ class Parser {
     if (const int line = NonAsciiOutsideStrings(text); line > 0) {
       throw RecipeError(
           path_ + ":" + std::to_string(line) +
-          ": a character beyond ASCII outside quotes (keys and values other than text are ASCII)");
+          ": a character beyond ASCII outside quotes or after a backslash (only text in quotes may hold "
+          "one)");
     }
     toml::table root;
     try {

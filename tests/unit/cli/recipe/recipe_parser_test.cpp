@@ -155,6 +155,8 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
        "bench.toml:3: a character beyond ASCII outside quotes"},
       {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n",
        "bench.toml:5: a character beyond ASCII outside quotes"},
+      {"format = 1\nx = [\"\"\"a\\\\\\\xEF\xBB\xB5\"\"\"]\n", "bench.toml:2: a character beyond ASCII"},
+      {"format = 1\nx = 0X.\"\xEF\xB2\xBF\"\n", "bench.toml:2: a character beyond ASCII"},
       // A quote glued to other text starts no string, nor do three at a key's place.
       {"format = 1\n\"\"\"\"1\xEF\xBB\xB5\n", "bench.toml:2: a character beyond ASCII outside quotes"},
       {"format = 1\nx =0\"\xCB\x8D\"\n", "bench.toml:2: a character beyond ASCII outside quotes"},
