@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers with libFuzzer, each for a bounded time: the virtual printer's
 # decoder, the settings file, the printers file, the network device and listen
-# address, and the virtual printer's --fault.
+# address, the virtual printer's --fault, and recipes.
 #   fuzz/run.sh [SECONDS] [TARGET ...]   (default 60 s each; targets: decoder settings
-#                                         printers tcp-address fault; default all)
+#                                         printers tcp-address fault recipe; default all)
 # Builds the CMake targets zelt_<target>_fuzzer with clang (ZELT_BUILD_FUZZER=ON,
 # -fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts each from its seeds
 # in fuzz/corpus/<target>/ (the documented examples); new inputs go to
@@ -14,7 +14,7 @@ set -euo pipefail
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(decoder settings printers tcp-address fault)
+((${#targets[@]} > 0)) || targets=(decoder settings printers tcp-address fault recipe)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${ZELT_FUZZ_BUILD:-$root/build-fuzz}"
 cxx="${CXX_FUZZ:-clang++}"

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <chrono>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "cli/interrupt.h"
+#include "port/forwarding_os_port.h"
 #include "util/ascii_case.h"
 
 namespace zelt::cli {
@@ -25,6 +27,21 @@ std::string Trimmed(const std::string& text) {
   return first < last ? std::string(first, last) : std::string();
 }
 
+// Adds what the device took to a count the host keeps.
+class WrittenBytesCounter final : public ForwardingOsPort {
+ public:
+  WrittenBytesCounter(std::unique_ptr<OsPort> inner, std::int64_t& count)
+      : ForwardingOsPort(std::move(inner)), count_(count) {}
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    const bool written = Inner().Write(data, count);
+    count_ += static_cast<std::int64_t>(written ? count : Inner().LastWriteAccepted());
+    return written;
+  }
+
+ private:
+  std::int64_t& count_;
+};
+
 }  // namespace
 
 CliJobHost::CliJobHost(PortCode port, OsPortFactory makeOsPort, Console console, Clock& clock,
@@ -35,7 +52,11 @@ CliJobHost::CliJobHost(PortCode port, OsPortFactory makeOsPort, Console console,
       ctsTimeout_(ctsTimeout),
       quiet_(quiet),
       display_(ProgressMode::None, console.err, clock) {
-  link_.makeOsPort = std::move(makeOsPort);
+  link_.makeOsPort = [this, inner = std::move(makeOsPort)]() -> std::unique_ptr<OsPort> {
+    std::unique_ptr<OsPort> port = inner();
+    if (!port) return port;
+    return std::make_unique<WrittenBytesCounter>(std::move(port), bytesWritten_);
+  };
   link_.prompts = this;
   link_.clock = &clock_;
 }
@@ -178,6 +199,16 @@ RetryAnswer CliJobHost::AnswerScript() {
   console_.err << "The printer is not ready: clear-to-send stayed off for more than " << seconds << " s"
                << std::endl;
   return RetryAnswer::GiveUp;
+}
+
+void CliJobHost::SetProgressStep(int step, int steps, const std::string& job, const std::string& title) {
+  display_.SetStep(step, steps, title);
+  // A line's board shows the step in its row; a single run says it on a line.
+  if (stepObserver_) {
+    stepObserver_(step, steps, job, title);
+  } else if (step > 0) {
+    Inform("Step " + title);
+  }
 }
 
 }  // namespace zelt::cli

@@ -66,6 +66,14 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   // How downloads show their progress, and the job name and pass their JSON lines carry.
   void SetProgressMode(ProgressMode mode);
   void SetProgressJob(std::string job, int pass = 0) { display_.SetJob(std::move(job), pass); }
+  // The recipe step of the jobs from now on (ProgressDisplay::SetStep); `job` is the
+  // step's job ("font"). Announced as "Step 3/6 font B" unless a step observer is set.
+  // Step 0: no recipe.
+  void SetProgressStep(int step, int steps, const std::string& job, const std::string& title);
+  using StepObserver =
+      std::function<void(int step, int steps, const std::string& job, const std::string& title)>;
+  // Told of every SetProgressStep.
+  void SetStepObserver(StepObserver observer) { stepObserver_ = std::move(observer); }
   // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted, also
   // while the link waits for the printer.
   void WatchInterrupts(std::function<bool()> requested);
@@ -77,6 +85,10 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   void SetProgressObserver(std::function<void(std::int64_t sent, std::int64_t total)> observer) {
     progressObserver_ = std::move(observer);
   }
+
+  // Bytes the ports of this host's jobs took so far: a job that failed without adding
+  // to it sent nothing.
+  std::int64_t BytesWritten() const { return bytesWritten_; }
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
@@ -109,6 +121,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::function<bool()> interruptRequested_;
   FileSource fileSource_;
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;
+  StepObserver stepObserver_;
+  std::int64_t bytesWritten_ = 0;
   std::int64_t progressTotal_ = 0;
 };
 

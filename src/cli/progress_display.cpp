@@ -19,6 +19,12 @@ void ProgressDisplay::SetJob(std::string job, int pass) {
   pass_ = pass;
 }
 
+void ProgressDisplay::SetStep(int step, int steps, std::string title) {
+  step_ = step;
+  steps_ = steps;
+  stepTitle_ = std::move(title);
+}
+
 void ProgressDisplay::Begin(std::int64_t total) {
   if (mode_ == ProgressMode::None) return;
   BreakLine();
@@ -67,10 +73,10 @@ std::optional<double> ProgressDisplay::Rate(Clock::TimePoint now) {
 void ProgressDisplay::Draw(Clock::TimePoint now, bool final) {
   const ProgressFigures figures{sent_, total_, Rate(now)};
   if (mode_ == ProgressMode::Json) {
-    err_ << ProgressJsonLine(job_, pass_, figures, final) << '\n' << std::flush;
+    err_ << ProgressJsonLine(job_, pass_, figures, final, step_, steps_) << '\n' << std::flush;
     return;
   }
-  const std::string text = ProgressBarText(figures);
+  const std::string text = (stepTitle_.empty() ? "" : stepTitle_ + "  ") + ProgressBarText(figures);
   // Blanks cover whatever a longer previous line left on screen.
   const std::size_t padding = lineLength_ > text.size() ? lineLength_ - text.size() : 0;
   err_ << '\r' << text << std::string(padding, ' ') << std::flush;

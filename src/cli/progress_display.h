@@ -42,6 +42,9 @@ class ProgressDisplay {
   void SetMode(ProgressMode mode) { mode_ = mode; }
   // The job name and pass number the JSON lines carry.
   void SetJob(std::string job, int pass = 0);
+  // The recipe step the downloads belong to: `title` ("3/6 font B") stands beside the
+  // bar, step and steps go into the JSON lines. Step 0: no recipe.
+  void SetStep(int step, int steps, std::string title);
 
   // A download of `total` bytes starts.
   void Begin(std::int64_t total);
@@ -66,6 +69,9 @@ class ProgressDisplay {
   RedrawThrottle throttle_{kRedrawInterval};
   std::string job_;
   int pass_ = 0;
+  int step_ = 0;
+  int steps_ = 0;
+  std::string stepTitle_;
   bool running_ = false;
   bool lineOpen_ = false;  // the bar is on screen without its line break
   std::size_t lineLength_ = 0;

@@ -70,8 +70,10 @@ std::string ProgressBarText(const ProgressFigures& figures) {
   return line;
 }
 
-std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final) {
+std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final,
+                             int step, int steps) {
   std::string line = "{\"job\":" + JsonString(job);
+  if (step > 0) line += ",\"step\":" + std::to_string(step) + ",\"steps\":" + std::to_string(steps);
   if (pass > 0) line += ",\"pass\":" + std::to_string(pass);
   line += ",\"sent\":" + std::to_string(figures.sent) + ",\"total\":" + std::to_string(figures.total);
   line += ",\"rate\":" + std::to_string(figures.rate ? std::llround(*figures.rate) : 0LL);

@@ -161,6 +161,10 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   }
   if (!line.ports.empty()) options.portEntry = line.ports.front();
   try {
+    if (const CommandCheck* check = commands.ChosenCheck();
+        check != nullptr && !(*check)(SettingsForRun(options, system), err)) {
+      return kExitFailed;
+    }
     if (line.Active() && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
       return RunLineCommand(app, *action, options, line, argc, argv, system);
     }

@@ -1,3 +1,4 @@
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "transfer/direct_commands.h"
@@ -6,9 +7,12 @@
 
 namespace zelt::cli {
 
+int RunChangeModeJob(CommandEnv& env) {
+  return RunDirectJob(env, [&env] { return ChangeMode(env.host); });
+}
+
 void AddChangeModeCommand(CommandSet& commands) {
-  commands.Add("change-mode", "\"Change Mode\": switches the printer's mode",
-               [](CommandEnv& env) { return RunDirectJob(env, [&env] { return ChangeMode(env.host); }); });
+  commands.Add("change-mode", "\"Change Mode\": switches the printer's mode", RunChangeModeJob);
 }
 
 }  // namespace zelt::cli

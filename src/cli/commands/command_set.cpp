@@ -4,15 +4,23 @@
 
 namespace zelt::cli {
 
-CLI::App* CommandSet::Add(const std::string& name, const std::string& description, CommandAction action) {
+CLI::App* CommandSet::Add(const std::string& name, const std::string& description, CommandAction action,
+                          CommandCheck check) {
   CLI::App* subcommand = app_.add_subcommand(name, description);
-  entries_.push_back({subcommand, std::move(action)});
+  entries_.push_back({subcommand, std::move(action), std::move(check)});
   return subcommand;
 }
 
 const CommandAction* CommandSet::Chosen() const {
   for (const Entry& entry : entries_) {
     if (entry.subcommand->parsed()) return &entry.action;
+  }
+  return nullptr;
+}
+
+const CommandCheck* CommandSet::ChosenCheck() const {
+  for (const Entry& entry : entries_) {
+    if (entry.subcommand->parsed()) return entry.check ? &entry.check : nullptr;
   }
   return nullptr;
 }
@@ -32,6 +40,7 @@ void AddAllCommands(CommandSet& commands) {
   AddTableCommand(commands);
   AddRawCommand(commands);
   AddRadioCommand(commands);
+  AddRunCommand(commands);
 }
 
 }  // namespace zelt::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct CommandEnv {
 
 // Runs a parsed command; returns the exit status.
 using CommandAction = std::function<int(CommandEnv&)>;
+// Runs once after parsing, before any printer's job: false (having told why on `err`)
+// refuses the run with exit status 1 and no port opened.
+using CommandCheck = std::function<bool(const Settings& settings, std::ostream& err)>;
 
 // The commands of zelt-dl. Each command adds its subcommand (with its own arguments)
 // here and says what it does; arguments live in the action's captures.
@@ -34,15 +38,19 @@ class CommandSet {
  public:
   explicit CommandSet(CLI::App& app) : app_(app) {}
 
-  CLI::App* Add(const std::string& name, const std::string& description, CommandAction action);
+  CLI::App* Add(const std::string& name, const std::string& description, CommandAction action,
+                CommandCheck check = {});
 
   // The action of the subcommand the command line chose; null when none.
   const CommandAction* Chosen() const;
+  // Its check; null when none was chosen or it has none.
+  const CommandCheck* ChosenCheck() const;
 
  private:
   struct Entry {
     CLI::App* subcommand;
     CommandAction action;
+    CommandCheck check;
   };
   CLI::App& app_;
   std::vector<Entry> entries_;
@@ -64,6 +72,7 @@ void AddFontCommand(CommandSet& commands);
 void AddTableCommand(CommandSet& commands);
 void AddRawCommand(CommandSet& commands);
 void AddRadioCommand(CommandSet& commands);
+void AddRunCommand(CommandSet& commands);
 
 void AddAllCommands(CommandSet& commands);
 

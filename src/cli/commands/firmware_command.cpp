@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "cli/exit_codes.h"
@@ -59,6 +60,11 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
 
 }  // namespace
 
+int RunFirmwareJob(CommandEnv& env, const std::string& file, int chunkSize) {
+  return RunFileJob(env, "firmware", file,
+                    [&env, chunkSize] { return DownloadFirmware(env.host, chunkSize); });
+}
+
 void AddFirmwareCommand(CommandSet& commands) {
   auto args = std::make_shared<FirmwareArgs>();
   CLI::App* firmware =
@@ -67,8 +73,7 @@ void AddFirmwareCommand(CommandSet& commands) {
                    "\"N Bytes  CRC=XXXX\" when done",
                    [args](CommandEnv& env) {
                      if (args->repeat) return RunRepeatedly(env, args->file);
-                     return RunFileJob(env, "firmware", args->file,
-                                       [&env, &args] { return DownloadFirmware(env.host, args->chunkSize); });
+                     return RunFirmwareJob(env, args->file, args->chunkSize);
                    });
   firmware->add_option("FILE", args->file, "The firmware image")->required();
   CLI::Option* chunkSize =

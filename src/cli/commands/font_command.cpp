@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "cli/exit_codes.h"
@@ -39,21 +40,24 @@ std::optional<FontChoice> ChooseFont(CommandEnv& env, const std::string& wanted)
 
 }  // namespace
 
+int RunFontJob(CommandEnv& env, const std::string& entry, int slot) {
+  const std::optional<FontChoice> choice = ChooseFont(env, entry);
+  if (!choice) return kExitFailed;
+  return RunFileJob(env, "font", choice->path,
+                    [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, *choice, slot); });
+}
+
 void AddFontCommand(CommandSet& commands) {
   struct Args {
     std::string entry;
     std::string slot;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* font = commands.Add(
-      "font", "\"Download True Type Font\": an installed font (or a .ttf file) into a slot",
-      [args](CommandEnv& env) {
-        const std::optional<FontChoice> choice = ChooseFont(env, args->entry);
-        if (!choice) return kExitFailed;
-        const int slot = ParseSlot(args->slot).value_or(kNoSlot);
-        return RunFileJob(env, "font", choice->path,
-                          [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, *choice, slot); });
-      });
+  CLI::App* font =
+      commands.Add("font", "\"Download True Type Font\": an installed font (or a .ttf file) into a slot",
+                   [args](CommandEnv& env) {
+                     return RunFontJob(env, args->entry, ParseSlot(args->slot).value_or(kNoSlot));
+                   });
   font->add_option("ENTRY", args->entry,
                    "The entry name as zelt-dl fonts lists it, such as \"DejaVu Sans (TrueType)\", "
                    "or the path of a .ttf file")

@@ -1,3 +1,4 @@
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "transfer/direct_commands.h"
@@ -6,10 +7,12 @@
 
 namespace zelt::cli {
 
+int RunInitJob(CommandEnv& env) {
+  return RunDirectJob(env, [&env] { return InitializePrinter(env.host); });
+}
+
 void AddInitCommand(CommandSet& commands) {
-  commands.Add("init", "\"Initializing the Printer\": sends ^default", [](CommandEnv& env) {
-    return RunDirectJob(env, [&env] { return InitializePrinter(env.host); });
-  });
+  commands.Add("init", "\"Initializing the Printer\": sends ^default", RunInitJob);
 }
 
 }  // namespace zelt::cli

@@ -3,11 +3,19 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "transfer/radio_jobs.h"
 
 namespace zelt::cli {
+
+int RunRadioJob(CommandEnv& env, int channel, const std::string* password) {
+  const std::string& chosen = password != nullptr ? *password : env.settings.radioPassword;
+  return RunDirectJob(env, [&env, channel, &chosen] {
+    return SendRadioPreset(env.host, *RadioChannelFromNumber(channel), chosen);
+  });
+}
 
 void AddRadioCommand(CommandSet& commands) {
   struct Args {
@@ -16,15 +24,11 @@ void AddRadioCommand(CommandSet& commands) {
     CLI::Option* passwordOption = nullptr;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* radio =
-      commands.Add("radio", "A radio channel preset: the password, the channel and the module's parameters",
-                   [args](CommandEnv& env) {
-                     const std::string& password =
-                         args->passwordOption->count() > 0 ? args->password : env.settings.radioPassword;
-                     return RunDirectJob(env, [&env, &args, &password] {
-                       return SendRadioPreset(env.host, *RadioChannelFromNumber(args->channel), password);
-                     });
-                   });
+  CLI::App* radio = commands.Add(
+      "radio", "A radio channel preset: the password, the channel and the module's parameters",
+      [args](CommandEnv& env) {
+        return RunRadioJob(env, args->channel, args->passwordOption->count() > 0 ? &args->password : nullptr);
+      });
   radio->add_option("--channel", args->channel, "0, 25 or 49")
       ->type_name("CHANNEL")
       ->required()

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "cli/exit_codes.h"
@@ -11,6 +12,10 @@
 #include "transfer/direct_commands.h"
 
 namespace zelt::cli {
+
+int RunSendJob(CommandEnv& env, const std::vector<std::string>& lines) {
+  return RunDirectJob(env, [&env, &lines] { return SendLines(env.host, lines); });
+}
 
 void AddSendCommand(CommandSet& commands) {
   auto lines = std::make_shared<std::vector<std::string>>();
@@ -30,7 +35,7 @@ void AddSendCommand(CommandSet& commands) {
             return kExitFailed;
           }
         }
-        return RunDirectJob(env, [&env, &toSend] { return SendLines(env.host, toSend); });
+        return RunSendJob(env, toSend);
       });
   send->add_option("LINE", *lines,
                    "The lines to send (an empty argument sends CR LF alone); without any, "

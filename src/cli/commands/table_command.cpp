@@ -3,11 +3,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
 #include "cli/commands/file_job.h"
 #include "transfer/font_jobs.h"
 
 namespace zelt::cli {
+
+int RunTableJob(CommandEnv& env, const std::string& file, int slot) {
+  return RunFileJob(env, "table", file, [&env, slot] { return DownloadFontTable(env.host, slot); });
+}
 
 void AddTableCommand(CommandSet& commands) {
   struct Args {
@@ -18,9 +23,7 @@ void AddTableCommand(CommandSet& commands) {
   CLI::App* table =
       commands.Add("table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
                    [args](CommandEnv& env) {
-                     const int slot = ParseSlot(args->slot).value_or(kNoSlot);
-                     return RunFileJob(env, "table", args->file,
-                                       [&env, slot] { return DownloadFontTable(env.host, slot); });
+                     return RunTableJob(env, args->file, ParseSlot(args->slot).value_or(kNoSlot));
                    });
   table->add_option("FILE", args->file, "The font code table")->required();
   table->add_option("--slot", args->slot, "TA to TZ (or A to Z)")

@@ -25,7 +25,8 @@ bool IsFinal(PrinterState state) {
 std::string PrinterRow::Crc() const {
   const auto at = statusLine.find("CRC=");
   if (at == std::string::npos) return {};
-  const auto end = statusLine.find_first_of(" \t", at);
+  // The hex digits only: a recipe's status lines follow with "; ".
+  const auto end = statusLine.find_first_not_of("0123456789ABCDEFabcdef", at + 4);
   return statusLine.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
 }
 
@@ -63,6 +64,9 @@ void LineBoard::StartJob(std::size_t index) {
   row.jobEnd.reset();
   row.statusLine.clear();
   row.error.clear();
+  row.step = row.steps = 0;  // a station's printer starts the recipe from its first step
+  row.stepJob.clear();
+  row.stepTitle.clear();
   SetStateLocked(row, PrinterState::Opening);
 }
 
@@ -95,6 +99,21 @@ void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t t
   row.total = total;
 }
 
+void LineBoard::SetStep(std::size_t index, int step, int steps, const std::string& job,
+                        const std::string& title) {
+  std::lock_guard lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  if (step == 0) return;  // the recipe went through: the last step stays for the summary
+  if (row.step == step && row.steps == steps) ++row.retries;
+  row.step = step;
+  row.steps = steps;
+  row.stepJob = job;
+  row.stepTitle = title;
+  row.sent = row.total = 0;
+  row.sendStart.reset();
+  for (LineEvents* events : events_) events->OnState(row);
+}
+
 void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
   std::lock_guard lock(mutex_);
   PrinterRow& row = rows_.at(index);
@@ -104,7 +123,9 @@ void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
 
 void LineBoard::AddStatusLine(std::size_t index, const std::string& line) {
   std::lock_guard lock(mutex_);
-  rows_.at(index).statusLine = line;
+  PrinterRow& row = rows_.at(index);
+  // A recipe's steps each leave one; the firmware's CRC stays in view.
+  row.statusLine = row.steps > 0 && !row.statusLine.empty() ? row.statusLine + "; " + line : line;
 }
 
 void LineBoard::AddMessage(std::size_t index, const std::string& text) {

@@ -43,10 +43,18 @@ struct PrinterRow {
   int passes = 0;           // jobs that went out whole
   int failures = 0;
   int stopped = 0;  // jobs cut short (Ctrl-C, --fail-fast): the printer holds a part at most
+  // A recipe's step the job is at (or ended at): 3 of 6, "font", "3/6 font B"; 0: no recipe.
+  int step = 0;
+  int steps = 0;
+  std::string stepJob;
+  std::string stepTitle;
+  int retries = 0;  // steps tried again because they had sent nothing
 
   // A station's printer that never appeared while it ran.
   bool NeverSeen() const { return !jobStart.has_value(); }
 
+  // "step 3/6 font B" while a recipe runs; empty otherwise.
+  std::string StepText() const { return steps > 0 ? "step " + stepTitle : std::string(); }
   // The CRC the status line shows ("AFE4"); empty for jobs without one.
   std::string Crc() const;
   double Seconds(LineClock::time_point now) const;
@@ -74,6 +82,8 @@ class LineBoard {
   void SetState(std::size_t index, PrinterState state);
   void EndJob(std::size_t index, PrinterState result);
   void SetProgress(std::size_t index, std::int64_t sent, std::int64_t total);
+  // A recipe's next step starts (the same step again: a retry); told as a state of its own.
+  void SetStep(std::size_t index, int step, int steps, const std::string& job, const std::string& title);
   // Bytes the printer took; negative when a network printer never acknowledged some.
   void AddWireBytes(std::size_t index, std::int64_t count);
   void AddStatusLine(std::size_t index, const std::string& line);

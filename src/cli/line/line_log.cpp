@@ -105,6 +105,7 @@ void LineLog::Write(const PrinterRow& row, const std::string& text) {
 
 void LineLog::OnState(const PrinterRow& row) {
   std::string text = StateText(row.state);
+  if (row.steps > 0) text += " (" + row.StepText() + ")";
   if (IsFinal(row.state)) {
     text = "result " + ResultText(row) + ", " + std::to_string(row.wireBytes) + " bytes written";
     if (const std::string crc = row.Crc(); !crc.empty()) text += ", CRC=" + crc;

@@ -15,6 +15,13 @@ std::string Tags(const PrinterRow& row) {
   return "\"label\":" + JsonString(row.spec.label) + ",\"port\":" + JsonString(row.spec.PortText());
 }
 
+// ,"step":3,"steps":6,"job":"font" while (or where) a recipe ran; empty otherwise.
+std::string StepJson(const PrinterRow& row) {
+  if (row.steps == 0) return {};
+  return ",\"step\":" + std::to_string(row.step) + ",\"steps\":" + std::to_string(row.steps) +
+         ",\"job\":" + JsonString(row.stepJob);
+}
+
 std::string Detail(const PrinterRow& row) {
   if (row.state == PrinterState::Done) return row.statusLine;
   if (row.state == PrinterState::Failed || row.state == PrinterState::Stopped) return row.error;
@@ -40,12 +47,16 @@ std::string ResultText(const PrinterRow& row) {
 
 void StateLines::OnState(const PrinterRow& row) {
   std::string line = row.spec.label + " " + row.spec.PortText() + ": " + StateText(row.state);
+  // A failed recipe's error already names its step.
+  if (row.steps > 0 && (row.state == PrinterState::Opening || row.state == PrinterState::Sending)) {
+    line += " (" + row.StepText() + ")";
+  }
   if (const std::string detail = Detail(row); !detail.empty()) line += ": " + detail;
   err_ << line << std::endl;
 }
 
 void JsonEvents::OnState(const PrinterRow& row) {
-  std::string line = "{" + Tags(row) + ",\"state\":" + JsonString(StateText(row.state));
+  std::string line = "{" + Tags(row) + ",\"state\":" + JsonString(StateText(row.state)) + StepJson(row);
   if (IsFinal(row.state)) {
     line += ",\"bytes\":" + std::to_string(row.wireBytes);
     if (const std::string crc = row.Crc(); !crc.empty()) line += ",\"crc\":" + JsonString(crc);
@@ -76,6 +87,7 @@ std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Lin
       progress = ByteCountText(row.wireBytes);
     }
     std::string state = StateText(row.state);
+    if (row.steps > 0 && !IsFinal(row.state)) state += " " + row.stepTitle;
     if (station) {
       state += " (" + std::to_string(row.passes) + " ok, " + std::to_string(row.failures) + " failed)";
     }
@@ -104,6 +116,7 @@ void LiveTable::Draw(const std::vector<PrinterRow>& rows, LineClock::time_point 
 SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station) {
   SummaryCounts counts;
   for (const PrinterRow& row : rows) {
+    counts.retries += row.retries;
     if (station) {
       counts.passed += row.passes;
       counts.failed += row.failures;
@@ -140,12 +153,13 @@ void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool s
   }
   WriteTable(out, cells);
   const SummaryCounts counts = CountSummary(rows, station);
+  const std::string retries = counts.retries > 0 ? ", retries: " + std::to_string(counts.retries) : "";
   if (station) {
     out << "Passes: " << counts.passed << ", failures: " << counts.failed << ", stopped: " << counts.stopped
-        << ", never seen: " << counts.neverSeen << std::endl;
+        << ", never seen: " << counts.neverSeen << retries << std::endl;
   } else {
     out << "Printers OK: " << counts.passed << ", failed: " << counts.failed
-        << ", stopped: " << counts.stopped << std::endl;
+        << ", stopped: " << counts.stopped << retries << std::endl;
   }
 }
 
@@ -167,6 +181,8 @@ std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
       std::snprintf(seconds, sizeof seconds, "%.3f", row.Seconds(now));
       json += ",\"seconds\":" + std::string(seconds);
     }
+    if (row.state != PrinterState::Done) json += StepJson(row);
+    if (row.retries > 0) json += ",\"retries\":" + std::to_string(row.retries);
     if (row.state != PrinterState::Done && !row.error.empty()) json += ",\"error\":" + JsonString(row.error);
     json += "}";
   }
@@ -174,6 +190,7 @@ std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
   json += "],\"passed\":" + std::to_string(counts.passed) + ",\"failed\":" + std::to_string(counts.failed) +
           ",\"stopped\":" + std::to_string(counts.stopped);
   if (station) json += ",\"never_seen\":" + std::to_string(counts.neverSeen);
+  if (counts.retries > 0) json += ",\"retries\":" + std::to_string(counts.retries);
   return json + "}";
 }
 

@@ -54,6 +54,7 @@ struct SummaryCounts {
   int failed = 0;
   int stopped = 0;
   int neverSeen = 0;  // a station's printers that never appeared
+  int retries = 0;    // recipe steps tried again
 };
 SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station);
 

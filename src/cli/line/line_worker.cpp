@@ -137,6 +137,10 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
     return job.files.Get(path, limit, job.stopRequested);
   });
+  host.SetStepObserver(
+      [&board, index](int step, int steps, const std::string& jobName, const std::string& title) {
+        board.SetStep(index, step, steps, jobName, title);
+      });
   host.SetProgressObserver(
       [&board, index](std::int64_t sent, std::int64_t total) { board.SetProgress(index, sent, total); });
   // The signal handler is already in place; each job only watches for the request.

@@ -15,6 +15,7 @@
 #include "support/printer_streams.h"
 #include "support/temp_file.h"
 #include "transfer/firmware_jobs.h"
+#include "util/sha256.h"
 
 namespace zelt::cli {
 namespace {
@@ -519,6 +520,59 @@ TEST(CliRunTest, AFileThatCannotBeReadNeverOpensThePort) {
     EXPECT_EQ(run.Run(args), 1);
     EXPECT_TRUE(run.device.opened.empty());
     EXPECT_NE(run.err.str().find("\"no-such-file.bin\""), std::string::npos) << run.err.str();
+  }
+}
+
+}  // namespace
+}  // namespace zelt::cli
+
+namespace zelt::cli {
+namespace {
+
+// A recipe retries a step only while nothing of it went out, waiting longer each time;
+// a step that failed part-way is never resent on its own.
+TEST(CliRunTest, ARecipeRetriesOnlyAStepThatSentNothing) {
+  const Bytes body = PatternBytes(2000);
+  const TempFile image(body);
+  // A literal string: a Windows path's backslashes are no escapes there.
+  const TempFile recipe("format = 1\n[[step]]\njob = \"init\"\n[[step]]\njob = \"firmware\"\nfile = '" +
+                        image.Path() + "'\nsha256 = \"" + Sha256Hex(body) + "\"\n");
+  const struct {
+    std::string name;
+    int opensLeft;        // then every open fails
+    int failWriteNumber;  // -1: none
+    int opens;            // opens the run tried
+    std::vector<std::string> told;
+  } cases[] = {
+      {"the first step's port never opens",
+       0,
+       -1,
+       4,
+       {"Step 1/2 init sent nothing: retry 1 of 3 in 1.5 s", "retry 2 of 3 in 3 s", "retry 3 of 3 in 6 s",
+        "The recipe stopped at step 1/2 init"}},
+      {"the second step's port no longer opens",
+       1,
+       -1,
+       5,
+       {"Step 2/2 firmware sent nothing: retry 1 of 3 in 1.5 s", "The recipe stopped at step 2/2 firmware"}},
+      {"the firmware fails after its first bytes",
+       -1,
+       30,
+       2,
+       {"Step 2/2 firmware failed after bytes went out: not resent",
+        "The recipe stopped at step 2/2 firmware"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run;
+    run.device.opensLeft = c.opensLeft;
+    run.device.failWriteNumber = c.failWriteNumber;
+    const int status =
+        run.Run({"--port", "LPT1", "run", recipe.Path(), "--retries", "3", "--retry-delay", "1.5"});
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run.device.opened.size(), static_cast<std::size_t>(c.opens)) << run.err.str();
+    for (const std::string& text : c.told)
+      EXPECT_NE(run.err.str().find(text), std::string::npos) << run.err.str();
   }
 }
 

@@ -313,6 +313,49 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
   }
 }
 
+// A recipe's printer: every view names the step it is at, and the summary the step it
+// failed at and the steps tried again; the next job starts from no step.
+TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
+  LineBoard board;
+  std::ostringstream lines, json;
+  StateLines stateLines(lines);
+  JsonEvents jsonEvents(json);
+  board.AddEvents(&stateLines);
+  board.AddEvents(&jsonEvents);
+  const std::size_t index = board.Add({"left", "COM1", {}, {}});
+  board.StartJob(index);
+  board.SetStep(index, 1, 6, "firmware", "1/6 firmware");
+  board.SetStep(index, 1, 6, "firmware", "1/6 firmware");  // tried again
+  board.AddStatusLine(index, "20000 Bytes  CRC=4A14");
+  board.SetStep(index, 2, 6, "font", "2/6 font B");
+  board.AddStatusLine(index, "3000 Bytes");
+  board.AddWireBytes(index, 10);
+  board.AddMessage(index, "Write to port failed");
+  board.EndJob(index, PrinterState::Failed);
+
+  EXPECT_NE(lines.str().find("left COM1: opening (step 1/6 firmware)\n"), std::string::npos) << lines.str();
+  EXPECT_NE(lines.str().find("left COM1: sending (step 2/6 font B)\n"), std::string::npos) << lines.str();
+  EXPECT_NE(json.str().find("\"state\":\"opening\",\"step\":2,\"steps\":6,\"job\":\"font\"}"),
+            std::string::npos)
+      << json.str();
+  const std::vector<PrinterRow> rows = board.Rows();
+  // Every step's status line is kept, and the firmware's CRC read from them.
+  EXPECT_EQ(rows.front().statusLine, "20000 Bytes  CRC=4A14; 3000 Bytes");
+  EXPECT_EQ(rows.front().Crc(), "4A14");
+  std::ostringstream summary;
+  WriteSummary(summary, rows, false);
+  EXPECT_NE(summary.str().find("Printers OK: 0, failed: 1, stopped: 0, retries: 1\n"), std::string::npos)
+      << summary.str();
+  const std::string object = SummaryJson(rows, false);
+  EXPECT_NE(object.find("\"step\":2,\"steps\":6,\"job\":\"font\",\"retries\":1,\"error\":"),
+            std::string::npos)
+      << object;
+  EXPECT_NE(object.find("\"retries\":1}"), std::string::npos) << object;
+
+  board.StartJob(index);
+  EXPECT_EQ(board.Rows().front().StepText(), "");
+}
+
 // Ctrl-C while a station's printer is mid-download: that printer holds part of an
 // image, so it is counted as stopped, said in the summary, the JSON and its log, and
 // the run fails. A printer that never came is counted apart.

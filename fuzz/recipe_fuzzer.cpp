@@ -1,0 +1,37 @@
+// libFuzzer entry for recipes: any text is read or refused with a message naming the
+// recipe, and whatever is read holds only what the jobs take.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/recipe/recipe_parser.h"
+#include "transfer/file_loading.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Every file holds "x" (SHA-256 2d711642...), except those named "missing...".
+  const auto readFile = [](const std::string& path) {
+    if (path.find("missing") != std::string::npos) throw zelt::FileReadError("Cannot open " + path);
+    return std::make_shared<const std::vector<std::uint8_t>>(1, 'x');
+  };
+  try {
+    const zelt::cli::Recipe recipe = zelt::cli::ParseRecipe(text, "dir/fuzz.toml", readFile);
+    if (recipe.steps.empty()) std::abort();
+    for (const zelt::cli::RecipeStep& step : recipe.steps) {
+      if (step.job.empty() || step.line < 1) std::abort();
+      if ((step.job == "font" || step.job == "table") && (step.slot < 0 || step.slot > 25)) std::abort();
+      if (step.chunkSize < 1 || step.chunkSize > 2048) std::abort();
+      if (!step.file.empty()) {
+        const bool resolved = step.file.rfind("dir/", 0) == 0 || step.file.front() == '/';
+        if (!step.bytes || !resolved) std::abort();
+      }
+      (void)recipe.StepTitle(0);
+    }
+  } catch (const zelt::cli::RecipeError& error) {
+    if (std::string(error.what()).rfind("dir/fuzz.toml:", 0) != 0) std::abort();  // says where
+  }
+  return 0;
+}

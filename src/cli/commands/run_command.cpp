@@ -1,0 +1,61 @@
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands/command_set.h"
+#include "cli/recipe/recipe_parser.h"
+#include "cli/recipe/recipe_steps.h"
+
+namespace zelt::cli {
+
+void AddRunCommand(CommandSet& commands) {
+  struct Args {
+    std::string file;
+    std::shared_ptr<const Recipe> recipe;  // read and checked once, shared by every printer
+    RecipeRetries retries;
+  };
+  auto args = std::make_shared<Args>();
+  CLI::App* run = commands.Add(
+      "run",
+      "A recipe: the steps of RECIPE (firmware, fonts, tables, commands, a radio preset) one after "
+      "another on each printer; every file is checked against its SHA-256 before any port opens",
+      [args](CommandEnv& env) { return RunRecipeSteps(env, *args->recipe, args->retries); },
+      [args](const Settings& settings, std::ostream& err) {
+        try {
+          args->recipe = std::make_shared<const Recipe>(LoadRecipe(args->file));
+        } catch (const RecipeError& error) {
+          err << error.what() << std::endl;
+          return false;
+        }
+        if (const std::string problem = RecipeSystemProblem(*args->recipe, settings); !problem.empty()) {
+          err << problem << std::endl;
+          return false;
+        }
+        return true;
+      });
+  run->add_option("RECIPE", args->file, "The recipe (TOML); its files are found beside it")->required();
+  run->add_option("--retries", args->retries.retries,
+                  "Tries again a step that failed before its first byte went out (the port did not "
+                  "open, no clear-to-send, a network printer refused), up to N times (default 0)")
+      ->type_name("N")
+      ->check(CLI::Range(0, kMaxRetries));
+  run->add_option("--retry-delay", args->retries.delaySeconds,
+                  "Seconds before the first retry, doubled before each next one, at most 60 (default 5)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            const bool number = !text.empty() && *end == '\0' && std::isfinite(seconds);
+            return number && seconds >= 0 && seconds <= kMaxRetryDelaySeconds
+                       ? std::string()
+                       : "must be a number of seconds from 0 to 60";
+          },
+          ""));
+}
+
+}  // namespace zelt::cli

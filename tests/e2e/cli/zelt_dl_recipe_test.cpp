@@ -1,0 +1,321 @@
+// Recipes: zelt-dl run walks the steps on a printer with the same bytes the single
+// commands send, and refuses a recipe that cannot run before any port opens.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/printer_sim_process.h"
+#include "e2e/zelt_dl_fixture.h"
+#include "support/pty_pair.h"
+
+namespace zelt::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";  // fonts-dejavu-core
+
+std::string Sha256Of(const fs::path& path) {
+  ChildRun run;
+  run.args = {"-c", "sha256sum < \"$0\" | cut -c1-64", path.string()};
+  run.env = {{"PATH", "/usr/bin:/bin"}};
+  const ChildResult result = RunChild("/bin/sh", run);
+  return result.out.substr(0, 64);
+}
+
+// A folder holding a recipe of six steps and its files; fontconfig of the child sees no
+// font of the machine.
+class ZeltDlRecipeTest : public ZeltDlTest {
+ protected:
+  void SetUp() override {
+    ZeltDlTest::SetUp();
+    ASSERT_TRUE(fs::exists(kDejaVu / "DejaVuSansMono-Oblique.ttf")) << "install fonts-dejavu-core";
+    fs::create_directories(folder_ / "fonts");
+    fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", folder_ / "fonts" / "Body.ttf");
+    fs::copy_file(kDejaVu / "DejaVuSansMono-Bold.ttf", folder_ / "fonts" / "Head.ttf");
+    std::string config = ReadFile(std::string(ZELT_TEST_FIXTURES) + "/fonts/fonts.conf.in");
+    config.replace(config.find("@FONT_DIR@"), 10, (folder_ / "no-fonts").string());
+    config.replace(config.find("@CACHE_DIR@"), 11, (folder_ / "cache").string());
+    std::ofstream(folder_ / "fonts.conf") << config;
+    env_["FONTCONFIG_FILE"] = (folder_ / "fonts.conf").string();
+    std::ofstream(folder_ / "settings.ini") << "[radio]\npassword = 4711\n";
+    File("image.bin", Pattern(20000));
+    File("codes.tbl", Pattern(3000));
+  }
+
+  // The six-step recipe, with `extra` after it.
+  std::string WriteRecipe(const std::string& extra = {}) {
+    const std::string text =
+        "format = 1\nproduct = \"Printer v2, bench B\"\n\n"
+        "[[step]]\njob = \"firmware\"\nfile = \"image.bin\"\nsha256 = \"" +
+        Sha256Of(folder_ / "image.bin") +
+        "\"\nchunk-size = 256\n\n"
+        "[[step]]\njob = \"font\"\nfile = \"fonts/Body.ttf\"\nslot = \"TB\"\nsha256 = \"" +
+        Sha256Of(folder_ / "fonts" / "Body.ttf") +
+        "\"\n\n"
+        "[[step]]\njob = \"font\"\nfile = \"fonts/Head.ttf\"\nslot = \"TC\"\nsha256 = \"" +
+        Sha256Of(folder_ / "fonts" / "Head.ttf") +
+        "\"\n\n"
+        "[[step]]\njob = \"table\"\nfile = \"codes.tbl\"\nslot = \"TD\"\nsha256 = \"" +
+        Sha256Of(folder_ / "codes.tbl") +
+        "\"\n\n"
+        "[[step]]\njob = \"radio\"\nchannel = 25\n\n"
+        "[[step]]\njob = \"init\"\n" +
+        extra;
+    return File("bench.toml", text);
+  }
+
+  // Runs zelt-dl while the printers' sides keep reading, so long downloads never stall
+  // on a full line; what each received lands in its string.
+  ChildResult RunReading(ChildRun run, std::vector<std::pair<PtyPair*, std::string*>> printers) {
+    run.whileRunning = [printers, inner = run.whileRunning](pid_t child) {
+      std::vector<std::thread> readers;
+      for (const auto& [pty, arrived] : printers) {
+        readers.emplace_back([child, pty, arrived] {
+          for (;;) {
+            const Bytes got = pty->ReadUntilQuiet(100ms);
+            arrived->append(got.begin(), got.end());
+            siginfo_t info{};
+            // Ended (not yet reaped) or gone: the rest is read below.
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid != 0) {
+              return;
+            }
+          }
+        });
+      }
+      if (inner) inner(child);
+      for (std::thread& reader : readers) reader.join();
+    };
+    ChildResult result = Run(std::move(run));
+    for (const auto& [pty, arrived] : printers) {
+      const Bytes rest = pty->ReadUntilQuiet(300ms);
+      arrived->append(rest.begin(), rest.end());
+    }
+    return result;
+  }
+  ChildResult RunReading(std::vector<std::string> args, std::string& arrived) {
+    ChildRun run;
+    run.args = std::move(args);
+    return RunReading(std::move(run), {{&printer_, &arrived}});
+  }
+
+  // What the six commands of the recipe send on COM1, one run each.
+  std::string SingleRunStreams(std::string* statusLines = nullptr) {
+    const std::vector<std::vector<std::string>> singles = {
+        {"firmware", (folder_ / "image.bin").string(), "--chunk-size", "256"},
+        {"font", (folder_ / "fonts" / "Body.ttf").string(), "--slot", "TB"},
+        {"font", (folder_ / "fonts" / "Head.ttf").string(), "--slot", "TC"},
+        {"table", (folder_ / "codes.tbl").string(), "--slot", "TD"},
+        {"radio", "--channel", "25"},
+        {"init"},
+    };
+    std::string streams;
+    for (const auto& command : singles) {
+      std::vector<std::string> args = {"--port", "COM1"};
+      args.insert(args.end(), command.begin(), command.end());
+      std::string arrived;
+      const ChildResult single = RunReading(args, arrived);
+      EXPECT_EQ(single.exitCode, 0) << command.front() << ": " << single.err;
+      EXPECT_FALSE(arrived.empty()) << command.front();
+      streams += arrived;
+      if (statusLines != nullptr) *statusLines += single.out;
+    }
+    return streams;
+  }
+};
+
+TEST_F(ZeltDlRecipeTest, SixStepsSendWhatTheSixSingleRunsSend) {
+  const std::string recipe = WriteRecipe();
+  std::string statusLines;
+  const std::string expected = SingleRunStreams(&statusLines);
+
+  std::string arrived;
+  const ChildResult result = RunReading({"--port", "COM1", "--progress", "json", "run", recipe}, arrived);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(arrived == expected) << arrived.size() << " bytes arrived, " << expected.size() << " expected";
+  EXPECT_EQ(result.out, statusLines);  // each file step's status line, in order
+  for (const std::string step : {"Step 1/6 firmware", "Step 2/6 font B", "Step 3/6 font C",
+                                 "Step 4/6 table D", "Step 5/6 radio", "Step 6/6 init"}) {
+    EXPECT_NE(result.err.find(step + "\n"), std::string::npos) << step << "\n" << result.err;
+  }
+  EXPECT_NE(result.err.find("{\"job\":\"font\",\"step\":3,\"steps\":6,"), std::string::npos) << result.err;
+}
+
+// Refused before any port opens, naming the recipe's file, the line and the key.
+TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
+  const std::string good = ReadFile(WriteRecipe());
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  std::string badHash = good;
+  const std::string bodyHash = Sha256Of(folder_ / "fonts" / "Body.ttf");
+  badHash.replace(badHash.find(bodyHash), 64, std::string(64, '0'));
+  std::string unknownKey = good;
+  unknownKey.replace(unknownKey.find("channel = 25"), 12, "channel = 25\nhop = 1");
+  const Case cases[] = {
+      {"the second file's hash", badHash,
+       "bench.toml:14: step 2 (font), sha256: fonts/Body.ttf does not match: its SHA-256 is " + bodyHash},
+      {"an unknown key", unknownKey, "bench.toml:31: step 5 (radio), hop: unknown key for radio"},
+      {"a missing file",
+       good + "\n[[step]]\njob = \"raw\"\nfile = \"gone.bin\"\nsha256 = \"" + std::string(64, 'a') + "\"\n",
+       "bench.toml:37: step 7 (raw), file: "},
+      {"a font that is not installed",
+       good + "\n[[step]]\njob = \"font\"\nfont = \"Nope Sans (TrueType)\"\nslot = \"TA\"\n",
+       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult result = Run({"--port", "COM1", "run", File("bench.toml", c.text)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind((folder_ / c.expected).string(), 0), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Arrived(0), Bytes{});
+  }
+
+  // The radio preset's password lives in the settings; without it nothing starts.
+  std::ofstream(folder_ / "settings.ini", std::ios::trunc) << "";
+  const ChildResult noPassword = Run({"--port", "COM1", "run", File("bench.toml", good)});
+  EXPECT_EQ(noPassword.exitCode, 1);
+  EXPECT_NE(noPassword.err.find("step 5 (radio), job: the radio preset needs"), std::string::npos)
+      << noPassword.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+// A step that fails stops the recipe there; the steps before it went out.
+TEST_F(ZeltDlRecipeTest, AFailingStepStopsTheRecipe) {
+  const std::string recipe = WriteRecipe();
+  env_["ZELT_PORT_COM1"] = (folder_ / "absent").string();
+  const ChildResult result = Run({"--port", "COM1", "--cts-timeout", "0", "run", recipe});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("The recipe stopped at step 1/6 firmware"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Step 2/6"), std::string::npos) << result.err;
+}
+
+// The virtual printer decodes and verifies every step as a job of its own.
+TEST_F(ZeltDlRecipeTest, TheVirtualPrinterVerifiesEveryStep) {
+  const std::string link = (folder_ / "com1").string();
+  SimProcess sim({"--link", link, "--json", "--jobs", "6", "--idle-ms", "1500"});
+  ASSERT_TRUE(sim.WaitFor(true, "zelt-printer-sim: listening on " + link)) << sim.err;
+  env_["ZELT_PORT_COM1"] = link;
+  const ChildResult result = Run({"--port", "COM1", "run", WriteRecipe()});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(sim.Wait(20s), 0) << sim.out << sim.err;
+  std::vector<std::string> reports;
+  std::istringstream lines(sim.out);
+  for (std::string line; std::getline(lines, line);) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 6u) << sim.out;
+  const char* kinds[] = {"\"kind\":\"firmware\"",   "\"kind\":\"font\"",  "\"kind\":\"font\"",
+                         "\"kind\":\"font_table\"", "\"kind\":\"radio\"", "\"kind\":\"init\""};
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_NE(reports[i].find(kinds[i]), std::string::npos) << reports[i];
+  }
+  EXPECT_NE(reports[0].find("\"crc_ok\":true"), std::string::npos) << reports[0];
+}
+
+// A station: each appearance of the printer gets the whole recipe; one pulled during
+// step 2 counts as a failure there and starts again from step 1 when it comes back.
+TEST_F(ZeltDlRecipeTest, AStationServesEveryAppearanceFromTheFirstStep) {
+  const std::string recipe = WriteRecipe();
+  const std::string link = (folder_ / "printer").string();
+  env_["ZELT_PORT_COM1"] = link;
+  ChildRun run;
+  run.args = {"--port", "COM1", "--station", "--progress", "json", "run", recipe};
+  std::vector<std::string> appearances;
+  run.whileRunning = [&](pid_t child) {
+    for (int appearance = 1; appearance <= 3; ++appearance) {
+      std::this_thread::sleep_for(300ms);  // the station waits for the printer meanwhile
+      if (appearance == 2) {
+        // Paced, so the font is still going out when the printer is pulled.
+        SimProcess sim({"--link", link, "--baud", "921600", "--idle-ms", "1500"});
+        sim.WaitFor(false, "job 1", 20s);
+        std::this_thread::sleep_for(500ms);
+        kill(sim.Pid(), SIGTERM);  // the printer is pulled: its link goes
+        sim.Wait();
+        appearances.push_back(sim.out);
+        continue;
+      }
+      // The radio preset pauses 300 ms between its writes: a longer silence ends a job.
+      SimProcess sim({"--link", link, "--jobs", "6", "--idle-ms", "1500"});
+      sim.Wait(30s);
+      appearances.push_back(sim.out);
+    }
+    std::this_thread::sleep_for(500ms);
+    kill(child, SIGINT);
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_EQ(result.exitCode, 1) << result.err;  // one appearance failed
+  ASSERT_EQ(appearances.size(), 3u);
+  for (const std::size_t whole : {0u, 2u}) {
+    const std::string& reports = appearances[whole];
+    EXPECT_NE(reports.find("job 1: firmware"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("job 6: initialise"), std::string::npos) << reports;
+  }
+  EXPECT_NE(appearances[1].find("job 1: firmware"), std::string::npos) << appearances[1];
+  const std::string summary = result.err.substr(result.err.rfind("{\"summary\":"));
+  EXPECT_NE(summary.find("\"passes\":2,\"failures\":1,\"stopped\":0"), std::string::npos) << summary;
+  EXPECT_NE(result.out.find("The recipe stopped at step 2/6 font B"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("\"state\":\"failed\",\"step\":2,\"steps\":6,\"job\":\"font\""),
+            std::string::npos)
+      << result.err;
+}
+
+// A bench of four: two printers that take every step, one missing, one whose reader
+// vanishes during step 3. Those that went through received what single runs send; the
+// others failed at their steps, the missing one after its retries.
+TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
+  const std::string recipe = WriteRecipe();
+  const std::string expected = SingleRunStreams();
+
+  PtyPair second;
+  const std::string fading = (folder_ / "fading").string();
+  SimProcess leaves({"--link", fading, "--baud", "921600"});
+  ASSERT_TRUE(leaves.WaitFor(true, "listening")) << leaves.err;
+  const fs::path printers = folder_ / "bench.txt";
+  std::ofstream(printers) << "left COM1\nright COM2 " << second.SlavePath() << "\nmissing COM3 "
+                          << (folder_ / "absent").string() << "\nfading COM4 " << fading << "\n";
+
+  ChildRun run;
+  run.args = {"--printers", printers.string(), "--progress", "json",          "run",
+              recipe,       "--retries",       "2",          "--retry-delay", "0.1"};
+  run.whileRunning = [&leaves](pid_t) {
+    // Two reports: the firmware and the first font went through; the second is going out.
+    leaves.WaitFor(false, "job 2", 30s);
+    std::this_thread::sleep_for(500ms);
+    kill(leaves.Pid(), SIGKILL);
+  };
+  std::string left, right;
+  const ChildResult result = RunReading(std::move(run), {{&printer_, &left}, {&second, &right}});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_TRUE(left == expected) << left.size() << " bytes arrived, " << expected.size() << " expected";
+  EXPECT_TRUE(right == expected) << right.size() << " bytes arrived, " << expected.size() << " expected";
+
+  const std::string summary = result.err.substr(result.err.rfind("{\"summary\":"));
+  EXPECT_NE(summary.find("{\"label\":\"left\",\"port\":\"COM1\",\"result\":\"OK\""), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\"result\":\"FAILED\",\"bytes\":0,"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"step\":1,\"steps\":6,\"job\":\"firmware\",\"retries\":2"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\"step\":3,\"steps\":6,\"job\":\"font\""), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"passed\":2,\"failed\":2,\"stopped\":0,\"retries\":2}"), std::string::npos)
+      << summary;
+  // The state objects follow each printer from step to step.
+  EXPECT_NE(result.err.find("\"state\":\"sending\",\"step\":4,\"steps\":6,\"job\":\"table\"}"),
+            std::string::npos)
+      << result.err;
+}
+
+}  // namespace
+}  // namespace zelt::test

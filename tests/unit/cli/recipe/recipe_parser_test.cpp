@@ -1,0 +1,240 @@
+#include "cli/recipe/recipe_parser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "transfer/file_loading.h"
+#include "util/sha256.h"
+
+namespace zelt::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::shared_ptr<const std::vector<std::uint8_t>> BytesOf(const std::string& text) {
+  return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+}
+
+std::string Sha(const std::string& text) { return Sha256Hex(*BytesOf(text)); }
+
+// Files in memory, under the recipe's folder "/r/"; counts every read.
+class RecipeParserTest : public ::testing::Test {
+ protected:
+  Recipe Parse(const std::string& text) {
+    return ParseRecipe(text, "/r/bench.toml", [this](const std::string& path) {
+      ++reads_[path];
+      const auto file = files_.find(path);
+      if (file == files_.end()) throw FileReadError("Cannot open " + path + ": No such file or directory");
+      return BytesOf(file->second);
+    });
+  }
+  std::string ErrorOf(const std::string& text) {
+    try {
+      Parse(text);
+    } catch (const RecipeError& error) {
+      return error.what();
+    }
+    return "(accepted)";
+  }
+
+  std::map<std::string, std::string> files_ = {{"/r/fw.bin", "IMAGE"},
+                                               {"/r/fonts/Body.ttf", "FONT"},
+                                               {"/r/codes.tbl", "TABLE"},
+                                               {"/r/big.bin", std::string(128 * 1024 + 1, 'x')}};
+  std::map<std::string, int> reads_;
+};
+
+TEST_F(RecipeParserTest, ReadsEveryJobWithItsOptions) {
+  const Recipe recipe = Parse(R"t(format = 1
+product = "Printer v2, bench B"
+
+[[step]]
+job = "firmware"
+file = "fw.bin"
+sha256 = ")t" + Sha("IMAGE") + R"t("
+chunk-size = 64
+
+[[step]]
+job = "font"
+file = "fonts/Body.ttf"
+slot = "tb"
+sha256 = ")t" + Sha("FONT") + R"t("
+
+[[step]]
+job = "font"
+font = "DejaVu Sans (TrueType)"
+slot = "C"
+
+[[step]]
+job = "table"
+file = "codes.tbl"
+slot = "TD"
+sha256 = ")t" + Sha("TABLE") + R"t("
+
+[[step]]
+job = "radio"
+channel = 25
+
+[[step]]
+job = "send"
+lines = ["^default", ""]
+
+[[step]]
+job = "pause"
+seconds = 2.5
+
+[[step]]
+job = "init"
+)t");
+  EXPECT_EQ(recipe.product, "Printer v2, bench B");
+  ASSERT_EQ(recipe.steps.size(), 8U);
+  const RecipeStep& firmware = recipe.steps[0];
+  EXPECT_EQ(firmware.file, "/r/fw.bin");
+  EXPECT_EQ(firmware.chunkSize, 64);
+  EXPECT_EQ(std::string(firmware.bytes->begin(), firmware.bytes->end()), "IMAGE");
+  EXPECT_EQ(firmware.line, 4);
+  EXPECT_EQ(recipe.steps[1].slot, 1);
+  EXPECT_EQ(recipe.steps[2].font, "DejaVu Sans (TrueType)");
+  EXPECT_EQ(recipe.steps[2].slot, 2);
+  EXPECT_EQ(recipe.steps[4].channel, 25);
+  EXPECT_EQ(recipe.steps[5].lines, (std::vector<std::string>{"^default", ""}));
+  EXPECT_DOUBLE_EQ(recipe.steps[6].seconds, 2.5);
+  EXPECT_EQ(recipe.StepTitle(1), "2/8 font B");
+  EXPECT_EQ(recipe.StepTitle(3), "4/8 table D");
+  EXPECT_EQ(recipe.StepTitle(7), "8/8 init");
+}
+
+TEST_F(RecipeParserTest, AFileNamedByManyStepsIsReadAndHashedOnce) {
+  std::string text = "format = 1\n";
+  for (int i = 0; i < 3; ++i) {
+    text += "[[step]]\njob = \"raw\"\nfile = \"fw.bin\"\nsha256 = \"" + Sha("IMAGE") + "\"\n";
+  }
+  const Recipe recipe = Parse(text);
+  EXPECT_EQ(reads_["/r/fw.bin"], 1);
+  EXPECT_EQ(recipe.steps[0].bytes, recipe.steps[2].bytes);  // one copy, shared
+}
+
+TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
+  const Recipe recipe = Parse(
+      "# Drucker f\xC3\xBCr Bank B\nformat = 1\nproduct = \"Drucker f\xC3\xBCr Bank B\"\n"
+      "[[step]]\njob = \"send\"\nlines = ['\xC3\xBC', \"\"\"\n\xC3\xBC\"\"\"]\n");
+  EXPECT_EQ(recipe.product, "Drucker f\xC3\xBCr Bank B");
+  EXPECT_EQ(recipe.steps[0].lines, (std::vector<std::string>{"\xC3\xBC", "\xC3\xBC"}));
+}
+
+TEST_F(RecipeParserTest, AHashIsMatchedWhateverItsCase) {
+  std::string upper = Sha("IMAGE");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NO_THROW(
+      Parse("format = 1\n[[step]]\njob = \"raw\"\nfile = \"fw.bin\"\nsha256 = \"" + upper + "\"\n"));
+}
+
+// Every refusal names the recipe, the line and the key, and why.
+TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
+  const std::string fw = "file = \"fw.bin\"\nsha256 = \"" + Sha("IMAGE") + "\"\n";
+  const std::string step = "format = 1\n[[step]]\n";  // the step's keys start on line 3
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"[[step]]\njob = \"init\"\n", "bench.toml:1: format: missing"},
+      {"format = 2\n[[step]]\njob = \"init\"\n", "bench.toml:1: format: 2 is newer"},
+      {"format = \"1\"\n[[step]]\njob = \"init\"\n", "bench.toml:1: format: must be a whole number"},
+      {"format = 1\n", "bench.toml:1: step: the recipe has no [[step]]"},
+      {"format = 1\nstep = 3\n", "bench.toml:2: step: must be [[step]] tables"},
+      {"format = 1\nowner = \"x\"\n[[step]]\njob = \"init\"\n", "bench.toml:2: owner: unknown key"},
+      {"format = 1\n[[step]\n", "bench.toml:2: "},  // the TOML itself
+      // Beyond ASCII outside quotes, also after strings and comments that hold some.
+      {"format = 1\nf\xC3\xBCr = 1\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {"# \xC3\xBC\nformat = 1\nproduct = \"\xC3\xBC\\\"\" \xC5\x9C\n",
+       "bench.toml:3: a character beyond ASCII outside quotes"},
+      {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n",
+       "bench.toml:5: a character beyond ASCII outside quotes"},
+      {"format = 1\nx = [\"\"\"a\\\\\\\xEF\xBB\xB5\"\"\"]\n", "bench.toml:2: a character beyond ASCII"},
+      {"format = 1\nx = 0X.\"\xEF\xB2\xBF\"\n", "bench.toml:2: a character beyond ASCII"},
+      // A quote glued to other text starts no string, nor do three at a key's place.
+      {"format = 1\n\"\"\"\"1\xEF\xBB\xB5\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {"format = 1\nx =0\"\xCB\x8D\"\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {step + "file = \"fw.bin\"\n", "bench.toml:2: step 1, job: missing"},
+      {step + "job = \"flash\"\n", "bench.toml:3: step 1, job: unknown job 'flash'"},
+      {step + "job = \"init\"\nfile = \"fw.bin\"\n",
+       "bench.toml:4: step 1 (init), file: unknown key for init"},
+      {step + "job = \"firmware\"\n" + fw + "chunksize = 4\n",
+       "bench.toml:6: step 1 (firmware), chunksize: unknown key"},
+      {step + "job = \"firmware\"\n" + fw + "chunk-size = 4096\n",
+       "bench.toml:6: step 1 (firmware), chunk-size: must be 1 to 2048"},
+      {step + "job = \"firmware\"\n" + fw + "chunk-size = \"64\"\n",
+       "bench.toml:6: step 1 (firmware), chunk-size: must be a whole number"},
+      {step + "job = \"firmware\"\nfile = \"fw.bin\"\n", "bench.toml:2: step 1 (firmware), sha256: missing"},
+      {step + "job = \"firmware\"\nsha256 = \"" + Sha("IMAGE") + "\"\n",
+       "bench.toml:2: step 1 (firmware), file: missing"},
+      {step + "job = \"raw\"\nfile = \"gone.bin\"\nsha256 = \"" + Sha("") + "\"\n",
+       "bench.toml:4: step 1 (raw), file: Cannot open /r/gone.bin"},
+      {step + "job = \"raw\"\nfile = \"fw.bin\"\nsha256 = \"" + Sha("IMAGF") + "\"\n",
+       "bench.toml:5: step 1 (raw), sha256: fw.bin does not match: its SHA-256 is " + Sha("IMAGE")},
+      {step + "job = \"raw\"\nfile = \"fw.bin\"\nsha256 = \"abc\"\n",
+       "bench.toml:5: step 1 (raw), sha256: must be 64 hex digits"},
+      {step + "job = \"dl-firmware\"\nfile = \"big.bin\"\nsha256 = \"" +
+           Sha(std::string(128 * 1024 + 1, 'x')) + "\"\n",
+       "bench.toml:4: step 1 (dl-firmware), file: /r/big.bin holds 131073 bytes; a DL-mode image takes at "
+       "most 131072"},
+      {step + "job = \"font\"\nfile = \"fonts/Body.ttf\"\nsha256 = \"" + Sha("FONT") + "\"\n",
+       "bench.toml:2: step 1 (font), slot: missing"},
+      {step + "job = \"font\"\nfile = \"fonts/Body.ttf\"\nslot = \"T1\"\nsha256 = \"" + Sha("FONT") + "\"\n",
+       "bench.toml:5: step 1 (font), slot: must be TA to TZ (or A to Z), not 'T1'"},
+      {step + "job = \"font\"\nslot = \"TA\"\n", "bench.toml:2: step 1 (font), file: missing"},
+      {step + "job = \"font\"\nfont = \"X\"\nfile = \"fonts/Body.ttf\"\nslot = \"TA\"\n",
+       "bench.toml:4: step 1 (font), font: give either file or font"},
+      {step + "job = \"radio\"\nchannel = 26\n",
+       "bench.toml:4: step 1 (radio), channel: must be 0, 25 or 49"},
+      {step + "job = \"radio\"\n", "bench.toml:2: step 1 (radio), channel: missing"},
+      {step + "job = \"radio\"\nchannel = 25\npassword = \"1234\"\n",
+       "bench.toml:5: step 1 (radio), password: the password stays in the settings file"},
+      {step + "job = \"send\"\nlines = []\n",
+       "bench.toml:4: step 1 (send), lines: must be a list of one or more"},
+      {step + "job = \"send\"\nlines = [\"a\", 3]\n",
+       "bench.toml:4: step 1 (send), lines: must be a list of texts"},
+      {step + "job = \"pause\"\nseconds = -1\n",
+       "bench.toml:4: step 1 (pause), seconds: must be a number of seconds"},
+      {step + "job = \"pause\"\nseconds = nan\n",
+       "bench.toml:4: step 1 (pause), seconds: must be a number of seconds"},
+      // The second step's problem is named as the second.
+      {step +
+           "job = \"init\"\n\n[[step]]\njob = \"table\"\nfile = \"codes.tbl\"\nslot = \"ZZ\"\nsha256 = \"" +
+           Sha("TABLE") + "\"\n",
+       "bench.toml:8: step 2 (table), slot: must be TA to TZ"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THAT(ErrorOf(c.text), HasSubstr("/r/" + c.expected)) << c.text;
+  }
+}
+
+TEST_F(RecipeParserTest, ATableWhoseFileNameThePrinterCannotTakeIsRefused) {
+  files_["/r/" + std::string(72, 'n') + ".tbl"] = "T";
+  files_["/r/bad\x01name.tbl"] = "T";
+  for (const std::string name : {std::string(72, 'n') + ".tbl", std::string("bad\x01name.tbl")}) {
+    const std::string error =
+        ErrorOf("format = 1\n[[step]]\njob = \"table\"\nslot = \"TA\"\nfile = \"" +
+                (name.find('\x01') != std::string::npos ? std::string("bad\\u0001name.tbl") : name) +
+                "\"\nsha256 = \"" + Sha("T") + "\"\n");
+    EXPECT_THAT(error, HasSubstr("bench.toml:5: step 1 (table), file: ")) << name;
+  }
+}
+
+TEST(RecipeFolderTest, FilesAreFoundBesideARecipeGivenWithoutAFolder) {
+  std::vector<std::string> asked;
+  ParseRecipe("format = 1\n[[step]]\njob = \"raw\"\nfile = \"a.bin\"\nsha256 = \"" + Sha("") + "\"\n",
+              "r.toml", [&asked](const std::string& path) {
+                asked.push_back(path);
+                return BytesOf("");
+              });
+  EXPECT_EQ(asked, std::vector<std::string>{"a.bin"});
+}
+
+}  // namespace
+}  // namespace zelt::cli
