@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "fonts/font_file_size.h"
 
@@ -11,6 +12,14 @@ namespace zelt {
 namespace {
 
 std::string Text(const FcChar8* text) { return reinterpret_cast<const char*>(text); }
+
+// fontconfig sets up process-wide tables on first use and keeps caches behind every
+// configuration; the workers of a bench may load fonts at the same moment, so every
+// call into it is made under one lock.
+std::mutex& FontconfigLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // The English full name where the font carries several, else the first.
 std::string FullName(FcPattern* pattern) {
@@ -62,12 +71,14 @@ bool HasTrueTypeExtension(const std::string& path) {
 struct FontconfigCatalog::Config {
   FcConfig* config = nullptr;
   ~Config() {
+    const std::lock_guard<std::mutex> held(FontconfigLock());
     if (config) FcConfigDestroy(config);
   }
 };
 
 FontconfigCatalog::FontconfigCatalog(const std::locale& locale)
     : FontconfigCatalog(std::make_unique<Config>(), locale) {
+  const std::lock_guard<std::mutex> held(FontconfigLock());
   config_->config = FcInitLoadConfigAndFonts();
 }
 
@@ -79,17 +90,21 @@ FontconfigCatalog::~FontconfigCatalog() = default;
 std::unique_ptr<FontconfigCatalog> FontconfigCatalog::FromConfigFile(const std::string& configFile,
                                                                      const std::locale& locale) {
   auto config = std::make_unique<Config>();
+  std::unique_lock<std::mutex> held(FontconfigLock());
   config->config = FcConfigCreate();
   if (!config->config ||
       !FcConfigParseAndLoad(config->config, reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue) ||
       !FcConfigBuildFonts(config->config)) {
+    held.unlock();  // the configuration is destroyed on the way out, under the lock
     throw FontFileError("fontconfig cannot load the configuration '" + configFile + "'");
   }
+  held.unlock();
   return std::unique_ptr<FontconfigCatalog>(new FontconfigCatalog(std::move(config), locale));
 }
 
 std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
   if (!config_->config) return std::nullopt;
+  std::unique_lock<std::mutex> held(FontconfigLock());
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects =
       FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FULLNAMELANG, FC_FAMILY, FC_STYLE, nullptr);
@@ -108,6 +123,7 @@ std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
     entries.push_back(MakeEntry(fullName, Text(file)));
   }
   FcFontSetDestroy(fonts);
+  held.unlock();
 
   // fontconfig lists in no set order; the path breaks ties so equal names keep one order.
   const LocaleCaseInsensitiveLess less(locale_);
@@ -120,6 +136,7 @@ std::optional<std::vector<FontEntry>> FontconfigCatalog::List() {
 
 FontEntry TrueTypeFileEntry(const std::string& path) {
   if (!HasTrueTypeExtension(path)) throw FontFileError("'" + path + "' is not a TrueType font file (.ttf)");
+  std::unique_lock<std::mutex> held(FontconfigLock());
   FcFontSet* faces = FcFontSetCreate();
   FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), static_cast<unsigned>(-1), nullptr,
                      nullptr, faces);
@@ -128,6 +145,7 @@ FontEntry TrueTypeFileEntry(const std::string& path) {
     if (!IsNamedInstance(faces->fonts[i])) fullName = FullName(faces->fonts[i]);
   }
   FcFontSetDestroy(faces);
+  held.unlock();
   if (fullName.empty()) throw FontFileError("'" + path + "' holds no font that can be read");
   return MakeEntry(fullName, path);
 }
