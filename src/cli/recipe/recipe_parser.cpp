@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 
+#include "cli/recipe/toml_shield.h"
 #include "transfer/file_loading.h"
 #include "transfer/firmware_jobs.h"
 #include "transfer/font_jobs.h"
@@ -60,55 +61,11 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The line of the first byte beyond ASCII outside strings and comments, or escaped by a
-// backslash, where TOML allows none; 0 when there is none. Such text is refused before toml++ reads it: its
-// check for Unicode blanks there is undefined for some characters (3.3.0).
-int NonAsciiOutsideStrings(std::string_view text) {
-  int line = 1;
-  char before = '\n';    // the last character other than a blank
-  bool inValue = false;  // after a line's '=': a dot there joins no quoted key
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char previous = before;
-    if (c != ' ' && c != '\t') before = c;
-    if (c == '=') inValue = true;
-    if (c == '\n') {
-      ++line;
-      inValue = false;
-    } else if (c == '#') {
-      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-    } else if ((c == '"' || c == '\'') &&
-               std::string_view(inValue ? "=[,{" : "\n[,{.").find(previous) != std::string_view::npos) {
-      // Only where TOML lets a string begin (a key or a value); a quote glued to
-      // other text is no string, and toml++ reads on after it.
-      // A key is never a multi-line string: """ there is an empty key and a stray quote.
-      const bool valueStarts = previous == '=' || previous == '[' || previous == ',';
-      const bool multiLine = valueStarts && text.substr(i, 3) == std::string(3, c);
-      const std::string close = multiLine ? std::string(3, c) : std::string(1, c);
-      for (i += close.size(); i < text.size() && text.substr(i, close.size()) != close; ++i) {
-        if (text[i] == '\n') {
-          if (!multiLine) break;  // an unclosed string: toml++ says so
-          ++line;
-        }
-        if (c == '"' && text[i] == '\\') {
-          if (i + 1 < text.size() && text[i + 1] == '\n') ++line;
-          // No escape takes such a character, and toml++ asks whether it is a blank.
-          if (i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80) return line;
-          ++i;  // an escaped character, a quote included
-        }
-      }
-      if (i < text.size() && text[i] == '\n') {
-        ++line;
-        before = '\n';
-        inValue = false;
-      } else {
-        i += close.size() - 1;
-      }
-    } else if (static_cast<unsigned char>(c) >= 0x80) {
-      return line;
-    }
-  }
-  return 0;
+// A text value as the recipe wrote it (toml++ read it shielded).
+std::optional<std::string> TextOf(const toml::node& node) {
+  const auto text = node.value_exact<std::string>();
+  if (!text) return std::nullopt;
+  return Unshielded(*text);
 }
 
 class Parser {
@@ -117,23 +74,23 @@ class Parser {
       : path_(recipePath), folder_(Folder(recipePath)), readFile_(readFile) {}
 
   Recipe Parse(std::string_view text) {
-    if (const int line = NonAsciiOutsideStrings(text); line > 0) {
-      throw RecipeError(
-          path_ + ":" + std::to_string(line) +
-          ": a character beyond ASCII outside quotes or after a backslash (only text in quotes may hold "
-          "one)");
+    const std::optional<std::string> shielded = ShieldForToml(text);
+    if (!shielded) {
+      throw RecipeError(path_ +
+                        ": holds a character of the private-use plane U+F0000 to U+FFFFF, "
+                        "which a recipe cannot hold");
     }
     toml::table root;
     try {
-      root = toml::parse(text, path_);
+      root = toml::parse(*shielded, path_);
     } catch (const toml::parse_error& error) {
       throw RecipeError(path_ + ":" + std::to_string(error.source().begin.line) + ": " +
-                        std::string(error.description()));
+                        Unshielded(error.description()));
     }
     Recipe recipe;
     recipe.path = path_;
     for (auto&& [key, node] : root) {
-      const std::string name(key.str());
+      const std::string name = Unshielded(key.str());
       if (name != "format" && name != "product" && name != "step") {
         Fail(LineOf(node), name, "unknown key (a recipe holds format, product and [[step]] tables)");
       }
@@ -149,7 +106,7 @@ class Parser {
     }
     recipe.format = static_cast<int>(*number);
     if (const toml::node* product = root.get("product")) {
-      const auto text = product->value_exact<std::string>();
+      const auto text = TextOf(*product);
       if (!text) Fail(LineOf(*product), "product", "must be text");
       recipe.product = *text;
     }
@@ -181,7 +138,7 @@ class Parser {
     step.line = LineOf(table);
     const toml::node* job = table.get("job");
     if (job == nullptr) FailStep(step.line, number, "", "job", "missing (" + JobList() + ")");
-    const auto name = job->value_exact<std::string>();
+    const auto name = TextOf(*job);
     const auto known = name ? JobKeys().find(*name) : JobKeys().end();
     if (known == JobKeys().end()) {
       FailStep(LineOf(*job), number, "", "job",
@@ -192,7 +149,7 @@ class Parser {
       FailStep(LineOf(node), number, step.job, key, problem);
     };
     for (auto&& [key, node] : table) {
-      const std::string keyName(key.str());
+      const std::string keyName = Unshielded(key.str());
       if (keyName == "job" || known->second.count(keyName) > 0) continue;
       if (step.job == "radio" && keyName == "password") {
         fail(node, keyName, "the password stays in the settings file ([radio] password), never in a recipe");
@@ -222,7 +179,7 @@ class Parser {
     if (step.job == "font" || step.job == "table") {
       const toml::node* slot = table.get("slot");
       if (slot == nullptr) FailStep(step.line, number, step.job, "slot", "missing (TA to TZ)");
-      const auto text = slot->value_exact<std::string>();
+      const auto text = TextOf(*slot);
       const auto index = text ? ParseSlot(*text) : std::nullopt;
       if (!index)
         fail(*slot, "slot",
@@ -265,7 +222,7 @@ class Parser {
       const toml::array* lines = node->as_array();
       if (lines == nullptr || lines->empty()) fail(*node, "lines", "must be a list of one or more texts");
       for (const toml::node& line : *lines) {
-        const auto text = line.value_exact<std::string>();
+        const auto text = TextOf(line);
         if (!text) fail(line, "lines", "must be a list of texts");
         step.lines.push_back(*text);
       }
@@ -294,7 +251,7 @@ class Parser {
     };
     if (file != nullptr && font != nullptr) fail(*font, "font", "give either file or font, not both");
     if (font != nullptr) {
-      const auto name = font->value_exact<std::string>();
+      const auto name = TextOf(*font);
       if (!name || name->empty()) fail(*font, "font", "must be an installed font's entry name");
       step.font = *name;
       step.fileLine = LineOf(*font);
@@ -305,11 +262,11 @@ class Parser {
       FailStep(step.line, number, step.job, "file",
                step.job == "font" ? "missing (file = \"Body.ttf\" or font = \"entry name\")" : "missing");
     }
-    const auto name = file->value_exact<std::string>();
+    const auto name = TextOf(*file);
     if (!name || name->empty()) fail(*file, "file", "must be a file name");
     if (sha == nullptr)
       FailStep(step.line, number, step.job, "sha256", "missing: every file is pinned by its SHA-256");
-    const auto pinned = sha->value_exact<std::string>();
+    const auto pinned = TextOf(*sha);
     if (!pinned || !IsHexDigest(*pinned)) fail(*sha, "sha256", "must be 64 hex digits");
 
     step.fileLine = LineOf(*file);

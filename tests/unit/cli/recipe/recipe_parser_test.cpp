@@ -124,6 +124,9 @@ TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
       "[[step]]\njob = \"send\"\nlines = ['\xC3\xBC', \"\"\"\n\xC3\xBC\"\"\"]\n");
   EXPECT_EQ(recipe.product, "Drucker f\xC3\xBCr Bank B");
   EXPECT_EQ(recipe.steps[0].lines, (std::vector<std::string>{"\xC3\xBC", "\xC3\xBC"}));
+  // Characters toml++ cannot be shown bare come back as written, beyond the BMP too.
+  const std::string mixed = "\xCE\xA9 \xEF\xBB\xB5 \xE3\x80\x80 \xF0\x9F\x96\xA8 \xC2\xA0";
+  EXPECT_EQ(Parse("format = 1\nproduct = \"" + mixed + "\"\n[[step]]\njob = \"init\"\n").product, mixed);
 }
 
 TEST_F(RecipeParserTest, AHashIsMatchedWhateverItsCase) {
@@ -149,17 +152,21 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
       {"format = 1\nstep = 3\n", "bench.toml:2: step: must be [[step]] tables"},
       {"format = 1\nowner = \"x\"\n[[step]]\njob = \"init\"\n", "bench.toml:2: owner: unknown key"},
       {"format = 1\n[[step]\n", "bench.toml:2: "},  // the TOML itself
-      // Beyond ASCII outside quotes, also after strings and comments that hold some.
-      {"format = 1\nf\xC3\xBCr = 1\n", "bench.toml:2: a character beyond ASCII outside quotes"},
-      {"# \xC3\xBC\nformat = 1\nproduct = \"\xC3\xBC\\\"\" \xC5\x9C\n",
-       "bench.toml:3: a character beyond ASCII outside quotes"},
-      {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n",
-       "bench.toml:5: a character beyond ASCII outside quotes"},
-      {"format = 1\nx = [\"\"\"a\\\\\\\xEF\xBB\xB5\"\"\"]\n", "bench.toml:2: a character beyond ASCII"},
-      {"format = 1\nx = 0X.\"\xEF\xB2\xBF\"\n", "bench.toml:2: a character beyond ASCII"},
+      // Beyond ASCII outside quotes, also after strings and comments that hold some: the
+      // TOML refuses it (toml++ must never see some of these characters bare).
+      {"format = 1\nf\xC3\xBCr = 1\n", "bench.toml:2: "},
+      {"# \xC3\xBC\nformat = 1\nproduct = \"\xC3\xBC\\\"\" \xC5\x9C\n", "bench.toml:3: "},
+      {"format = 1\nproduct = \"\"\"a\n\xC3\xBC\"\"\"\nx = '\xC3\xBC'\n\xC5\x9C\n", "bench.toml:5: "},
+      {"format = 1\nx = [\"\"\"a\\\\\\\xEF\xBB\xB5\"\"\"]\n", "bench.toml:2: "},
+      {"format = 1\nx = 0X.\"\xEF\xB2\xBF\"\n", "bench.toml:2: "},
       // A quote glued to other text starts no string, nor do three at a key's place.
-      {"format = 1\n\"\"\"\"1\xEF\xBB\xB5\n", "bench.toml:2: a character beyond ASCII outside quotes"},
-      {"format = 1\nx =0\"\xCB\x8D\"\n", "bench.toml:2: a character beyond ASCII outside quotes"},
+      {"format = 1\n\"\"\"\"1\xEF\xBB\xB5\n", "bench.toml:2: "},
+      {"format = 1\nx =0\"\xCB\x8D\"\n", "bench.toml:2: "},
+      {"format = 1\n\"\"\"\"1fffff#ff\\\\\\\\\\\\\\\xEF\xBB\xB5"
+       "fffro",
+       "bench.toml:2: "},
+      {"format = 1\nproduct = \"\xF3\xB0\x80\x81\"\n",
+       "bench.toml: holds a character of the private-use plane"},
       {step + "file = \"fw.bin\"\n", "bench.toml:2: step 1, job: missing"},
       {step + "job = \"flash\"\n", "bench.toml:3: step 1, job: unknown job 'flash'"},
       {step + "job = \"init\"\nfile = \"fw.bin\"\n",
