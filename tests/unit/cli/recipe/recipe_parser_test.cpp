@@ -224,7 +224,7 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
 TEST_F(RecipeParserTest, ATableWhoseFileNameThePrinterCannotTakeIsRefused) {
   files_["/r/" + std::string(72, 'n') + ".tbl"] = "T";
   files_["/r/bad\x01name.tbl"] = "T";
-  for (const std::string name : {std::string(72, 'n') + ".tbl", std::string("bad\x01name.tbl")}) {
+  for (const std::string& name : {std::string(72, 'n') + ".tbl", std::string("bad\x01name.tbl")}) {
     const std::string error =
         ErrorOf("format = 1\n[[step]]\njob = \"table\"\nslot = \"TA\"\nfile = \"" +
                 (name.find('\x01') != std::string::npos ? std::string("bad\\u0001name.tbl") : name) +
