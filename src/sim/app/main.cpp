@@ -17,7 +17,7 @@
 namespace {
 
 // Digits only: an unsigned option would otherwise take "-1" as a huge number.
-CLI::Validator WholeNumber(std::string problem) {
+CLI::Validator WholeNumber(const std::string& problem) {
   return CLI::Validator(
       [problem](const std::string& text) {
         return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos ? std::string()
