@@ -66,6 +66,7 @@ void CliJobHost::ShowMessage(const std::string& text) { Inform(text); }
 
 void CliJobHost::ReportFailure(const std::string& text, const std::string& reason) {
   const std::string why = WithoutTrailingLineBreaks(reason);
+  if (messageObserver_) messageObserver_(why.empty() ? text : text + ": " + why);
   display_.BreakLine();
   console_.err << text;
   if (!why.empty()) console_.err << ": " << why;
@@ -73,12 +74,14 @@ void CliJobHost::ReportFailure(const std::string& text, const std::string& reaso
 }
 
 void CliJobHost::Inform(const std::string& text) {
+  if (messageObserver_) messageObserver_(text);
   if (quiet_) return;
   display_.BreakLine();
   console_.err << text << std::endl;
 }
 
 void CliJobHost::Tell(const std::string& text) {
+  if (messageObserver_) messageObserver_(text);
   display_.BreakLine();
   console_.err << text << std::endl;
 }

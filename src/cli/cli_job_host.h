@@ -81,6 +81,10 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   using FileSource =
       std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string&, std::int64_t)>;
   void SetFileSource(FileSource source) { fileSource_ = std::move(source); }
+  // Told of every message a job shows (also those --quiet keeps off the screen).
+  void SetMessageObserver(std::function<void(const std::string&)> observer) {
+    messageObserver_ = std::move(observer);
+  }
   // Told of every step of a download: (sent, total) as the progress output shows them.
   void SetProgressObserver(std::function<void(std::int64_t sent, std::int64_t total)> observer) {
     progressObserver_ = std::move(observer);
@@ -122,6 +126,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   FileSource fileSource_;
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;
   StepObserver stepObserver_;
+  std::function<void(const std::string&)> messageObserver_;
   std::int64_t bytesWritten_ = 0;
   std::int64_t progressTotal_ = 0;
 };

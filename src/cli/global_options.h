@@ -17,6 +17,9 @@ struct GlobalOptions {
   std::string progress = "bar";   // bar, json or none: how file jobs show their progress
   double ctsTimeoutSeconds = 30;  // without a terminal: how long to keep waiting for CTS
   NetworkOptions network;         // time-outs of a network printer
+  std::string trace;              // --trace: a file, or with several printers a folder
+  bool traceFull = false;         // every byte of every write in the trace
+  bool dryRun = false;            // check and plan, open nothing
 };
 
 }  // namespace zelt::cli

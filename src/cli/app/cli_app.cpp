@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -12,12 +13,15 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_job_host.h"
+#include "cli/command_line_text.h"
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
 #include "cli/global_options.h"
 #include "cli/job_host_setup.h"
 #include "cli/line/line_command.h"
 #include "cli/line/line_options.h"
+#include "cli/trace/byte_trace.h"
+#include "cli/trace/traced_run.h"
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
 
@@ -80,6 +84,19 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) 
       ->type_name("SECONDS")
       ->check(CLI::Validator(CtsTimeoutProblem, ""));
   AddNetworkOptions(app, options.network);
+  CLI::Option* trace =
+      app.add_option("--trace", options.trace,
+                     "Write what the link does to FILE: every open, close, clear-to-send change and "
+                     "write with the time and the bytes (hex and text); with several printers a "
+                     "folder, one LABEL.trace a printer")
+          ->type_name("FILE|DIR");
+  app.add_flag("--trace-full", options.traceFull,
+               "Every byte of every write in the trace (otherwise the first and last 64 of a long one)")
+      ->needs(trace);
+  app.add_flag("--dry-run", options.dryRun,
+               "Check everything a run checks before a port opens, then print the plan (per printer "
+               "and step: bytes, time at the line's speed, CRC); opens and writes nothing. Exit 0 "
+               "when the run could start");
 }
 
 // The name settings use for the entry ("COM1"), however it was written.
@@ -99,16 +116,23 @@ std::string UnknownCommand(const CLI::App& app) {
   return {};
 }
 
-int RunCommand(const CommandAction& action, const GlobalOptions& options, const CliSystem& system) {
+int RunCommand(const CommandAction& action, const GlobalOptions& options, const std::string& commandLine,
+               const CliSystem& system) {
   const PortCode port = PortCodeForEntry(options.portEntry).value_or(kPortUsb);
   Settings settings = SettingsForRun(options, system);
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
 
+  std::shared_ptr<ByteTrace> trace;
+  if (!options.trace.empty()) {
+    trace = std::make_shared<ByteTrace>(options.trace, system.clock, system.clock.Now(), options.traceFull);
+    trace->Note("run: " + commandLine);
+  }
   CliJobHost host = MakeJobHost(
-      options, [&system, &settings] { return system.makeOsPort(settings); }, system.console, system.clock);
+      options, [&system, &settings, trace] { return Traced(system.makeOsPort(settings), trace); },
+      system.console, system.clock);
   host.SetProgressMode(ProgressModeFor(options, system.console));
   CommandEnv env{options, settings, system.console, host, system.interrupt};
-  return action(env);
+  return RunTraced(trace, host, system.console.err, [&] { return action(env); });
 }
 
 }  // namespace
@@ -165,10 +189,10 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
         check != nullptr && !(*check)(SettingsForRun(options, system), err)) {
       return kExitFailed;
     }
-    if (line.Active() && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
+    if ((line.Active() || options.dryRun) && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
       return RunLineCommand(app, *action, options, line, argc, argv, system);
     }
-    return RunCommand(*action, options, system);
+    return RunCommand(*action, options, CommandLineText(argc, argv), system);
   } catch (const std::exception& error) {
     // A serial port that refuses its settings, an unusable settings file, ...
     err << error.what() << std::endl;

@@ -22,7 +22,9 @@ bool IsFinal(PrinterState state) {
   return state == PrinterState::Done || state == PrinterState::Failed || state == PrinterState::Stopped;
 }
 
-std::string PrinterRow::Crc() const {
+std::string PrinterRow::Crc() const { return CrcOfStatusLine(statusLine); }
+
+std::string CrcOfStatusLine(const std::string& statusLine) {
   const auto at = statusLine.find("CRC=");
   if (at == std::string::npos) return {};
   // The hex digits only: a recipe's status lines follow with "; ".

@@ -12,6 +12,10 @@
 
 namespace zelt::cli {
 
+// The hex digits after "CRC=" in a job's status line ("20000 Bytes  CRC=C5F5"); empty
+// when it names none.
+std::string CrcOfStatusLine(const std::string& statusLine);
+
 enum class PrinterState {
   Waiting,  // not started yet
   Absent,   // the station waits for the printer to appear

@@ -4,8 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_line_text.h"
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
+#include "cli/line/dry_run.h"
 #include "cli/line/line_run.h"
 #include "cli/line/printer_spec.h"
 #include "cli/line/station.h"
@@ -49,6 +51,9 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
                       "--device names the device of one printer; name several with --printers FILE "
                       "(LABEL ENTRY DEVICE a line)");
   }
+  if (options.dryRun && OptionGiven(*command, "--repeat")) {
+    return UsageError(system, "--dry-run plans one pass: leave out --repeat");
+  }
   if (OptionGiven(*command, "--repeat")) {
     return UsageError(
         system, "--repeat serves one printer; for printer after printer on several ports use --station");
@@ -75,16 +80,16 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
     if (!unusable.empty()) return UsageError(system, unusable);
   }
 
-  std::string commandLine;
-  for (int i = 0; i < argc; ++i) commandLine += (i > 0 ? " " : "") + std::string(argv[i]);
+  const std::string commandLine = CommandLineText(argc, argv);
   const LineRunRequest request{action,
                                options,
                                line,
                                std::move(printers),
                                std::move(settings),
                                commandLine,
-                               command->get_name() == "send" && !OptionGiven(*command, "LINE")};
-  return RunLine(request, system);
+                               command->get_name() == "send" && !OptionGiven(*command, "LINE"),
+                               command->get_name()};
+  return options.dryRun ? RunDryRun(request, system) : RunLine(request, system);
 }
 
 }  // namespace zelt::cli

@@ -15,7 +15,8 @@ namespace zelt::cli {
 bool CommandUsesPrinter(const std::string& name);
 
 // A parsed command line that names several printers, a printers file, a station or a
-// log folder: checks the printers (a usage error exits 2) and runs the line.
+// log folder, or asks for a dry run: checks the printers (a usage error exits 2) and
+// runs the line, or plans it.
 int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,
                    const LineOptions& line, int argc, const char* const* argv, const CliSystem& system);
 

@@ -63,7 +63,9 @@ void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
   failures_.push_back("Cannot write the log \"" + PathText(path) + "\": " + why);
 }
 
-std::string LineLog::FileNameFor(const std::string& label) {
+std::string LineLog::FileNameFor(const std::string& label) { return LabelFileName(label, ".log"); }
+
+std::string LabelFileName(const std::string& label, const std::string& extension) {
   std::string name;
   for (const char c : label) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -71,7 +73,7 @@ std::string LineLog::FileNameFor(const std::string& label) {
     name += plain ? c : '_';
   }
   if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
-  return name + ".log";
+  return name + extension;
 }
 
 // The events come one at a time (the board holds its lock), so no lock of its own here.

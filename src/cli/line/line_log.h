@@ -46,6 +46,10 @@ class LineLog final : public LineEvents {
   std::vector<std::string> failures_;
 };
 
+// LABEL plus `extension` as a file name: characters a file name should not hold become
+// '_', and a name never starts with '.'.
+std::string LabelFileName(const std::string& label, const std::string& extension);
+
 // "2026-12-15T08:30:01.123Z", the time now in UTC.
 std::string UtcTimestamp();
 

@@ -170,9 +170,14 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   const std::string standardInput = ReadStandardInput(request, console);
   const std::function<bool()> stopRequested = WatchStopRequests(board, system.interrupt);
 
+  std::unique_ptr<LineTraces> traces;
+  if (!request.options.trace.empty()) {
+    traces = std::make_unique<LineTraces>(request.options.trace, request.commandLine, system.clock,
+                                          request.options.traceFull);
+  }
   SharedFiles files;
-  const LineJob job{request.action, request.options, settings,     system, board, files,
-                    mode,           standardInput,   stopRequested};
+  const LineJob job{request.action, request.options, settings,      system,      board, files,
+                    mode,           standardInput,   stopRequested, traces.get()};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
     RunStationUntilStopped({job, scanUsb, listPorts, redraw});
@@ -186,6 +191,12 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   // A record the operator asked for and did not get is a failure of the run.
   if (const LineLog* log = sinks.Log(); log != nullptr) {
     for (const std::string& failure : log->Failures()) {
+      console.err << failure << std::endl;
+      logsWritten = false;
+    }
+  }
+  if (traces) {
+    for (const std::string& failure : traces->Failures()) {
       console.err << failure << std::endl;
       logsWritten = false;
     }

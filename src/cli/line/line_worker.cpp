@@ -7,6 +7,7 @@
 #include "cli/cli_job_host.h"
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
+#include "cli/trace/traced_run.h"
 #include "port/forwarding_os_port.h"
 #include "transfer/file_loading.h"
 
@@ -125,14 +126,29 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   // Nobody answers questions in a multi-printer run: "Retry again?" follows --cts-timeout.
   const Console console{in, out, err, false, false};
 
+  std::shared_ptr<ByteTrace> trace;
+  if (job.traces != nullptr) {
+    try {
+      trace = job.traces->For(spec.label);
+    } catch (const std::exception& error) {
+      board.AddMessage(index, error.what());
+      board.EndJob(index, PrinterState::Failed);
+      return PrinterState::Failed;
+    }
+    trace->Note("job on " + spec.label + " (" + spec.PortText() + ")");
+  }
+
   const CliSystem& system = job.system;
   CliJobHost host = MakeJobHost(
       options,
-      [&system, &settings, &board, index] {
-        return std::make_unique<CountingOsPort>(
-            system.makeOsPort(settings), [&board, index](std::int64_t n) { board.AddWireBytes(index, n); });
+      [&system, &settings, &board, index, trace] {
+        return Traced(std::make_unique<CountingOsPort>(
+                          system.makeOsPort(settings),
+                          [&board, index](std::int64_t n) { board.AddWireBytes(index, n); }),
+                      trace);
       },
       console, system.clock);
+  if (trace) host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
     return job.files.Get(path, limit, job.stopRequested);
@@ -153,6 +169,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   } catch (const std::exception& error) {
     // A serial port that refuses its settings, an unreadable file, ...
     err << error.what() << std::endl;
+    if (trace) trace->Message(error.what());
   }
   out.flush();
   outBuffer.Flush();
@@ -160,6 +177,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   const PrinterState result = status == kExitDone   ? PrinterState::Done
                               : job.stopRequested() ? PrinterState::Stopped
                                                     : PrinterState::Failed;
+  if (trace) trace->End(result == PrinterState::Stopped ? "stopped" : TraceOutcome(status));
   board.EndJob(index, result);
   return result;
 }

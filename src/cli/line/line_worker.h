@@ -12,6 +12,7 @@
 #include "cli/commands/command_set.h"
 #include "cli/global_options.h"
 #include "cli/line/line_board.h"
+#include "cli/line/line_traces.h"
 #include "cli/progress_display.h"
 #include "port/settings.h"
 
@@ -44,6 +45,7 @@ struct LineJob {
   ProgressMode progressMode = ProgressMode::None;  // Json: the job's progress objects
   std::string standardInput;                       // what `send` reads without lines
   std::function<bool()> stopRequested;             // Ctrl-C or another printer's failure
+  LineTraces* traces = nullptr;                    // --trace DIR
 };
 
 // Runs the command once on printer `index`, with a host and a link of its own, and

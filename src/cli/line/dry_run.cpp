@@ -1,0 +1,165 @@
+#include "cli/line/dry_run.h"
+
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_job_host.h"
+#include "cli/exit_codes.h"
+#include "cli/job_host_setup.h"
+#include "cli/line/line_board.h"
+#include "cli/line/plan_recorder.h"
+#include "cli/text_table.h"
+#include "net/tcp_device.h"
+#include "port/port_listing.h"
+
+namespace zelt::cli {
+namespace {
+
+// Where a printer's entry leads now, found without opening anything.
+struct DeviceCheck {
+  std::string device;
+  std::string problem;  // empty: there, or a network printer (not contacted)
+};
+
+DeviceCheck CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system, bool station) {
+  const PortListing listing = system.listPorts ? system.listPorts(settings) : ListPorts(settings);
+  for (const ListedPortEntry& entry : listing.entries) {
+    if (entry.entry != spec.entry) continue;
+    if (entry.device.empty()) {
+      return {"-", entry.note.empty() ? "no device found for " + spec.entry : entry.note};
+    }
+    if (IsTcpDevice(entry.device)) return {entry.device + " (not contacted)", {}};
+    if (!entry.unusable.empty()) return {entry.device, entry.device + " cannot be used: " + entry.unusable};
+    if (!entry.exists) {
+      // A station waits for its printers to come; one missing now is no fault.
+      if (station) return {entry.device + " (not there now)", {}};
+      return {entry.device, entry.device + " is not there"};
+    }
+    return {entry.device, {}};
+  }
+  return {"-", "no port entry " + spec.entry};
+}
+
+struct PrinterPlan {
+  PrinterSpec spec;
+  DeviceCheck device;
+  std::vector<PlannedStep> steps;
+  bool done = false;
+};
+
+PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec, const std::string& standardInput,
+                        const CliSystem& system) {
+  Settings settings = request.settings;
+  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
+  GlobalOptions options = request.options;
+  options.portEntry = spec.entry;
+  options.device = spec.device;
+
+  PrinterPlan plan{spec, CheckDevice(spec, settings, system, request.line.station), {}, false};
+  PlanRecorder recorder;
+  recorder.StartStep(request.command);  // a recipe names its steps itself
+  PlanClock clock(recorder);
+  std::istringstream in(standardInput);
+  std::ostringstream out;
+  std::ostringstream err;
+  const Console console{in, out, err, false, false};
+  options.quiet = true;
+  CliJobHost host = MakeJobHost(
+      options, [&] { return std::make_unique<PlanOsPort>(system.makeOsPort(settings), recorder); }, console,
+      clock);
+  host.SetProgressMode(ProgressMode::None);
+  host.SetMessageObserver([&recorder](const std::string& text) { recorder.AddMessage(text); });
+  host.SetStepObserver([&](int step, int, const std::string&, const std::string& title) {
+    // Step 0 ends the recipe; the same title again is a retry of the step.
+    if (step == 0 || (!recorder.Steps().empty() && recorder.Steps().back().title == title)) return;
+    if (!recorder.Steps().empty()) recorder.EndStep(true, host.StatusLine());
+    host.SetStatusLine({});
+    recorder.StartStep(title);
+  });
+  CommandEnv env{options, settings, console, host, system.interrupt};
+  int status = kExitFailed;
+  try {
+    status = request.action(env);
+  } catch (const std::exception& error) {
+    recorder.AddMessage(error.what());
+  }
+  plan.done = status == kExitDone;
+  recorder.EndStep(plan.done, host.StatusLine());
+  plan.steps = recorder.Steps();
+  return plan;
+}
+
+std::string TimeText(const PlannedStep& step) {
+  char text[48];
+  if (step.lineSpeed) {
+    std::snprintf(text, sizeof text, "%.2f s", step.wireSeconds + step.waitSeconds);
+  } else if (step.waitSeconds > 0) {
+    std::snprintf(text, sizeof text, "%.2f s + transfer", step.waitSeconds);
+  } else {
+    return "-";
+  }
+  return text;
+}
+
+std::string CrcText(const std::string& statusLine) {
+  const std::string crc = CrcOfStatusLine(statusLine);
+  return crc.empty() ? "-" : crc;
+}
+
+void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
+  std::vector<std::vector<std::string>> cells;
+  cells.push_back({"LABEL", "PORT", "DEVICE", "STEP", "BYTES", "TIME", "CRC", "RESULT"});
+  for (const PrinterPlan& plan : plans) {
+    bool first = true;
+    for (const PlannedStep& step : plan.steps) {
+      cells.push_back({first ? plan.spec.label : "", first ? plan.spec.PortText() : "",
+                       first ? plan.device.device : "", step.title, std::to_string(step.bytes), TimeText(step),
+                       CrcText(step.statusLine), step.done ? "ready" : "cannot run"});
+      first = false;
+    }
+  }
+  WriteTable(out, cells);
+}
+
+}  // namespace
+
+int RunDryRun(const LineRunRequest& request, const CliSystem& system) {
+  const std::string standardInput =
+      request.readsStandardInput
+          ? std::string(std::istreambuf_iterator<char>(system.console.in), std::istreambuf_iterator<char>())
+          : std::string();
+  std::vector<PrinterPlan> plans;
+  for (const PrinterSpec& spec : request.printers) plans.push_back(PlanPrinter(request, spec, standardInput, system));
+
+  std::ostream& out = system.console.out;
+  out << "Dry run: nothing was opened or written" << std::endl;
+  WritePlan(out, plans);
+  int problems = 0;
+  for (const PrinterPlan& plan : plans) {
+    if (!plan.device.problem.empty()) {
+      out << plan.spec.label << ": " << plan.device.problem << std::endl;
+      ++problems;
+    }
+    for (const PlannedStep& step : plan.steps) {
+      if (step.done) continue;
+      out << plan.spec.label << ": " << (step.title.empty() ? "" : step.title + ": ");
+      out << (step.messages.empty() ? std::string("the job cannot run") : step.messages.back()) << std::endl;
+      ++problems;
+    }
+  }
+  if (problems == 0) {
+    out << "A real run can start" << std::endl;
+    return kExitDone;
+  }
+  out << "A real run cannot start: " << problems << (problems == 1 ? " problem" : " problems") << std::endl;
+  return kExitFailed;
+}
+
+}  // namespace zelt::cli

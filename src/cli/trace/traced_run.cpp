@@ -1,0 +1,42 @@
+#include "cli/trace/traced_run.h"
+
+#include <exception>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "cli/exit_codes.h"
+#include "cli/trace/tracing_os_port.h"
+
+namespace zelt::cli {
+
+std::unique_ptr<OsPort> Traced(std::unique_ptr<OsPort> port, const std::shared_ptr<ByteTrace>& trace) {
+  if (!trace) return port;
+  return std::make_unique<TracingOsPort>(std::move(port), trace);
+}
+
+std::string TraceOutcome(int status) {
+  return status == kExitDone ? "done" : "failed (exit " + std::to_string(status) + ")";
+}
+
+int RunTraced(const std::shared_ptr<ByteTrace>& trace, CliJobHost& host, std::ostream& err,
+              const std::function<int()>& job) {
+  if (!trace) return job();
+  host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  int status = kExitFailed;
+  try {
+    status = job();
+  } catch (const std::exception& error) {
+    trace->End(std::string("failed: ") + error.what());
+    throw;
+  }
+  if (!host.StatusLine().empty()) trace->Note("status: " + host.StatusLine());
+  trace->End(TraceOutcome(status));
+  if (const auto failure = trace->Failure()) {
+    err << *failure << std::endl;
+    return kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace zelt::cli

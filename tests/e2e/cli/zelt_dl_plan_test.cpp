@@ -1,0 +1,155 @@
+// A dry run plans what a real run then sends without opening anything; a trace holds
+// every byte of a run in order, the radio password hidden, and a failing run's trace
+// ends with its reason.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/cli/recipe_fixture.h"
+#include "e2e/zelt_dl_fixture.h"
+#include "support/pty_pair.h"
+
+namespace zelt::test {
+namespace {
+
+// The plan's rows: step title -> BYTES cell, and the CRC cell of each step.
+struct PlanRow {
+  std::string step;
+  std::size_t bytes = 0;
+  std::string crc;
+  std::string result;
+};
+
+std::vector<PlanRow> PlanRows(const std::string& out) {
+  std::vector<PlanRow> rows;
+  // "... 1/6 firmware  20189  1.75 s  C5F5  ready": the step, bytes, time, CRC, result.
+  const std::regex row(R"((\d+/\d+ [^ ]+(?: [A-Z])?)  +(\d+)  +(?:[0-9.]+ s(?: \+ transfer)?|-)  +(\S+)  +(ready|cannot run))");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, row)) {
+      rows.push_back({match[1], std::stoul(match[2]), match[3], match[4]});
+    }
+  }
+  return rows;
+}
+
+// Every byte a --trace-full trace shows, in order; a hidden byte as '*'.
+std::string TracedBytes(const std::string& trace) {
+  std::string bytes;
+  const std::regex dumpLine(R"(^ +[0-9a-f]{6}  ((?:(?:[0-9a-f]{2}|\*\*) )+))");
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, dumpLine)) continue;
+    std::istringstream cells(match[1].str());
+    for (std::string cell; cells >> cell;) {
+      bytes += cell == "**" ? '*' : static_cast<char>(std::stoi(cell, nullptr, 16));
+    }
+  }
+  return bytes;
+}
+
+std::size_t WrittenInTrace(const std::string& trace) {
+  std::size_t total = 0;
+  const std::regex write(R"(  write (\d+) bytes?)");
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), write); it != std::sregex_iterator(); ++it) {
+    total += std::stoul((*it)[1]);
+  }
+  return total;
+}
+
+TEST_F(ZeltDlRecipeTest, ADryRunPlansTheBytesARealRunThenSends) {
+  const std::string recipe = WriteRecipe();
+  std::string statusLines;
+  std::vector<std::size_t> lengths;
+  SingleRunStreams(&statusLines, &lengths);
+
+  const ChildResult plan = Run({"--port", "COM1", "--dry-run", "run", recipe});
+  EXPECT_EQ(plan.exitCode, 0) << plan.out << plan.err;
+  EXPECT_TRUE(Arrived(0).empty()) << "the dry run wrote to the printer";
+  const std::vector<PlanRow> rows = PlanRows(plan.out);
+  ASSERT_EQ(rows.size(), 6u) << plan.out;
+  const char* const titles[] = {"1/6 firmware", "2/6 font B", "3/6 font C", "4/6 table D", "5/6 radio", "6/6 init"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].step, titles[i]) << plan.out;
+    EXPECT_EQ(rows[i].bytes, lengths[i]) << rows[i].step << "\n" << plan.out;
+    EXPECT_EQ(rows[i].result, "ready") << plan.out;
+  }
+  // The firmware's CRC is the one the real run reports.
+  EXPECT_TRUE(Contains(statusLines, "CRC=" + rows[0].crc)) << rows[0].crc << " / " << statusLines;
+  EXPECT_TRUE(Contains(plan.out, "A real run can start")) << plan.out;
+
+  // The same on a printer that is not there: the plan, and exit 1 naming the device.
+  env_["ZELT_PORT_COM1"] = (folder_ / "absent").string();
+  const ChildResult missing = Run({"--port", "COM1", "--dry-run", "run", recipe});
+  EXPECT_EQ(missing.exitCode, 1) << missing.out;
+  EXPECT_EQ(PlanRows(missing.out).size(), 6u) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, (folder_ / "absent").string() + " is not there")) << missing.out;
+}
+
+TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
+  const std::string recipe = WriteRecipe();
+  const std::string tracePath = (folder_ / "run.trace").string();
+  std::string arrived;
+  const ChildResult result =
+      RunReading({"--port", "COM1", "--trace", tracePath, "--trace-full", "run", recipe}, arrived);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string trace = ReadFile(tracePath);
+
+  std::string expected = arrived;
+  const std::size_t password = expected.find("pw=4711\r");
+  ASSERT_NE(password, std::string::npos);
+  expected.replace(password + 3, 4, "****");
+  EXPECT_TRUE(TracedBytes(trace) == expected) << TracedBytes(trace).size() << " bytes traced, " << arrived.size()
+                                              << " arrived";
+  EXPECT_EQ(WrittenInTrace(trace), arrived.size());
+  // Neither as text nor as hex (times and offsets may hold the digits by chance).
+  EXPECT_FALSE(Contains(trace, "pw=4711")) << "the password is in the trace";
+  EXPECT_FALSE(Contains(trace, "34 37 31 31")) << "the password is in the trace";
+  EXPECT_TRUE(Contains(trace, "|pw=****.|")) << "the password's write is not shown hidden";
+  EXPECT_TRUE(Contains(trace, "  open COM1\n")) << trace.substr(0, 400);
+  EXPECT_TRUE(Contains(trace, "  line 115200 baud, 8 data bits, no parity, 1 stop bit\n"));
+  EXPECT_TRUE(Contains(trace, "  message: Step 4/6 table D\n"));
+  EXPECT_TRUE(trace.ends_with("  end: done\n")) << trace.substr(trace.size() - 300);
+
+  // Cut to the ends of each write, the counts still add up to what arrived.
+  arrived.clear();
+  ASSERT_EQ(RunReading({"--port", "COM1", "--trace", tracePath, "run", recipe}, arrived).exitCode, 0);
+  const std::string cut = ReadFile(tracePath);
+  EXPECT_EQ(WrittenInTrace(cut), arrived.size());
+  EXPECT_TRUE(Contains(cut, " bytes not shown ...\n"));
+}
+
+// Each printer of a bench has its own trace; one that fails ends with the reason.
+TEST_F(ZeltDlRecipeTest, ABenchTracesEachPrinterAndAFailureEndsItsTrace) {
+  File("image.bin", Pattern(3000));
+  const std::string image = (folder_ / "image.bin").string();
+  const fs::path printers = folder_ / "bench.txt";
+  std::ofstream(printers) << "left COM1\nmissing COM3 " << (folder_ / "absent").string() << "\n";
+  const fs::path traces = folder_ / "traces";
+  ChildRun run;
+  run.args = {"--printers", printers.string(), "--trace", traces.string(), "firmware", image};
+  std::string left;
+  const ChildResult result = RunReading(std::move(run), {{&printer_, &left}});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+
+  const std::string leftTrace = ReadFile(traces / "left.trace");
+  EXPECT_EQ(WrittenInTrace(leftTrace), left.size());
+  EXPECT_TRUE(Contains(leftTrace, "  status: 3000 Bytes  CRC=") || Contains(leftTrace, "  end: done\n"))
+      << leftTrace.substr(leftTrace.size() - 300);
+  const std::string missingTrace = ReadFile(traces / "missing.trace");
+  EXPECT_TRUE(Contains(missingTrace, "  open " )) << missingTrace;
+  EXPECT_TRUE(Contains(missingTrace, "No such file or directory")) << missingTrace;
+  EXPECT_TRUE(missingTrace.ends_with("  end: failed (exit 1)\n")) << missingTrace;
+}
+
+}  // namespace
+}  // namespace zelt::test
