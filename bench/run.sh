@@ -7,6 +7,7 @@
 #     --runs N     start-up measurements per program, median reported (default 10)
 #     --line-only  only the production line (8, then 32 printers at once) and the station soak
 #     --network-only  only the copy to a network printer against socat
+#     --trace-only only what --trace costs a firmware download at the line's speed
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,7 @@ build_dir="$root/build/bench-release"
 quick=0
 line_only=0
 network_only=0
+trace_only=0
 runs=10
 while (($# > 0)); do
   case "$1" in
@@ -22,7 +24,8 @@ while (($# > 0)); do
     --runs) runs="$2"; shift ;;
     --line-only) line_only=1 ;;
     --network-only) network_only=1 ;;
-    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --trace-only) trace_only=1 ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -50,7 +53,7 @@ source "$root/scripts/lib/virtual-printer.sh"
 
 note "building (release) in $build_dir"
 (cd "$root" && cmake --preset bench -B "$build_dir" >/dev/null)
-if ((line_only || network_only)); then
+if ((line_only || network_only || trace_only)); then
   cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
 else
   cmake --build "$build_dir" -j "$(nproc)" >/dev/null
@@ -216,19 +219,63 @@ station_soak() {
     "$(calc %.0f "$end - $start") s" "${figures#station-soak: }"
 }
 
-if ((line_only)); then
+# A firmware download at the line's speed with and without --trace (cut, and full),
+# taking turns: the printer's time against the wire time, zelt-dl's CPU time, the file.
+trace_cost() {
+  local size="$firmware_size" line_bytes wire file="$work/traced.bin" turns=2 mode
+  ((quick)) && turns=1
+  line_bytes="$(firmware_line_bytes "$size")"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  make_file "$file" "$size"
+  for mode in none cut full; do : >"$work/trace-$mode.printer"; : >"$work/trace-$mode.cpu"; done
+  for _ in $(seq "$turns"); do
+    for mode in none cut full; do
+      local args=()
+      [[ $mode != none ]] && args=(--trace "$work/run.trace")
+      [[ $mode == full ]] && args+=(--trace-full)
+      note "trace cost: firmware of $size bytes at $baud baud, trace: $mode"
+      start_printer --baud "$baud"
+      /usr/bin/time -f "%U %S" -o "$work/time.out" "$dl" --port COM1 --progress none -q "${args[@]}" \
+        firmware "$file" >/dev/null
+      finish_printer "$size"
+      json_field "$report" seconds >>"$work/trace-$mode.printer"
+      awk '{ print $1 + $2 }' "$work/time.out" >>"$work/trace-$mode.cpu"
+      [[ $mode != none ]] && stat -c %s "$work/run.trace" >"$work/trace-$mode.size"
+    done
+  done
+  local none_printer none_cpu
+  none_printer="$(median <"$work/trace-none.printer")"
+  none_cpu="$(median <"$work/trace-none.cpu")"
+  row "Trace: firmware $(calc %g "$size / 1024") KiB at $baud baud, wire time" "$wire s" \
+    "printer's time without a trace $none_printer s, zelt-dl's CPU $none_cpu s (median of $turns, taking turns)"
+  for mode in cut full; do
+    local printer cpu label="--trace"
+    [[ $mode == full ]] && label="--trace --trace-full"
+    printer="$(median <"$work/trace-$mode.printer")"
+    cpu="$(median <"$work/trace-$mode.cpu")"
+    row "Trace: \`$label\` ($(calc %.0f "$(cat "$work/trace-$mode.size") / 1024") KiB file), cost" \
+      "**$(calc %+.2f "($printer - $none_printer) / $wire * 100") %**" \
+      "of the wire time, the printer's time with against without (goal: at most 1 %); zelt-dl's CPU $(calc %+.3f "$cpu - $none_cpu") s = $(calc %+.2f "($cpu - $none_cpu) / $wire * 100") % of the wire time"
+  done
+  rm -f "$file" "$work/run.trace"
+}
+
+if ((trace_only)); then
+  trace_cost
+elif ((line_only)); then
   production_line 8
   production_line 32
   station_soak
 elif ((!network_only)); then
   line_rate firmware "$firmware_size" "$(firmware_line_bytes "$firmware_size")"
   line_rate raw "$raw_line_size" "$raw_line_size"
+  trace_cost
   production_line 8
   production_line 32
   station_soak
 fi
 
-if ((line_only)); then
+if ((line_only || trace_only)); then
   echo "| Measurement | Figure | Notes |"
   echo "|---|---|---|"
   printf '%s\n' "${rows[@]}"

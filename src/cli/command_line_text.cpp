@@ -17,7 +17,8 @@ bool IsSecretOption(std::string_view word) {
 // "--password=1234" -> "--password=****"; any other word as it is.
 std::string MaskedWord(std::string_view word) {
   for (const std::string_view option : kSecretOptions) {
-    if (word.size() > option.size() && word.substr(0, option.size()) == option && word[option.size()] == '=') {
+    if (word.size() > option.size() && word.substr(0, option.size()) == option &&
+        word[option.size()] == '=') {
       return std::string(option) + "=****";
     }
   }

@@ -27,7 +27,8 @@ struct DeviceCheck {
   std::string problem;  // empty: there, or a network printer (not contacted)
 };
 
-DeviceCheck CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system, bool station) {
+DeviceCheck CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system,
+                        bool station) {
   const PortListing listing = system.listPorts ? system.listPorts(settings) : ListPorts(settings);
   for (const ListedPortEntry& entry : listing.entries) {
     if (entry.entry != spec.entry) continue;
@@ -53,8 +54,8 @@ struct PrinterPlan {
   bool done = false;
 };
 
-PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec, const std::string& standardInput,
-                        const CliSystem& system) {
+PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
+                        const std::string& standardInput, const CliSystem& system) {
   Settings settings = request.settings;
   if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
   if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
@@ -120,9 +121,22 @@ void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
     bool first = true;
     for (const PlannedStep& step : plan.steps) {
       cells.push_back({first ? plan.spec.label : "", first ? plan.spec.PortText() : "",
-                       first ? plan.device.device : "", step.title, std::to_string(step.bytes), TimeText(step),
-                       CrcText(step.statusLine), step.done ? "ready" : "cannot run"});
+                       first ? plan.device.device : "", step.title, std::to_string(step.bytes),
+                       TimeText(step), CrcText(step.statusLine), step.done ? "ready" : "cannot run"});
       first = false;
+    }
+    if (plan.steps.size() > 1) {
+      PlannedStep total;
+      total.title = "all";
+      total.done = plan.done;
+      for (const PlannedStep& step : plan.steps) {
+        total.bytes += step.bytes;
+        total.wireSeconds += step.wireSeconds;
+        total.lineSpeed = total.lineSpeed || step.lineSpeed;
+        total.waitSeconds += step.waitSeconds;
+      }
+      cells.push_back({"", "", "", total.title, std::to_string(total.bytes), TimeText(total), "",
+                       total.done ? "ready" : "cannot run"});
     }
   }
   WriteTable(out, cells);
@@ -136,7 +150,8 @@ int RunDryRun(const LineRunRequest& request, const CliSystem& system) {
           ? std::string(std::istreambuf_iterator<char>(system.console.in), std::istreambuf_iterator<char>())
           : std::string();
   std::vector<PrinterPlan> plans;
-  for (const PrinterSpec& spec : request.printers) plans.push_back(PlanPrinter(request, spec, standardInput, system));
+  for (const PrinterSpec& spec : request.printers)
+    plans.push_back(PlanPrinter(request, spec, standardInput, system));
 
   std::ostream& out = system.console.out;
   out << "Dry run: nothing was opened or written" << std::endl;

@@ -11,7 +11,11 @@
 namespace zelt::cli {
 
 LineTraces::LineTraces(std::string folder, std::string commandLine, Clock& clock, bool full)
-    : folder_(std::move(folder)), commandLine_(std::move(commandLine)), clock_(clock), start_(clock.Now()), full_(full) {
+    : folder_(std::move(folder)),
+      commandLine_(std::move(commandLine)),
+      clock_(clock),
+      start_(clock.Now()),
+      full_(full) {
   std::error_code error;
   std::filesystem::create_directories(FilePath(folder_), error);
   if (error || !std::filesystem::is_directory(FilePath(folder_))) {

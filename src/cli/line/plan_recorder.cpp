@@ -15,6 +15,11 @@ PlannedStep& PlanRecorder::Current() {
 }
 
 void PlanRecorder::StartStep(std::string title) {
+  // A step before which nothing happened gives way to it (the command before a recipe's first step).
+  if (!steps_.empty() && steps_.back().bytes == 0 && steps_.back().waitSeconds == 0 &&
+      steps_.back().messages.empty()) {
+    steps_.pop_back();
+  }
   PlannedStep step;
   step.title = std::move(title);
   steps_.push_back(std::move(step));

@@ -19,8 +19,10 @@ std::string LineText(const LineSettings& settings) {
   static constexpr const char* kParity[] = {"no parity", "odd parity", "even parity"};
   static constexpr const char* kStopBits[] = {"1 stop bit", "1.5 stop bits", "2 stop bits"};
   return std::to_string(settings.BaudRate) + " baud, " + std::to_string(settings.ByteSize) + " data bits, " +
-         (settings.Parity < 3 ? kParity[settings.Parity] : "parity " + std::to_string(settings.Parity)) + ", " +
-         (settings.StopBits < 3 ? kStopBits[settings.StopBits] : "stop bits " + std::to_string(settings.StopBits));
+         (settings.Parity < 3 ? kParity[settings.Parity] : "parity " + std::to_string(settings.Parity)) +
+         ", " +
+         (settings.StopBits < 3 ? kStopBits[settings.StopBits]
+                                : "stop bits " + std::to_string(settings.StopBits));
 }
 
 std::string Failed(const std::string& reason) { return reason.empty() ? " failed" : " failed: " + reason; }

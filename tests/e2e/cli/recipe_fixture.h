@@ -111,7 +111,8 @@ class ZeltDlRecipeTest : public ZeltDlTest {
 
   // What the six commands of the recipe send on COM1, one run each.
   // `lengths`: what each run sent.
-  std::string SingleRunStreams(std::string* statusLines = nullptr, std::vector<std::size_t>* lengths = nullptr) {
+  std::string SingleRunStreams(std::string* statusLines = nullptr,
+                               std::vector<std::size_t>* lengths = nullptr) {
     const std::vector<std::vector<std::string>> singles = {
         {"firmware", (folder_ / "image.bin").string(), "--chunk-size", "256"},
         {"font", (folder_ / "fonts" / "Body.ttf").string(), "--slot", "TB"},

@@ -30,7 +30,8 @@ struct PlanRow {
 std::vector<PlanRow> PlanRows(const std::string& out) {
   std::vector<PlanRow> rows;
   // "... 1/6 firmware  20189  1.75 s  C5F5  ready": the step, bytes, time, CRC, result.
-  const std::regex row(R"((\d+/\d+ [^ ]+(?: [A-Z])?)  +(\d+)  +(?:[0-9.]+ s(?: \+ transfer)?|-)  +(\S+)  +(ready|cannot run))");
+  const std::regex row(
+      R"((\d+/\d+ [^ ]+(?: [A-Z])?)  +(\d+)  +(?:[0-9.]+ s(?: \+ transfer)?|-)  +(\S+)  +(ready|cannot run))");
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
@@ -60,7 +61,8 @@ std::string TracedBytes(const std::string& trace) {
 std::size_t WrittenInTrace(const std::string& trace) {
   std::size_t total = 0;
   const std::regex write(R"(  write (\d+) bytes?)");
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), write); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), write); it != std::sregex_iterator();
+       ++it) {
     total += std::stoul((*it)[1]);
   }
   return total;
@@ -77,7 +79,8 @@ TEST_F(ZeltDlRecipeTest, ADryRunPlansTheBytesARealRunThenSends) {
   EXPECT_TRUE(Arrived(0).empty()) << "the dry run wrote to the printer";
   const std::vector<PlanRow> rows = PlanRows(plan.out);
   ASSERT_EQ(rows.size(), 6u) << plan.out;
-  const char* const titles[] = {"1/6 firmware", "2/6 font B", "3/6 font C", "4/6 table D", "5/6 radio", "6/6 init"};
+  const char* const titles[] = {"1/6 firmware", "2/6 font B", "3/6 font C",
+                                "4/6 table D",  "5/6 radio",  "6/6 init"};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].step, titles[i]) << plan.out;
     EXPECT_EQ(rows[i].bytes, lengths[i]) << rows[i].step << "\n" << plan.out;
@@ -108,8 +111,8 @@ TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   const std::size_t password = expected.find("pw=4711\r");
   ASSERT_NE(password, std::string::npos);
   expected.replace(password + 3, 4, "****");
-  EXPECT_TRUE(TracedBytes(trace) == expected) << TracedBytes(trace).size() << " bytes traced, " << arrived.size()
-                                              << " arrived";
+  EXPECT_TRUE(TracedBytes(trace) == expected)
+      << TracedBytes(trace).size() << " bytes traced, " << arrived.size() << " arrived";
   EXPECT_EQ(WrittenInTrace(trace), arrived.size());
   // Neither as text nor as hex (times and offsets may hold the digits by chance).
   EXPECT_FALSE(Contains(trace, "pw=4711")) << "the password is in the trace";
@@ -146,7 +149,7 @@ TEST_F(ZeltDlRecipeTest, ABenchTracesEachPrinterAndAFailureEndsItsTrace) {
   EXPECT_TRUE(Contains(leftTrace, "  status: 3000 Bytes  CRC=") || Contains(leftTrace, "  end: done\n"))
       << leftTrace.substr(leftTrace.size() - 300);
   const std::string missingTrace = ReadFile(traces / "missing.trace");
-  EXPECT_TRUE(Contains(missingTrace, "  open " )) << missingTrace;
+  EXPECT_TRUE(Contains(missingTrace, "  open ")) << missingTrace;
   EXPECT_TRUE(Contains(missingTrace, "No such file or directory")) << missingTrace;
   EXPECT_TRUE(missingTrace.ends_with("  end: failed (exit 1)\n")) << missingTrace;
 }
