@@ -59,7 +59,7 @@ TEST(CliProgressFormatTest, JsonLineCarriesJobPassFiguresAndTheFinalMark) {
        0,
        0,
        R"({"job":"firmware","pass":2,"sent":1300,"total":1300,"rate":0,"final":true})"},
-      {"a\"b\\\n", 0, {}, false, 0, 0, R"({"job":"a\"b\\\u000A","sent":0,"total":0,"rate":0})"},
+      {"a\"b\\\n", 0, {}, false, 0, 0, R"({"job":"a\"b\\\n","sent":0,"total":0,"rate":0})"},
       // A recipe's step, a pass, and sizes beyond 32 bits.
       {"font",
        3,
@@ -75,7 +75,7 @@ TEST(CliProgressFormatTest, JsonLineCarriesJobPassFiguresAndTheFinalMark) {
        false,
        0,
        0,
-       "{\"job\":\"caf\xC3\xA9 \\u00E9\\u0009\\u007F\",\"sent\":1,\"total\":2,\"rate\":3}"},
+       "{\"job\":\"caf\xC3\xA9 \xC3\xA9\\t\x7F\",\"sent\":1,\"total\":2,\"rate\":3}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

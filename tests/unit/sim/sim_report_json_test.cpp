@@ -72,18 +72,24 @@ TEST(SimReportJsonTest, EveryKindOfReportIsOneExactLine) {
        R"({"job":3,"kind":"font","status":"incomplete","ok":false,"complete":false,"padding":0,)"
        R"("declared":null,"received":12,"slot":"A","name":"Sans \"Bold\" \\ caf)"
        "\xC3\xA9"
-       R"(","problems":["size is not a number: \"12a4\"","a\u0009b"]})"},
+       R"(","problems":["size is not a number: \"12a4\"","a\tb"]})"},
       {"a table named in Latin-1, saved where the path is not UTF-8",
        table,
-       {"/tmp/save/job-0003-\xFF.bin", "", 1.5, 0.25},
+       {"/tmp/save/job-0003-\xFF.bin", "", 1.5, 0.25, ""},
        R"({"job":3,"kind":"font_table","status":"ok","ok":true,"complete":true,"padding":0,"declared":4,)"
-       R"("received":4,"slot":"B","name":"t\u00E9ble\u0001","problems":[],"seconds":1.500,)"
-       R"("line_idle":0.250,"saved":"/tmp/save/job-0003-\u00FF.bin"})"},
+       R"("received":4,"slot":"B","name":"t)"
+       "\xC3\xA9"
+       R"(ble\u0001","problems":[],"seconds":1.5,)"
+       R"("line_idle":0.25,"saved":"/tmp/save/job-0003-)"
+       "\xC3\xBF"
+       R"(.bin"})"},
       {"a text line with control characters, DEL and NUL",
        line,
-       {"", "Permission denied", 0.0, std::nullopt},
+       {"", "Permission denied", 0.0, std::nullopt, ""},
        R"({"job":3,"kind":"text","status":"ok","ok":true,"complete":true,"padding":0,"received":10,)"
-       R"("text":"^XA\u001B[2J\u007F\u0000z","problems":[],"seconds":0.000,)"
+       R"("text":"^XA\u001b[2J)"
+       "\x7F"
+       R"(\u0000z","problems":[],"seconds":0.0,)"
        R"("save_error":"Permission denied"})"},
       {"a radio preset: the password is never shown",
        radio,
@@ -95,17 +101,18 @@ TEST(SimReportJsonTest, EveryKindOfReportIsOneExactLine) {
        {},
        R"({"job":3,"kind":"radio","status":"incomplete","ok":false,"complete":false,"padding":0,)"
        R"("received":0,"radio":{"txp":[]},"problems":[]})"},
-      {"a read toggle",
+      {"a read toggle on one of several links",
        toggle,
-       {},
-       R"({"job":3,"kind":"read_toggle","status":"ok","ok":true,"complete":true,)"
+       {"", "", std::nullopt, std::nullopt, "/tmp/printer-\xE9"},
+       "{\"link\":\"/tmp/printer-\xC3\xA9\","
+       R"("job":3,"kind":"read_toggle","status":"ok","ok":true,"complete":true,)"
        R"("padding":0,"received":0,"toggle":"start","problems":[]})"},
       {"a DL firmware without its received CRC, the trailer wrong",
        dl,
-       {"", "", 12345.6789, 0.0004},
+       {"", "", 12345.6789, 0.0004, ""},
        R"({"job":3,"kind":"dl_firmware","status":"failed","ok":false,"complete":true,"padding":0,)"
        R"("declared":2,"received":2,"crc":"A1","crc_ok":false,"trailer":7,"trailer_ok":false,)"
-       R"("trailer_first_bad":6,"problems":[],"seconds":12345.679,"line_idle":0.000})"},
+       R"("trailer_first_bad":6,"problems":[],"seconds":12345.679,"line_idle":0.0})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -68,17 +68,37 @@ TEST(LineJsonTest, EventObjectsCarryTheLabelAndPortFirst) {
 
   const std::vector<std::string> expected = {
       R"({"label":"left","port":"COM1","state":"done","bytes":131262,"crc":"86AC"})",
-      R"({"label":"a\"b\\c\u0009caf)"
+      R"({"label":"a\"b\\c\tcaf)"
       "\xC3\xA9"
-      R"( \u00FF","port":"/dev/serial/by-id/usb-\u00E9t\u007F","state":"failed","step":2,"steps":6,)"
-      R"("job":"font","bytes":0,"error":"Open port failed: \"x\"\u000Aline 2"})",
-      R"({"label":"a\"b\\c\u0009caf)"
+      R"( )"
+      "\xC3\xBF"
+      R"(","port":"/dev/serial/by-id/usb-)"
       "\xC3\xA9"
-      R"( \u00FF","port":"/dev/serial/by-id/usb-\u00E9t\u007F","state":"sending","step":2,"steps":6,)"
+      R"(t)"
+      "\x7F"
+      R"(","state":"failed","step":2,"steps":6,)"
+      R"("job":"font","bytes":0,"error":"Open port failed: \"x\"\nline 2"})",
+      R"({"label":"a\"b\\c\tcaf)"
+      "\xC3\xA9"
+      R"( )"
+      "\xC3\xBF"
+      R"(","port":"/dev/serial/by-id/usb-)"
+      "\xC3\xA9"
+      R"(t)"
+      "\x7F"
+      R"(","state":"sending","step":2,"steps":6,)"
       R"("job":"font"})",
-      R"({"label":"a\"b\\c\u0009caf)"
+      R"({"label":"a\"b\\c\tcaf)"
       "\xC3\xA9"
-      R"( \u00FF","port":"/dev/serial/by-id/usb-\u00E9t\u007F","message":"Retry again?\u000D\u0001 \u00C3"})",
+      R"( )"
+      "\xC3\xBF"
+      R"(","port":"/dev/serial/by-id/usb-)"
+      "\xC3\xA9"
+      R"(t)"
+      "\x7F"
+      R"(","message":"Retry again?\r\u0001 )"
+      "\xC3\x83"
+      R"("})",
       R"({"label":"left","port":"COM1","job":"firmware","sent":512,"total":1300,"rate":1235})",
   };
   const std::vector<std::string> lines = Lines(out.str());
@@ -108,11 +128,17 @@ TEST(LineJsonTest, SummaryIsOneExactObject) {
        {Done(), Failed()},
        false,
        R"({"summary":[{"label":"left","port":"COM1","result":"OK","bytes":131262,"crc":"86AC",)"
-       R"("seconds":11.400},{"label":"a\"b\\c\u0009caf)"
+       R"("seconds":11.4},{"label":"a\"b\\c\tcaf)"
        "\xC3\xA9"
-       R"( \u00FF","port":"/dev/serial/by-id/usb-\u00E9t\u007F","result":"FAILED","bytes":0,)"
-       R"("seconds":0.250,"step":2,"steps":6,"job":"font","retries":1,)"
-       R"("error":"Open port failed: \"x\"\u000Aline 2"}],"passed":1,"failed":1,"stopped":0,"retries":1})"},
+       R"( )"
+       "\xC3\xBF"
+       R"(","port":"/dev/serial/by-id/usb-)"
+       "\xC3\xA9"
+       R"(t)"
+       "\x7F"
+       R"(","result":"FAILED","bytes":0,)"
+       R"("seconds":0.25,"step":2,"steps":6,"job":"font","retries":1,)"
+       R"("error":"Open port failed: \"x\"\nline 2"}],"passed":1,"failed":1,"stopped":0,"retries":1})"},
       {"a station: one printer seen, one never",
        {seen, never},
        true,
