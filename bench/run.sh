@@ -143,7 +143,8 @@ line_rate() {
   "$dl" --port COM1 --progress none -q "$job" "$file" >/dev/null
   end="$(now)"
   finish_printer "$size"
-  seconds="$(json_field "$report" seconds)"
+  # The report rounds to the millisecond in the shortest form (1.5); the table shows three decimals.
+  seconds="$(calc %.3f "$(json_field "$report" seconds)")"
   wire="$(calc %.3f "$line_bytes * 10 / $baud")"
   local label="$job $(calc %g "$size / 1024") KiB, $line_bytes bytes on the line"
   row "Line rate: $label, wire time" "$wire s" "bytes × 10 / $baud"
@@ -181,7 +182,7 @@ production_line() {
       echo "bench: a printer of the line did not receive $size bytes intact: $report" >&2
       exit 1
     fi
-    seconds="$(json_field "$report" seconds)"
+    seconds="$(calc %.3f "$(json_field "$report" seconds)")"
     deviation="$(calc %.4f "($seconds / $wire - 1) * 100")"
     worst="$(calc %.4f "((($deviation) ^ 2) > (($worst) ^ 2)) ? ($deviation) : ($worst)")"
     [[ -z $low ]] || (($(calc %d "($seconds < $low)"))) && low="$seconds"

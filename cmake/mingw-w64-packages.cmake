@@ -1,8 +1,8 @@
 # Included after project() by the MinGW-w64 toolchain file.
 #
-# CLI11 and toml++ are header-only, but their Debian package configs point at /usr/include,
-# which must not reach the cross compiler (glibc's headers would shadow MinGW's). Their
-# headers are copied into the build folder and served from there.
+# CLI11, toml++ and nlohmann-json are header-only, but their Debian package configs point
+# at /usr/include, which must not reach the cross compiler (glibc's headers would shadow
+# MinGW's). Their headers are copied into the build folder and served from there.
 set(_zelt_staged ${CMAKE_BINARY_DIR}/cross-packages)
 set(_zelt_cli11_headers /usr/include/CLI)
 if(EXISTS ${_zelt_cli11_headers}/CLI.hpp)
@@ -20,4 +20,16 @@ endif()
 if(EXISTS /usr/include/toml++/toml.h)
   file(COPY /usr/include/toml++ DESTINATION ${_zelt_staged}/include)
   set(ZELT_TOMLPLUSPLUS_INCLUDE_DIR ${_zelt_staged}/include CACHE PATH "toml++ headers staged for the cross build" FORCE)
+endif()
+
+# nlohmann-json: every JSON line; find_package(nlohmann_json) finds this in place of Debian's config.
+if(EXISTS /usr/include/nlohmann/json.hpp)
+  file(COPY /usr/include/nlohmann DESTINATION ${_zelt_staged}/include)
+  file(WRITE ${_zelt_staged}/nlohmann_json/nlohmann_jsonConfig.cmake
+    "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+    "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
+    "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+    "    INTERFACE_INCLUDE_DIRECTORIES \"${_zelt_staged}/include\")\n"
+    "endif()\n")
+  set(nlohmann_json_DIR ${_zelt_staged}/nlohmann_json CACHE PATH "nlohmann-json headers staged for the cross build" FORCE)
 endif()

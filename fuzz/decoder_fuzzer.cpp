@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sim/report_format.h"
 #include "sim/stream_decoder.h"
 
@@ -51,9 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   for (const std::string& line : whole) {
-    for (const char c : line.substr(0, line.find('\n'))) {
+    const std::string json = line.substr(0, line.find('\n'));
+    for (const char c : json) {
       if (static_cast<unsigned char>(c) < 0x20) std::abort();  // JSON lines stay one line
     }
+    // Whatever bytes came, the report reads back as JSON: valid UTF-8, nothing cut.
+    if (!nlohmann::json::accept(json)) std::abort();
   }
   return 0;
 }

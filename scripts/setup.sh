@@ -16,13 +16,13 @@ packages_of() {
       echo cmake ninja-build g++ pkg-config \
         qt6-base-dev qt6-qpa-plugins librsvg2-bin \
         libfontconfig-dev fonts-dejavu-core \
-        libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev \
+        libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev \
         xvfb xauth openbox x11-utils \
         dpkg-dev file help2man imagemagick lintian desktop-file-utils appstream man-db groff-base \
         clang-format clang-tidy python3
       ;;
     windows)
-      echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev binutils \
+      echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev nlohmann-json3-dev binutils \
         wine64 wine xvfb xdotool socat fonts-dejavu-core fonts-liberation2 \
         nsis unzip librsvg2-bin imagemagick
       ;;

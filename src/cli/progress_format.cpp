@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/json_line.h"
+#include "util/utf8_text.h"
+
 namespace zelt::cli {
 namespace {
 
@@ -72,13 +75,18 @@ std::string ProgressBarText(const ProgressFigures& figures) {
 
 std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final,
                              int step, int steps) {
-  std::string line = "{\"job\":" + JsonString(job);
-  if (step > 0) line += ",\"step\":" + std::to_string(step) + ",\"steps\":" + std::to_string(steps);
-  if (pass > 0) line += ",\"pass\":" + std::to_string(pass);
-  line += ",\"sent\":" + std::to_string(figures.sent) + ",\"total\":" + std::to_string(figures.total);
-  line += ",\"rate\":" + std::to_string(figures.rate ? std::llround(*figures.rate) : 0LL);
-  if (final) line += ",\"final\":true";
-  return line + "}";
+  JsonObject line;
+  line["job"] = ValidUtf8(job);
+  if (step > 0) {
+    line["step"] = step;
+    line["steps"] = steps;
+  }
+  if (pass > 0) line["pass"] = pass;
+  line["sent"] = figures.sent;
+  line["total"] = figures.total;
+  line["rate"] = figures.rate ? std::llround(*figures.rate) : 0LL;
+  if (final) line["final"] = true;
+  return JsonLine(line);
 }
 
 }  // namespace zelt::cli

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "util/json_text.h"
-
 namespace zelt::cli {
 
 // One reading of a download's progress, as the terminal bar and the JSON lines show it.
@@ -14,9 +12,6 @@ struct ProgressFigures {
   std::int64_t total = 0;
   std::optional<double> rate;  // bytes a second; nullopt until there is time to measure
 };
-
-// `text` as a JSON string, quotes included, always valid UTF-8 (see util/json_text.h).
-using zelt::JsonString;
 
 // "1.5 KiB": whole bytes below 1 KiB, one decimal above.
 std::string ByteCountText(std::int64_t bytes);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "util/json_text.h"
+#include "util/json_line.h"
 #include "util/utf8_text.h"
 
 namespace zelt::sim {
@@ -62,23 +62,6 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-class JsonObject {
- public:
-  void Raw(std::string_view key, std::string_view value) {
-    text_ += text_.empty() ? "{" : ",";
-    text_ += JsonString(key);
-    text_ += ":";
-    text_ += value;
-  }
-  void Str(std::string_view key, std::string_view value) { Raw(key, JsonString(value)); }
-  void Num(std::string_view key, long long value) { Raw(key, std::to_string(value)); }
-  void Bool(std::string_view key, bool value) { Raw(key, value ? "true" : "false"); }
-  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
-
- private:
-  std::string text_;
-};
-
 }  // namespace
 
 const char* StatusWord(const JobReport& report) {
@@ -93,7 +76,8 @@ std::string CrcText(std::uint16_t crc) {
 }
 
 std::string FormatHuman(const JobReport& report, const ReportExtras& extras) {
-  std::string line = "job " + std::to_string(report.number) + ": " + KindTitle(report.kind);
+  std::string line = extras.link.empty() ? std::string() : extras.link + ": ";
+  line += "job " + std::to_string(report.number) + ": " + KindTitle(report.kind);
   const JobKind kind = report.kind;
   if (IsFirmware(kind)) {
     if (report.headerField) line += " D" + std::to_string(*report.headerField);
@@ -149,65 +133,54 @@ std::string FormatHuman(const JobReport& report, const ReportExtras& extras) {
 std::string FormatJson(const JobReport& report, const ReportExtras& extras) {
   JsonObject json;
   const JobKind kind = report.kind;
-  json.Num("job", static_cast<long long>(report.number));
-  json.Str("kind", KindName(kind));
-  json.Str("status", StatusWord(report));
-  json.Bool("ok", report.Ok());
-  json.Bool("complete", report.complete);
-  json.Num("padding", static_cast<long long>(report.padding));
+  if (!extras.link.empty()) json["link"] = ValidUtf8(extras.link);
+  json["job"] = report.number;
+  json["kind"] = KindName(kind);
+  json["status"] = StatusWord(report);
+  json["ok"] = report.Ok();
+  json["complete"] = report.complete;
+  json["padding"] = report.padding;
   if (IsFirmware(kind) || IsSlotJob(kind)) {
-    if (report.declaredSize) {
-      json.Num("declared", *report.declaredSize);
-    } else {
-      json.Raw("declared", "null");
-    }
+    json["declared"] = report.declaredSize ? JsonObject(*report.declaredSize) : JsonObject(nullptr);
   }
-  json.Num("received", static_cast<long long>(report.received));
+  json["received"] = report.received;
   if (kind == JobKind::Firmware) {
-    json.Str("mark", report.mark);
-    if (report.headerField) json.Num("d", *report.headerField);
+    json["mark"] = ValidUtf8(report.mark);
+    if (report.headerField) json["d"] = *report.headerField;
   }
   if (IsFirmware(kind)) {
-    if (report.crcComputed) json.Str("crc", CrcText(*report.crcComputed));
-    if (report.crcReceived) json.Str("crc_received", CrcText(*report.crcReceived));
-    json.Bool("crc_ok", report.CrcOk());
-    json.Num("trailer", report.trailerReceived);
-    json.Bool("trailer_ok", report.TrailerOk());
-    if (report.trailerFirstBad) json.Num("trailer_first_bad", *report.trailerFirstBad);
+    if (report.crcComputed) json["crc"] = CrcText(*report.crcComputed);
+    if (report.crcReceived) json["crc_received"] = CrcText(*report.crcReceived);
+    json["crc_ok"] = report.CrcOk();
+    json["trailer"] = report.trailerReceived;
+    json["trailer_ok"] = report.TrailerOk();
+    if (report.trailerFirstBad) json["trailer_first_bad"] = *report.trailerFirstBad;
   }
   if (IsSlotJob(kind)) {
-    json.Str("slot", report.slot);
-    json.Str("name", report.name);
+    json["slot"] = ValidUtf8(report.slot);
+    json["name"] = ValidUtf8(report.name);
   }
-  if (IsLine(kind)) json.Str("text", report.text);
-  if (kind == JobKind::ReadToggle) json.Str("toggle", report.toggle);
+  if (IsLine(kind)) json["text"] = ValidUtf8(report.text);
+  if (kind == JobKind::ReadToggle) json["toggle"] = report.toggle;
   if (kind == JobKind::RadioPreset) {
     JsonObject radio;
-    if (report.radio.channel) radio.Num("channel", *report.radio.channel);
-    if (report.radio.passwordSeen) radio.Str("password", "****");
-    if (report.radio.hop) radio.Num("hop", *report.radio.hop);
-    std::string txp = "[";
-    for (std::size_t i = 0; i < report.radio.txp.size(); ++i) {
-      if (i > 0) txp += ",";
-      txp += std::to_string(report.radio.txp[i]);
-    }
-    radio.Raw("txp", txp + "]");
-    json.Raw("radio", radio.Close());
+    if (report.radio.channel) radio["channel"] = *report.radio.channel;
+    if (report.radio.passwordSeen) radio["password"] = "****";
+    if (report.radio.hop) radio["hop"] = *report.radio.hop;
+    radio["txp"] = report.radio.txp;
+    json["radio"] = std::move(radio);
   }
-  std::string problems = "[";
-  for (std::size_t i = 0; i < report.problems.size(); ++i) {
-    if (i > 0) problems += ",";
-    problems += JsonString(report.problems[i]);
-  }
-  json.Raw("problems", problems + "]");
-  if (extras.seconds) json.Raw("seconds", SecondsText(*extras.seconds));
-  if (extras.lineIdle) json.Raw("line_idle", SecondsText(*extras.lineIdle));
+  JsonObject problems = JsonObject::array();
+  for (const std::string& problem : report.problems) problems.push_back(ValidUtf8(problem));
+  json["problems"] = std::move(problems);
+  if (extras.seconds) json["seconds"] = JsonSeconds(*extras.seconds);
+  if (extras.lineIdle) json["line_idle"] = JsonSeconds(*extras.lineIdle);
   if (!extras.saveError.empty()) {
-    json.Str("save_error", extras.saveError);
+    json["save_error"] = ValidUtf8(extras.saveError);
   } else if (!extras.savedPath.empty()) {
-    json.Str("saved", extras.savedPath);
+    json["saved"] = ValidUtf8(extras.savedPath);
   }
-  return json.Close();
+  return JsonLine(json);
 }
 
 }  // namespace zelt::sim

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "sim/job_report.h"
-#include "util/json_text.h"
 
 namespace zelt::sim {
 
@@ -21,6 +20,7 @@ struct ReportExtras {
   std::string saveError;           // why --save could not keep it
   std::optional<double> seconds;   // from the job's first read to its report
   std::optional<double> lineIdle;  // of those, the time the paced line waited for the sender
+  std::string link;                // the link's path when the printer has several; leads the line
 };
 
 // One line for a person, without a line break.
@@ -28,8 +28,5 @@ std::string FormatHuman(const JobReport& report, const ReportExtras& extras = {}
 
 // One JSON object, without a line break. The password of a radio preset never appears.
 std::string FormatJson(const JobReport& report, const ReportExtras& extras = {});
-
-// Text from the line as a JSON string literal: the one escaper of every JSON output.
-using zelt::JsonString;
 
 }  // namespace zelt::sim

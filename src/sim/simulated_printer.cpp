@@ -20,15 +20,6 @@ void PrintLine(std::string line) {
   std::fflush(stdout);
 }
 
-// With several links each report names its link: "LINK: job 1: ..." or {"link":...}.
-std::string Tagged(const std::string& report, const std::string& link, bool json) {
-  if (link.empty()) return report;
-  if (json && !report.empty() && report.front() == '{') {
-    return "{\"link\":" + JsonString(link) + "," + report.substr(1);
-  }
-  return link + ": " + report;
-}
-
 std::unique_ptr<BodySaver> MakeSaver(const SimOptions& options, const std::string& tag) {
   if (options.saveFolder.empty()) return nullptr;
   // Several printers keep their bodies apart: DIR/<link's name>/.
@@ -85,6 +76,7 @@ void SimulatedPrinter::Report(const JobReport& report) {
   if (options_.jobs > 0 && printed_ >= options_.jobs) return;  // --jobs: the rest go unseen
   ++printed_;
   ReportExtras extras;
+  extras.link = tag_;  // with several links each report names its own
   if (saver_) {
     const SavedBody saved = saver_->Finish(report);
     extras.savedPath = saved.path.string();
@@ -94,8 +86,7 @@ void SimulatedPrinter::Report(const JobReport& report) {
   extras.seconds = std::chrono::duration<double>(now - jobStart_).count();
   if (options_.baud > 0) extras.lineIdle = std::chrono::duration<double>(pacer_.TakeIdle()).count();
   jobStart_ = now;
-  PrintLine(
-      Tagged(options_.json ? FormatJson(report, extras) : FormatHuman(report, extras), tag_, options_.json));
+  PrintLine(options_.json ? FormatJson(report, extras) : FormatHuman(report, extras));
 }
 
 }  // namespace zelt::sim

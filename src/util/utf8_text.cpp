@@ -32,4 +32,21 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   return c && c->length >= 2 ? c->length : 0;
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::optional<Utf8Char> c = DecodeUtf8(bytes, i)) {
+      text.append(bytes.substr(i, c->length));
+      i += c->length;
+    } else {
+      // Latin-1: the byte is the code point, below U+0100, so two bytes of UTF-8.
+      const auto byte = static_cast<unsigned char>(bytes[i++]);
+      text += static_cast<char>(0xC0u | (byte >> 6u));
+      text += static_cast<char>(0x80u | (byte & 0x3Fu));
+    }
+  }
+  return text;
+}
+
 }  // namespace zelt

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/json_text.h"
 #include "util/utf8_text.h"
 
 namespace zelt::test {

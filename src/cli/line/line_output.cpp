@@ -7,19 +7,30 @@
 
 #include "cli/progress_format.h"
 #include "cli/text_table.h"
+#include "util/json_line.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
 
-std::string Tags(const PrinterRow& row) {
-  return "\"label\":" + JsonString(row.spec.label) + ",\"port\":" + JsonString(row.spec.PortText());
+// Every object of a printer starts with its label and port.
+JsonObject Tagged(const PrinterRow& row) {
+  JsonObject object;
+  object["label"] = ValidUtf8(row.spec.label);
+  object["port"] = ValidUtf8(row.spec.PortText());
+  return object;
 }
 
-// ,"step":3,"steps":6,"job":"font" while (or where) a recipe ran; empty otherwise.
-std::string StepJson(const PrinterRow& row) {
-  if (row.steps == 0) return {};
-  return ",\"step\":" + std::to_string(row.step) + ",\"steps\":" + std::to_string(row.steps) +
-         ",\"job\":" + JsonString(row.stepJob);
+// "step":3,"steps":6,"job":"font" while (or where) a recipe ran.
+void AddStep(JsonObject& object, const PrinterRow& row) {
+  if (row.steps == 0) return;
+  object["step"] = row.step;
+  object["steps"] = row.steps;
+  object["job"] = ValidUtf8(row.stepJob);
+}
+
+void AddError(JsonObject& object, const PrinterRow& row) {
+  if (row.state != PrinterState::Done && !row.error.empty()) object["error"] = ValidUtf8(row.error);
 }
 
 std::string Detail(const PrinterRow& row) {
@@ -56,22 +67,30 @@ void StateLines::OnState(const PrinterRow& row) {
 }
 
 void JsonEvents::OnState(const PrinterRow& row) {
-  std::string line = "{" + Tags(row) + ",\"state\":" + JsonString(StateText(row.state)) + StepJson(row);
+  JsonObject line = Tagged(row);
+  line["state"] = StateText(row.state);
+  AddStep(line, row);
   if (IsFinal(row.state)) {
-    line += ",\"bytes\":" + std::to_string(row.wireBytes);
-    if (const std::string crc = row.Crc(); !crc.empty()) line += ",\"crc\":" + JsonString(crc);
-    if (row.state != PrinterState::Done && !row.error.empty()) line += ",\"error\":" + JsonString(row.error);
+    line["bytes"] = row.wireBytes;
+    if (const std::string crc = row.Crc(); !crc.empty()) line["crc"] = crc;
+    AddError(line, row);
   }
-  err_ << line << "}" << std::endl;
+  err_ << JsonLine(line) << std::endl;
 }
 
 void JsonEvents::OnMessage(const PrinterRow& row, const std::string& text) {
-  err_ << "{" << Tags(row) << ",\"message\":" << JsonString(text) << "}" << std::endl;
+  JsonObject line = Tagged(row);
+  line["message"] = ValidUtf8(text);
+  err_ << JsonLine(line) << std::endl;
 }
 
 void JsonEvents::OnProgressJson(const PrinterRow& row, const std::string& json) {
-  if (json.size() < 2 || json.front() != '{') return;
-  err_ << "{" << Tags(row) << "," << json.substr(1) << std::endl;
+  // The job's own fields follow the tags; a line that is no object is passed on as a message.
+  JsonObject progress = JsonObject::parse(json, nullptr, false);
+  if (!progress.is_object()) return OnMessage(row, json);
+  JsonObject line = Tagged(row);
+  for (auto& field : progress.items()) line[field.key()] = std::move(field.value());
+  err_ << JsonLine(line) << std::endl;
 }
 
 std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
@@ -165,33 +184,34 @@ void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool s
 
 std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
   const auto now = LineClock::now();
-  std::string json = "{\"summary\":[";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const PrinterRow& row = rows[i];
-    if (i > 0) json += ",";
-    json += "{" + Tags(row);
+  JsonObject printers = JsonObject::array();
+  for (const PrinterRow& row : rows) {
+    JsonObject printer = Tagged(row);
     if (station) {
-      json += ",\"passes\":" + std::to_string(row.passes) + ",\"failures\":" + std::to_string(row.failures) +
-              ",\"stopped\":" + std::to_string(row.stopped) +
-              ",\"seen\":" + (row.NeverSeen() ? "false" : "true");
+      printer["passes"] = row.passes;
+      printer["failures"] = row.failures;
+      printer["stopped"] = row.stopped;
+      printer["seen"] = !row.NeverSeen();
     } else {
-      json += ",\"result\":" + JsonString(ResultText(row)) + ",\"bytes\":" + std::to_string(row.wireBytes);
-      if (const std::string crc = row.Crc(); !crc.empty()) json += ",\"crc\":" + JsonString(crc);
-      char seconds[32];
-      std::snprintf(seconds, sizeof seconds, "%.3f", row.Seconds(now));
-      json += ",\"seconds\":" + std::string(seconds);
+      printer["result"] = ResultText(row);
+      printer["bytes"] = row.wireBytes;
+      if (const std::string crc = row.Crc(); !crc.empty()) printer["crc"] = crc;
+      printer["seconds"] = JsonSeconds(row.Seconds(now));
     }
-    if (row.state != PrinterState::Done) json += StepJson(row);
-    if (row.retries > 0) json += ",\"retries\":" + std::to_string(row.retries);
-    if (row.state != PrinterState::Done && !row.error.empty()) json += ",\"error\":" + JsonString(row.error);
-    json += "}";
+    if (row.state != PrinterState::Done) AddStep(printer, row);
+    if (row.retries > 0) printer["retries"] = row.retries;
+    AddError(printer, row);
+    printers.push_back(std::move(printer));
   }
   const SummaryCounts counts = CountSummary(rows, station);
-  json += "],\"passed\":" + std::to_string(counts.passed) + ",\"failed\":" + std::to_string(counts.failed) +
-          ",\"stopped\":" + std::to_string(counts.stopped);
-  if (station) json += ",\"never_seen\":" + std::to_string(counts.neverSeen);
-  if (counts.retries > 0) json += ",\"retries\":" + std::to_string(counts.retries);
-  return json + "}";
+  JsonObject summary;
+  summary["summary"] = std::move(printers);
+  summary["passed"] = counts.passed;
+  summary["failed"] = counts.failed;
+  summary["stopped"] = counts.stopped;
+  if (station) summary["never_seen"] = counts.neverSeen;
+  if (counts.retries > 0) summary["retries"] = counts.retries;
+  return JsonLine(summary);
 }
 
 }  // namespace zelt::cli

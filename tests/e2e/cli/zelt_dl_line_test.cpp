@@ -139,14 +139,20 @@ TEST_F(ZeltDlLineTest, JsonStaysUtf8ForALatin1PrintersFile) {
   const std::vector<std::string> objects = Lines(line.err);
   ASSERT_GT(objects.size(), 3u);
   for (const std::string& object : objects) EXPECT_EQ(JsonCheck::Problem(object), "") << object;
-  EXPECT_NE(line.err.find(R"({"label":"u\u00FFv")"), std::string::npos) << line.err;
-  EXPECT_NE(line.err.find(R"("label":"l\u00E9ft")"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find("{\"label\":\"u\xC3\xBFv\""), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find("\"label\":\"l\xC3\xA9"
+                          "ft\""),
+            std::string::npos)
+      << line.err;
   EXPECT_NE(line.err.find("\"label\":\"caf\xC3\xA9\""), std::string::npos) << line.err;  // UTF-8 kept
-  EXPECT_NE(line.err.find(R"(abs\u00FFent)"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find("abs\xC3\xBF"
+                          "ent"),
+            std::string::npos)
+      << line.err;
   EXPECT_NE(objects.back().find("\"passed\":2,\"failed\":1"), std::string::npos) << objects.back();
   // The open failure names the file's line, not --device.
   EXPECT_NE(line.err.find(R"(check the device at )"), std::string::npos) << line.err;
-  EXPECT_NE(line.err.find(R"(bench-\u00E9.txt:3)"), std::string::npos) << line.err;
+  EXPECT_NE(line.err.find("bench-\xC3\xA9.txt:3"), std::string::npos) << line.err;
   EXPECT_EQ(line.err.find("--device"), std::string::npos) << line.err;
 }
 

@@ -37,12 +37,50 @@ TEST(CliProgressFormatTest, BarShowsBytesPercentRateAndTimeLeft) {
 }
 
 TEST(CliProgressFormatTest, JsonLineCarriesJobPassFiguresAndTheFinalMark) {
-  EXPECT_EQ(ProgressJsonLine("firmware", 0, {512, 1300, 1234.6}, false),
-            R"({"job":"firmware","sent":512,"total":1300,"rate":1235})");
-  EXPECT_EQ(ProgressJsonLine("firmware", 2, {1300, 1300, std::nullopt}, true),
-            R"({"job":"firmware","pass":2,"sent":1300,"total":1300,"rate":0,"final":true})");
-  EXPECT_EQ(ProgressJsonLine("a\"b\\\n", 0, {}, false),
-            R"({"job":"a\"b\\\u000A","sent":0,"total":0,"rate":0})");
+  const struct {
+    std::string job;
+    int pass;
+    ProgressFigures figures;
+    bool final;
+    int step, steps;
+    std::string json;
+  } cases[] = {
+      {"firmware",
+       0,
+       {512, 1300, 1234.6},
+       false,
+       0,
+       0,
+       R"({"job":"firmware","sent":512,"total":1300,"rate":1235})"},
+      {"firmware",
+       2,
+       {1300, 1300, std::nullopt},
+       true,
+       0,
+       0,
+       R"({"job":"firmware","pass":2,"sent":1300,"total":1300,"rate":0,"final":true})"},
+      {"a\"b\\\n", 0, {}, false, 0, 0, R"({"job":"a\"b\\\n","sent":0,"total":0,"rate":0})"},
+      // A recipe's step, a pass, and sizes beyond 32 bits.
+      {"font",
+       3,
+       {5LL << 32, 6LL << 32, 0.4},
+       false,
+       3,
+       6,
+       R"({"job":"font","step":3,"steps":6,"pass":3,"sent":21474836480,"total":25769803776,"rate":0})"},
+      // Text that is not plain ASCII: UTF-8 stays, a Latin-1 byte is read as Latin-1.
+      {"caf\xC3\xA9 \xE9\t\x7F",
+       0,
+       {1, 2, 2.5},
+       false,
+       0,
+       0,
+       "{\"job\":\"caf\xC3\xA9 \xC3\xA9\\t\x7F\",\"sent\":1,\"total\":2,\"rate\":3}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(ProgressJsonLine(c.job, c.pass, c.figures, c.final, c.step, c.steps), c.json);
+  }
 }
 
 TEST(CliProgressDisplayTest, RedrawsAtMostFiveTimesASecondAndAlwaysAtTheEnd) {

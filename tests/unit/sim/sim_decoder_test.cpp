@@ -268,10 +268,15 @@ TEST(SimDecoderTest, BrokenStreamsAreReportedAsSuch) {
   }
 }
 
+// A line's text from the wire, whatever its bytes: valid UTF-8 passes through, a cut
+// sequence and any other stray byte are read as Latin-1.
 TEST(SimDecoderTest, JsonStaysValidForAnyBytes) {
-  EXPECT_EQ(JsonString("a\"b\\c\x01\xFF"), R"("a\"b\\c\u0001\u00FF")");
-  EXPECT_EQ(JsonString("\xC3\xA9"), "\"\xC3\xA9\"");  // valid UTF-8 passes through
-  EXPECT_EQ(JsonString("\xC3"), R"("\u00C3")");       // a cut sequence does not
+  JobReport report;
+  report.kind = JobKind::TextLine;
+  report.text = "a\"b\\c\x01\xFF \xC3\xA9 \xC3";
+  const std::string json = FormatJson(report);
+  EXPECT_NE(json.find("\"text\":\"a\\\"b\\\\c\\u0001\xC3\xBF \xC3\xA9 \xC3\x83\""), std::string::npos)
+      << json;
 }
 
 }  // namespace
