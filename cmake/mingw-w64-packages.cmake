@@ -16,6 +16,17 @@ if(EXISTS ${_zelt_cli11_headers}/CLI.hpp)
   set(CLI11_DIR ${_zelt_staged}/CLI11 CACHE PATH "CLI11 headers staged for the cross build" FORCE)
 endif()
 
+# Boost (Asio, Beast) and nlohmann-json for the dashboard: linked rather than copied,
+# Boost's headers are large; only their own folders reach the cross compiler.
+foreach(_zelt_header_dir boost nlohmann)
+  if(EXISTS /usr/include/${_zelt_header_dir} AND NOT EXISTS ${_zelt_staged}/include/${_zelt_header_dir})
+    file(MAKE_DIRECTORY ${_zelt_staged}/include)
+    file(CREATE_LINK /usr/include/${_zelt_header_dir} ${_zelt_staged}/include/${_zelt_header_dir} SYMBOLIC)
+  endif()
+endforeach()
+set(ZELT_BOOST_INCLUDE_DIR ${_zelt_staged}/include CACHE PATH "Boost headers staged for the cross build" FORCE)
+set(ZELT_NLOHMANN_JSON_INCLUDE_DIR ${_zelt_staged}/include CACHE PATH "nlohmann-json staged for the cross build" FORCE)
+
 # toml++: src/cli/recipe looks for its header where this puts it.
 if(EXISTS /usr/include/toml++/toml.h)
   file(COPY /usr/include/toml++ DESTINATION ${_zelt_staged}/include)

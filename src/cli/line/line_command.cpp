@@ -83,7 +83,8 @@ int RunLineCommand(const CLI::App& app, const CommandAction& action, const Globa
                                std::move(printers),
                                std::move(settings),
                                commandLine,
-                               command->get_name() == "send" && !OptionGiven(*command, "LINE")};
+                               command->get_name() == "send" && !OptionGiven(*command, "LINE"),
+                               command->get_name()};
   return RunLine(request, system);
 }
 

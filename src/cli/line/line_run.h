@@ -20,6 +20,7 @@ struct LineRunRequest {
   Settings settings;                // the file's, with the command line's time-outs over it
   std::string commandLine;          // for the logs
   bool readsStandardInput = false;  // the command reads standard input (send without lines)
+  std::string command;              // its name, for the dashboard ("firmware")
 };
 
 // Runs the command on every printer at once, each with a worker and a link of its own,
