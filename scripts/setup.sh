@@ -26,7 +26,7 @@ packages_of() {
     windows)
       echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev binutils \
         libboost-dev nlohmann-json3-dev \
-        wine64 wine xvfb xdotool socat fonts-dejavu-core fonts-liberation2 \
+        wine64 wine xvfb xdotool socat curl fonts-dejavu-core fonts-liberation2 \
         nsis unzip librsvg2-bin imagemagick
       ;;
     bench) echo cmake ninja-build g++ libbenchmark-dev time socat ;;

@@ -111,7 +111,9 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   }
 
   void SendBench() {
-    if (streaming_ && !writing_) Write(SseFrame("bench", server_.model.BenchJson()));
+    if (!streaming_ || writing_) return;
+    toldEnd_ = server_.stopping;
+    Write(SseFrame("bench", server_.model.BenchJson()));
   }
 
   void Close() {
@@ -245,6 +247,8 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
                         if (error) return self->Close();
                         self->stream_.expires_never();
                         self->SendEvents();
+                        // The run ended while this write was out: the browser still hears of it.
+                        if (self->server_.stopping && !self->toldEnd_) self->SendBench();
                       });
     // A stream is never read again; a closed browser shows as a failed write.
   }
@@ -259,6 +263,7 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   std::uint64_t sequence_ = 0;
   std::string cookie_;
   std::shared_ptr<Session> self_;
+  bool toldEnd_ = false;
 };
 
 void DashboardServer::Impl::Accept() {

@@ -181,17 +181,18 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   }
   const ProgressMode mode = ProgressModeFor(request.options, console);
   const LineSinks sinks(request, mode, console, board);
-  const std::string standardInput = ReadStandardInput(request, console);
-  const std::function<bool()> stopRequested = WatchStopRequests(board, system.interrupt);
-
   SharedFiles files;
   std::unique_ptr<LineDashboard> dashboard;
   try {
+    // Up before standard input is read: the bench shows while `send` waits for its lines.
     dashboard = StartDashboard(request, board, files, console);
   } catch (const std::runtime_error& error) {
     console.err << error.what() << std::endl;
     return kExitFailed;
   }
+  const std::string standardInput = ReadStandardInput(request, console);
+  const std::function<bool()> stopRequested = WatchStopRequests(board, system.interrupt);
+
   // The dashboard shows the jobs' progress objects whatever standard error shows.
   const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
   const LineJob job{request.action, request.options, settings,      system,       board,
