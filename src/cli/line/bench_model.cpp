@@ -205,7 +205,7 @@ std::string BenchModel::BenchJsonLocked() const {
     count = count.get<int>() + 1;
     totals["passes"] = totals["passes"].get<int>() + tile.passes;
     totals["failures"] = totals["failures"].get<int>() + tile.failures;
-    if (crc.empty() && tile.state == PrinterState::Done) crc = tile.crc;
+    if (crc.empty() && tile.lastPassed) crc = tile.crc;  // a station's printer may have left since
   }
   Json job{{"command", Utf8Text(setup_.command)},
            {"file", Utf8Text(fileName_)},
