@@ -16,6 +16,14 @@ if(EXISTS ${_zelt_cli11_headers}/CLI.hpp)
   set(CLI11_DIR ${_zelt_staged}/CLI11 CACHE PATH "CLI11 headers staged for the cross build" FORCE)
 endif()
 
+# Boost (Asio, Beast) for the dashboard: linked rather than copied, its headers are
+# large; only its own folder reaches the cross compiler.
+if(EXISTS /usr/include/boost AND NOT EXISTS ${_zelt_staged}/boost-include/boost)
+  file(MAKE_DIRECTORY ${_zelt_staged}/boost-include)
+  file(CREATE_LINK /usr/include/boost ${_zelt_staged}/boost-include/boost SYMBOLIC)
+endif()
+set(ZELT_BOOST_INCLUDE_DIR ${_zelt_staged}/boost-include CACHE PATH "Boost headers staged for the cross build" FORCE)
+
 # toml++: src/cli/recipe looks for its header where this puts it.
 if(EXISTS /usr/include/toml++/toml.h)
   file(COPY /usr/include/toml++ DESTINATION ${_zelt_staged}/include)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers with libFuzzer, each for a bounded time: the virtual printer's
 # decoder, the settings file, the printers file, the network device and listen
-# address, the virtual printer's --fault, and recipes.
+# address, the virtual printer's --fault, recipes, and the dashboard's address,
+# request targets and token headers.
 #   fuzz/run.sh [SECONDS] [TARGET ...]   (default 60 s each; targets: decoder settings
-#                                         printers tcp-address fault recipe; default all)
+#                                         printers tcp-address fault recipe
+#                                         dashboard-request; default all)
 # Builds the CMake targets zelt_<target>_fuzzer with clang (ZELT_BUILD_FUZZER=ON,
 # -fsanitize=fuzzer,address,undefined) into build-fuzz/ and starts each from its seeds
 # in fuzz/corpus/<target>/ (the documented examples); new inputs go to
@@ -14,7 +16,7 @@ set -euo pipefail
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(decoder settings printers tcp-address fault recipe)
+((${#targets[@]} > 0)) || targets=(decoder settings printers tcp-address fault recipe dashboard-request)
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="${ZELT_FUZZ_BUILD:-$root/build-fuzz}"
 cxx="${CXX_FUZZ:-clang++}"

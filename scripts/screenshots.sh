@@ -5,6 +5,8 @@
 # the Windows window under Wine when the Windows build is there.
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
 #   scripts/screenshots.sh --windows     the Windows pictures only
+#   scripts/screenshots.sh --dashboard [BUILD_DIR]   the dashboard's pictures only:
+#     docs/dashboard-bench.png, dashboard-phone.png, dashboard-station.png (headless Chromium)
 # Writes into docs/: main-window.png, main-window-kavrin.png,
 # progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
 # terminal capture the README quotes), and from the Windows build (build/win32, made by
@@ -18,6 +20,15 @@ windows_only=""
 if [[ ${1:-} == --windows ]]; then
   windows_only=1
   shift
+fi
+if [[ ${1:-} == --dashboard ]]; then
+  # The dashboard in headless Chromium: no display, no window.
+  shift
+  build_dir="${1:-$root/build/release}"
+  "$root/scripts/setup.sh" browser
+  [[ -x $build_dir/src/cli/zelt-dl ]] || build_dir="$("$root/scripts/build.sh" release)"
+  exec /usr/bin/python3 "$root/scripts/lib/dashboard_pictures.py" "$build_dir/src/cli/zelt-dl" \
+    "$build_dir/src/sim/zelt-printer-sim" "$root/docs"
 fi
 build_dir="${1:-$root/build/release}"
 win32_build="$root/build/win32"

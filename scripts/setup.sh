@@ -6,6 +6,7 @@
 #     windows      the cross build for Windows, its tests under Wine, the installer and the zip
 #     bench        the benchmarks (bench/run.sh)
 #     screenshots  the pictures of the README (scripts/screenshots.sh)
+#     browser      the dashboard's tests in a real browser (ctest -L browser) and its pictures
 #     all          every group
 # Safe to run again: packages already present are not touched. Uses sudo when not root.
 set -euo pipefail
@@ -16,17 +17,20 @@ packages_of() {
       echo cmake ninja-build g++ pkg-config \
         qt6-base-dev qt6-qpa-plugins librsvg2-bin \
         libfontconfig-dev fonts-dejavu-core \
-        libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev \
+        libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev \
+        libboost-dev nlohmann-json3-dev \
         xvfb xauth openbox x11-utils \
         dpkg-dev file help2man imagemagick lintian desktop-file-utils appstream man-db groff-base \
         clang-format clang-tidy python3
       ;;
     windows)
-      echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev nlohmann-json3-dev binutils \
-        wine64 wine xvfb xdotool socat fonts-dejavu-core fonts-liberation2 \
+      echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev binutils \
+        libboost-dev nlohmann-json3-dev \
+        wine64 wine xvfb xdotool socat curl fonts-dejavu-core fonts-liberation2 \
         nsis unzip librsvg2-bin imagemagick
       ;;
     bench) echo cmake ninja-build g++ libbenchmark-dev time socat ;;
+    browser) echo chromium chromium-driver python3-selenium ;;
     screenshots) echo xvfb xauth xdotool x11-utils imagemagick openbox tmux fonts-dejavu-core fonts-liberation2 ;;
     *) return 1 ;;
   esac
@@ -34,12 +38,12 @@ packages_of() {
 
 groups=("$@")
 ((${#groups[@]} > 0)) || groups=(core)
-[[ " ${groups[*]} " == *" all "* ]] && groups=(core windows bench screenshots)
+[[ " ${groups[*]} " == *" all "* ]] && groups=(core windows bench screenshots browser)
 
 wanted=()
 for group in "${groups[@]}"; do
   if ! list="$(packages_of "$group")"; then
-    echo "usage: $0 [core|windows|bench|screenshots|all ...]" >&2
+    echo "usage: $0 [core|windows|bench|screenshots|browser|all ...]" >&2
     exit 2
   fi
   read -ra group_packages <<<"$list"

@@ -253,6 +253,38 @@ else
     "$work/ports-empty.out" "$work/ports-empty.err"
 fi
 
+echo "== the dashboard, served by zelt-dl.exe"
+# `send` without lines reads standard input, held open here: the run, and its dashboard,
+# last until the lines come.
+if start_pty "$work/com1" "$work/com1-dash.bytes"; then
+  rm -f "$work/dash.in"
+  mkfifo "$work/dash.in"
+  timeout 120 wine "$dl" --dashboard 127.0.0.1:0 --port COM1 send <"$work/dash.in" \
+    >"$work/dash.out" 2>"$work/dash.err" &
+  dash_pid=$!
+  exec {dash_in}>"$work/dash.in"
+  url=""
+  for _ in $(seq 300); do
+    url="$(tr -d '\r' <"$work/dash.err" | sed -n 's/^Dashboard: \(http:.*\)$/\1/p')"
+    [[ -n $url ]] && break
+    sleep 0.1
+  done
+  if [[ $url == http://127.0.0.1:* ]] && curl -sf --max-time 10 "$url" -o "$work/dash.html" &&
+    grep -q "<title>zelt-dl bench</title>" "$work/dash.html" &&
+    curl -sf --max-time 10 "${url}api/state" -o "$work/dash.json" && grep -q '"version":1' "$work/dash.json" &&
+    [[ $(curl -s -o /dev/null -w '%{http_code}' -X POST "${url}api/state") == 405 ]]; then
+    pass "zelt-dl.exe --dashboard serves the page and the state on 127.0.0.1 ($url)"
+  else
+    fail "zelt-dl.exe --dashboard serves the page and the state on 127.0.0.1" "$work/dash.err" "$work/dash.json"
+  fi
+  echo "PRINT 1" >&"$dash_in"
+  exec {dash_in}>&-
+  wait "$dash_pid" || fail "zelt-dl.exe --dashboard --port COM1 send exits 0" "$work/dash.out" "$work/dash.err"
+  stop_background
+else
+  fail "a pseudo-terminal for COM1 (socat)"
+fi
+
 echo "== LPT1 on a FIFO"
 start_fifo "$work/lpt1" "$work/lpt1.bytes"
 run_wine "$work/lpt1-init" "$dl" --port LPT1 init ||

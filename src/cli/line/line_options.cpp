@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/dashboard/dashboard_access.h"
+
 namespace zelt::cli {
 
 void AddLineOptions(CLI::App& app, LineOptions& options) {
@@ -21,6 +23,18 @@ void AddLineOptions(CLI::App& app, LineOptions& options) {
   app.add_flag("--station", options.station,
                "Wait for each printer to appear, run the job, wait for it to go away, and start over "
                "until Ctrl-C; counts passes and failures per printer");
+  CLI::Option* dashboard =
+      app.add_option("--dashboard", options.dashboard,
+                     "Serve the run as a page and a JSON API while it lasts, on PORT of this machine or on "
+                     "HOST:PORT (another address than loopback needs a token)")
+          ->type_name("[HOST:]PORT")
+          ->check(CLI::Validator([](std::string& text) { return ParseDashboardAddress(text).problem; }, ""));
+  app.add_option("--dashboard-token", options.dashboardToken,
+                 "The token the dashboard asks for (as Authorization: Bearer, or ?token= once); "
+                 "without it a dashboard off loopback makes one and prints it")
+      ->type_name("TOKEN")
+      ->check(CLI::Validator([](std::string& token) { return TokenProblem(token); }, ""))
+      ->needs(dashboard);
 }
 
 }  // namespace zelt::cli

@@ -16,12 +16,17 @@ struct LineOptions {
   bool failFast = false;
   std::string logDir;
   bool station = false;
+  std::string dashboard;       // --dashboard [HOST:]PORT; empty: none
+  std::string dashboardToken;  // --dashboard-token
 
   // True when the run is not the plain one-printer run.
-  bool Active() const { return ports.size() > 1 || !printersFile.empty() || station || !logDir.empty(); }
+  // A dashboard shows one printer as a bench of one.
+  bool Active() const {
+    return ports.size() > 1 || !printersFile.empty() || station || !logDir.empty() || !dashboard.empty();
+  }
 };
 
-// --printers, --fail-fast, --log-dir and --station; --port stays with the global options.
+// --printers, --fail-fast, --log-dir, --station and the dashboard's; --port stays with the global options.
 void AddLineOptions(CLI::App& app, LineOptions& options);
 
 }  // namespace zelt::cli

@@ -7,12 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
 #include "cli/line/line_board.h"
+#include "cli/line/line_dashboard.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
 #include "cli/line/line_worker.h"
@@ -153,6 +155,18 @@ bool WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>
   return true;
 }
 
+// --dashboard: serving before any printer starts, so a busy address fails the run at once.
+std::unique_ptr<LineDashboard> StartDashboard(const LineRunRequest& request, LineBoard& board,
+                                              SharedFiles& files, const Console& console) {
+  if (request.line.dashboard.empty()) return nullptr;
+  auto dashboard = std::make_unique<LineDashboard>(request, board, console.err);
+  files.SetReadObserver(
+      [dashboard = dashboard.get()](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        dashboard->FileRead(path, bytes);
+      });
+  return dashboard;
+}
+
 }  // namespace
 
 int RunLine(const LineRunRequest& request, const CliSystem& system) {
@@ -167,6 +181,15 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   }
   const ProgressMode mode = ProgressModeFor(request.options, console);
   const LineSinks sinks(request, mode, console, board);
+  SharedFiles files;
+  std::unique_ptr<LineDashboard> dashboard;
+  try {
+    // Up before standard input is read: the bench shows while `send` waits for its lines.
+    dashboard = StartDashboard(request, board, files, console);
+  } catch (const std::runtime_error& error) {
+    console.err << error.what() << std::endl;
+    return kExitFailed;
+  }
   const std::string standardInput = ReadStandardInput(request, console);
   const std::function<bool()> stopRequested = WatchStopRequests(board, system.interrupt);
 
@@ -175,9 +198,10 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
     traces = std::make_unique<LineTraces>(request.options.trace, request.commandLine, system.clock,
                                           request.options.traceFull);
   }
-  SharedFiles files;
-  const LineJob job{request.action, request.options, settings,      system,      board, files,
-                    mode,           standardInput,   stopRequested, traces.get()};
+  // The dashboard shows the jobs' progress objects whatever standard error shows.
+  const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
+  const LineJob job{request.action, request.options, settings,      system,       board,       files,
+                    jobProgress,    standardInput,   stopRequested, traces.get()};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
     RunStationUntilStopped({job, scanUsb, listPorts, redraw});
@@ -188,6 +212,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
 
   const std::vector<PrinterRow> rows = board.Rows();
   bool logsWritten = WriteSummaries(request, rows, mode, console, sinks.Log());
+  if (dashboard) dashboard->Stop();
   // A record the operator asked for and did not get is a failure of the run.
   if (const LineLog* log = sinks.Log(); log != nullptr) {
     for (const std::string& failure : log->Failures()) {

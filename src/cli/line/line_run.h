@@ -20,7 +20,7 @@ struct LineRunRequest {
   Settings settings;                // the file's, with the command line's time-outs over it
   std::string commandLine;          // for the logs
   bool readsStandardInput = false;  // the command reads standard input (send without lines)
-  std::string command;              // its name: "firmware", "run"
+  std::string command;              // its name: "firmware", "run" (the plan, the dashboard)
 };
 
 // Runs the command on every printer at once, each with a worker and a link of its own,

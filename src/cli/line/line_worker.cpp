@@ -93,6 +93,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> SharedFiles::Get(
   try {
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path, limit, stopRequested));
     files_[path] = bytes;
+    if (readObserver_) readObserver_(path, *bytes);
     return bytes;
   } catch (const FileReadError& error) {
     failures_[path] = error.what();

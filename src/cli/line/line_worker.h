@@ -27,8 +27,14 @@ class SharedFiles {
   std::shared_ptr<const std::vector<std::uint8_t>> Get(const std::string& path, std::int64_t limit,
                                                        const std::function<bool()>& stopRequested);
 
+  // Told of each file the first time it is read whole (the dashboard shows the job's file).
+  void SetReadObserver(std::function<void(const std::string&, const std::vector<std::uint8_t>&)> observer) {
+    readObserver_ = std::move(observer);
+  }
+
  private:
   std::mutex mutex_;
+  std::function<void(const std::string&, const std::vector<std::uint8_t>&)> readObserver_;
   std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> files_;
   std::map<std::string, std::string> failures_;
 };

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace zelt::cli {
+
+// The dashboard's one page (page/dashboard.html, built into the program): its style
+// and script inline, nothing fetched from elsewhere.
+std::string_view DashboardPage();
+
+}  // namespace zelt::cli

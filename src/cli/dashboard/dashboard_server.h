@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/dashboard/dashboard_access.h"
+#include "cli/dashboard/dashboard_source.h"
+
+namespace zelt::cli {
+
+struct DashboardServerSetup {
+  DashboardAddress address;
+  std::string token;  // empty: no token asked for (loopback only)
+};
+
+// The dashboard's HTTP server on a thread of its own: the page, /api/state,
+// /api/events (Server-Sent Events) and /logs/LABEL; GET and HEAD only. A browser that
+// reads slowly misses events and gets the whole state again; the model never waits for it.
+//
+// Boost.Beast over Boost.Asio: header-only in Debian's libboost-dev and builds with
+// MinGW alike. Debian's cpp-httplib is a Linux shared library with a split header, which
+// the Windows build cannot use.
+class DashboardServer {
+ public:
+  // Binds at once: throws std::runtime_error saying why when the address cannot serve.
+  DashboardServer(DashboardSource& source, DashboardServerSetup setup);
+  ~DashboardServer();
+  DashboardServer(const DashboardServer&) = delete;
+  DashboardServer& operator=(const DashboardServer&) = delete;
+
+  // The port it listens on (the one the system chose for port 0).
+  std::uint16_t Port() const;
+  // Tells the browsers the run is over and closes every connection; waits for the thread.
+  void Stop();
+
+  // Browsers served at once; the next is answered 503.
+  static constexpr int kMaxClients = 32;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zelt::cli

@@ -1,0 +1,273 @@
+#include "cli/line/bench_model.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <utility>
+
+#include "util/utf8_text.h"
+#include "cli/line/line_log.h"
+#include "cli/line/line_output.h"
+#include "util/file_path.h"
+
+namespace zelt::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+double SecondsBetween(LineClock::time_point from, LineClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The same line --progress json writes for this event.
+template <typename Write>
+std::string ProgressLine(Write write) {
+  std::ostringstream out;
+  JsonEvents events(out);
+  write(events);
+  std::string line = out.str();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+const char* TileWord(PrinterState state, bool seen, bool lastPassed) {
+  switch (state) {
+    case PrinterState::Waiting: return "waiting";
+    case PrinterState::Absent: return seen ? "gone" : "waiting";
+    case PrinterState::Opening:
+    case PrinterState::Sending: return "sending";
+    case PrinterState::Done: return "done";
+    case PrinterState::Failed:
+    case PrinterState::Stopped: return "failed";
+    case PrinterState::Leaving: return lastPassed ? "done" : "failed";
+  }
+  return "waiting";
+}
+
+BenchModel::BenchModel(Setup setup) : setup_(std::move(setup)), started_(setup_.now()) {
+  for (const PrinterSpec& spec : setup_.printers) {
+    if (byLabel_.count(spec.label) != 0) continue;
+    byLabel_[spec.label] = tiles_.size();
+    tiles_.push_back({});
+    tiles_.back().spec = spec;
+  }
+}
+
+BenchModel::Tile& BenchModel::TileFor(const PrinterRow& row) {
+  // A station that scans USB learns its printers as they appear.
+  const auto [at, added] = byLabel_.try_emplace(row.spec.label, tiles_.size());
+  if (added) {
+    tiles_.push_back({});
+    tiles_.back().spec = row.spec;
+  }
+  return tiles_[at->second];
+}
+
+void BenchModel::OnState(const PrinterRow& row) {
+  const std::string line = ProgressLine([&](JsonEvents& events) { events.OnState(row); });
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mutex_);
+    Tile& tile = TileFor(row);
+    tile.state = row.state;
+    if (IsFinal(row.state)) tile.lastPassed = row.state == PrinterState::Done;
+    tile.seen = tile.seen || row.jobStart.has_value();
+    tile.step = row.step;
+    tile.steps = row.steps;
+    tile.stepJob = row.stepJob;
+    tile.stepTitle = row.stepTitle;
+    tile.bytes = row.wireBytes;
+    if (row.state == PrinterState::Opening) {
+      tile.sent = tile.total = 0;
+      tile.rate.reset();
+    }
+    tile.crc = row.Crc();
+    tile.error = row.error;
+    tile.lastError = row.lastFailure;
+    tile.passes = row.passes;
+    tile.failures = row.failures;
+    tile.stopped = row.stopped;
+    Publish(tile, line);
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
+void BenchModel::OnMessage(const PrinterRow& row, const std::string& text) {
+  const std::string line = ProgressLine([&](JsonEvents& events) { events.OnMessage(row, text); });
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mutex_);
+    Tile& tile = TileFor(row);
+    tile.error = row.error;
+    Publish(tile, line);
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
+void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) {
+  const Json figures = Json::parse(json, nullptr, false);
+  if (!figures.is_object()) return;
+  const LineClock::time_point now = setup_.now();
+  std::function<void()> listener;
+  {
+    std::lock_guard lock(mutex_);
+    Tile& tile = TileFor(row);
+    tile.sent = figures.value("sent", std::int64_t{0});
+    tile.total = figures.value("total", std::int64_t{0});
+    tile.bytes = row.wireBytes;
+    if (figures.contains("rate") && figures["rate"].is_number()) tile.rate = figures["rate"].get<double>();
+    // A printer sends many progress objects a second; the last of a download always goes.
+    const bool final = figures.value("final", false);
+    const auto gap = std::chrono::milliseconds(1000 / kUpdatesPerSecond);
+    if (!final && tile.lastProgress && now - *tile.lastProgress < gap) return;
+    tile.lastProgress = now;
+    Publish(tile, ProgressLine([&](JsonEvents& events) { events.OnProgressJson(row, json); }));
+    listener = listener_;
+  }
+  if (listener) listener();
+}
+
+void BenchModel::Publish(const Tile& tile, const std::string& line) {
+  for (DashboardEvent event :
+       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJsonLocked(tile)}}) {
+    event.sequence = ++lastSequence_;
+    events_.push_back(std::move(event));
+  }
+  while (events_.size() > kKeptEvents) events_.pop_front();
+}
+
+void BenchModel::SetJobFile(const std::string& name, std::int64_t size, const std::string& sha256) {
+  std::lock_guard lock(mutex_);
+  fileName_ = name;
+  fileSize_ = size;
+  sha256_ = sha256;
+}
+
+void BenchModel::EndRun() {
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  ended_ = setup_.now();
+}
+
+void BenchModel::SetListener(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = std::move(listener);
+}
+
+std::string BenchModel::TileJsonLocked(const Tile& tile) const {
+  Json json{
+      {"label", ValidUtf8(tile.spec.label)},
+      {"port", ValidUtf8(tile.spec.PortText())},
+      {"state", TileWord(tile.state, tile.seen, tile.lastPassed)},
+      {"detail", StateText(tile.state)},
+      {"step", tile.step},
+      {"steps", tile.steps},
+      {"job", ValidUtf8(tile.stepJob)},
+      {"stepTitle", ValidUtf8(tile.stepTitle)},
+      {"sent", tile.sent},
+      {"total", tile.total},
+      {"bytes", tile.bytes},
+      {"rate", nullptr},
+      {"secondsLeft", nullptr},
+      {"crc", ValidUtf8(tile.crc)},
+      {"error", ValidUtf8(tile.error)},
+      {"lastError", ValidUtf8(tile.lastError)},
+  };
+  if (tile.rate && *tile.rate > 0) {
+    json["rate"] = *tile.rate;
+    if (tile.total > tile.sent)
+      json["secondsLeft"] = static_cast<double>(tile.total - tile.sent) / *tile.rate;
+  }
+  if (setup_.station) {
+    json["passes"] = tile.passes;
+    json["failures"] = tile.failures;
+    json["stopped"] = tile.stopped;
+  }
+  json["log"] = !setup_.logDir.empty();
+  return json.dump();
+}
+
+std::string BenchModel::BenchJsonLocked() const {
+  Json totals{{"printers", tiles_.size()},
+              {"waiting", 0},
+              {"sending", 0},
+              {"done", 0},
+              {"failed", 0},
+              {"gone", 0},
+              {"passes", 0},
+              {"failures", 0}};
+  std::string crc;
+  for (const Tile& tile : tiles_) {
+    auto& count = totals[TileWord(tile.state, tile.seen, tile.lastPassed)];
+    count = count.get<int>() + 1;
+    totals["passes"] = totals["passes"].get<int>() + tile.passes;
+    totals["failures"] = totals["failures"].get<int>() + tile.failures;
+    if (crc.empty() && tile.lastPassed) crc = tile.crc;  // a station's printer may have left since
+  }
+  Json job{{"command", ValidUtf8(setup_.command)},
+           {"file", ValidUtf8(fileName_)},
+           {"size", nullptr},
+           {"sha256", sha256_},
+           {"crc", ValidUtf8(crc)}};
+  if (fileSize_ >= 0) job["size"] = fileSize_;
+  const LineClock::time_point now = ended_.value_or(setup_.now());
+  Json bench{{"version", 1},        {"station", setup_.station},
+             {"running", running_}, {"elapsed", SecondsBetween(started_, now)},
+             {"job", job},          {"totals", totals}};
+  return bench.dump();
+}
+
+std::string BenchModel::BenchJson() const {
+  std::lock_guard lock(mutex_);
+  return BenchJsonLocked();
+}
+
+std::string BenchModel::StateJson(std::uint64_t* sequence) const {
+  std::lock_guard lock(mutex_);
+  if (sequence != nullptr) *sequence = lastSequence_;
+  Json state = Json::parse(BenchJsonLocked());
+  state["sequence"] = lastSequence_;
+  Json printers = Json::array();
+  for (const Tile& tile : tiles_) printers.push_back(Json::parse(TileJsonLocked(tile)));
+  state["printers"] = std::move(printers);
+  return state.dump();
+}
+
+DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {
+  std::lock_guard lock(mutex_);
+  DashboardEventsAfter after;
+  if (sequence >= lastSequence_) return after;
+  if (events_.empty() || events_.front().sequence > sequence + 1) {
+    after.complete = false;
+    return after;
+  }
+  for (const DashboardEvent& event : events_) {
+    if (event.sequence > sequence) after.events.push_back(event);
+  }
+  return after;
+}
+
+std::uint64_t BenchModel::LastSequence() const {
+  std::lock_guard lock(mutex_);
+  return lastSequence_;
+}
+
+bool BenchModel::HasPrinter(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  return byLabel_.count(label) != 0;
+}
+
+}  // namespace zelt::cli
+
+namespace zelt::cli {
+
+std::string BenchModel::LogFile(const std::string& label) const {
+  // Only a label of the bench names a file; nothing from outside reaches the file system.
+  if (setup_.logDir.empty() || !HasPrinter(label)) return {};
+  return PathText(FilePath(setup_.logDir) / LineLog::FileNameFor(label));
+}
+
+}  // namespace zelt::cli

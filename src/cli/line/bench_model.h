@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/dashboard/dashboard_source.h"
+#include "cli/line/line_board.h"
+#include "cli/line/printer_spec.h"
+
+namespace zelt::cli {
+
+// What the dashboard shows of a run: one tile per printer, the job, the totals. Fed by
+// the board's events (under the board's lock, so every call is short and never waits
+// for a browser); read by the server's thread as JSON.
+class BenchModel final : public LineEvents, public DashboardSource {
+ public:
+  using Clock = std::function<LineClock::time_point()>;
+
+  struct Setup {
+    std::vector<PrinterSpec> printers;  // in the order the tiles are shown
+    bool station = false;
+    std::string command;  // "firmware"
+    std::string logDir;   // --log-dir: /logs/LABEL serves each printer's log
+    Clock now = [] { return LineClock::now(); };
+  };
+
+  explicit BenchModel(Setup setup);
+
+  void OnState(const PrinterRow& row) override;
+  void OnMessage(const PrinterRow& row, const std::string& text) override;
+  void OnProgressJson(const PrinterRow& row, const std::string& json) override;
+
+  // The job's file, once read: its name (without folders), size and SHA-256.
+  void SetJobFile(const std::string& name, std::int64_t size, const std::string& sha256);
+  void EndRun() override;
+  void SetListener(std::function<void()> listener) override;
+  std::string StateJson(std::uint64_t* sequence) const override;
+  std::string StateJson() const { return StateJson(nullptr); }
+  std::string BenchJson() const override;
+  DashboardEventsAfter EventsSince(std::uint64_t sequence) const override;
+  std::string LogFile(const std::string& label) const override;
+
+  std::uint64_t LastSequence() const;
+  bool HasPrinter(const std::string& label) const;
+
+  // At most this many progress events a second for one printer; states always go out.
+  static constexpr int kUpdatesPerSecond = 5;
+  // Events kept for browsers that fall behind; an older one gets the whole state anew.
+  static constexpr std::size_t kKeptEvents = 1024;
+
+ private:
+  struct Tile {
+    PrinterSpec spec;
+    PrinterState state = PrinterState::Waiting;
+    bool seen = false;        // a job started on it at least once
+    bool lastPassed = false;  // the latest job that ended went out whole
+    int step = 0, steps = 0;
+    std::string stepJob, stepTitle;
+    std::int64_t sent = 0, total = 0, bytes = 0;
+    std::optional<double> rate;
+    std::string crc, error, lastError;
+    int passes = 0, failures = 0, stopped = 0;
+    std::optional<LineClock::time_point> lastProgress;
+  };
+
+  Tile& TileFor(const PrinterRow& row);
+  void Publish(const Tile& tile, const std::string& line);
+  std::string TileJsonLocked(const Tile& tile) const;
+  std::string BenchJsonLocked() const;
+
+  Setup setup_;
+  LineClock::time_point started_;
+  mutable std::mutex mutex_;
+  std::vector<Tile> tiles_;
+  std::map<std::string, std::size_t> byLabel_;
+  std::string fileName_, sha256_;
+  std::int64_t fileSize_ = -1;
+  bool running_ = true;
+  std::optional<LineClock::time_point> ended_;
+  std::deque<DashboardEvent> events_;
+  std::uint64_t lastSequence_ = 0;
+  std::function<void()> listener_;
+};
+
+// The five words (and colours) of a tile: waiting, sending, done, failed, gone.
+const char* TileWord(PrinterState state, bool seen, bool lastPassed);
+
+}  // namespace zelt::cli
