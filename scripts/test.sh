@@ -8,7 +8,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-"$root/scripts/setup.sh" core windows
+"$root/scripts/setup.sh" core windows browser
 "$root/scripts/build.sh" test >/dev/null
 
 status=0

@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "cli/dashboard/dashboard_page.h"
-#include "util/utf8_text.h"
 #include "util/file_path.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {

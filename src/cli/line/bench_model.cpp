@@ -4,10 +4,10 @@
 #include <sstream>
 #include <utility>
 
-#include "util/utf8_text.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
 #include "util/file_path.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {

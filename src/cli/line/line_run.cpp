@@ -200,8 +200,8 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   }
   // The dashboard shows the jobs' progress objects whatever standard error shows.
   const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
-  const LineJob job{request.action, request.options, settings,      system,       board,       files,
-                    jobProgress,    standardInput,   stopRequested, traces.get()};
+  const LineJob job{request.action, request.options, settings,      system,        board,
+                    files,          jobProgress,     standardInput, stopRequested, traces.get()};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
     RunStationUntilStopped({job, scanUsb, listPorts, redraw});

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "util/utf8_text.h"
 #include "cli/line/bench_model.h"
 #include "cli/line/line_board.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
 #include "util/file_path.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
