@@ -41,6 +41,7 @@ void AddAllCommands(CommandSet& commands) {
   AddRawCommand(commands);
   AddRadioCommand(commands);
   AddRunCommand(commands);
+  AddDashboardCommand(commands);
 }
 
 }  // namespace zelt::cli

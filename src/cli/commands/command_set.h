@@ -73,6 +73,7 @@ void AddTableCommand(CommandSet& commands);
 void AddRawCommand(CommandSet& commands);
 void AddRadioCommand(CommandSet& commands);
 void AddRunCommand(CommandSet& commands);
+void AddDashboardCommand(CommandSet& commands);
 
 void AddAllCommands(CommandSet& commands);
 

@@ -6,9 +6,8 @@
 #include <random>
 
 namespace zelt::cli {
-namespace {
 
-std::optional<std::uint16_t> ParsePort(std::string_view text) {
+std::optional<std::uint16_t> ParsePortNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
   for (const char c : text) {
@@ -18,6 +17,8 @@ std::optional<std::uint16_t> ParsePort(std::string_view text) {
   if (value > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
+
+namespace {
 
 bool IsIpAddress(const std::string& host) {
   boost::system::error_code error;
@@ -31,6 +32,8 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+}  // namespace
 
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace) {
   std::string decoded;
@@ -52,6 +55,8 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
   }
   return decoded;
 }
+
+namespace {
 
 // Compares without stopping at the first difference: the time says nothing of the token.
 bool SameToken(std::string_view a, std::string_view b) {
@@ -101,7 +106,7 @@ DashboardAddressParse ParseDashboardAddress(std::string_view text) {
       return {std::nullopt, "an IPv6 address goes in brackets before the port: [::1]:8080"};
     }
   }
-  const auto port = ParsePort(portText);
+  const auto port = ParsePortNumber(portText);
   if (!port) return {std::nullopt, "\"" + std::string(portText) + "\" is not a port (0 to 65535)"};
   address.port = *port;
   if (address.host == "localhost") address.host = "127.0.0.1";
@@ -182,6 +187,15 @@ std::string TokenProblem(const std::string& token) {
 
 std::string TokenCookie(const std::string& token) {
   return std::string(kTokenCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+std::string DashboardToken(const DashboardAddress& address, const std::string& given) {
+  if (!given.empty()) return given;
+  return IsLoopbackHost(address.host) ? std::string() : MakeDashboardToken();
+}
+
+std::string UrlHost(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
 }  // namespace zelt::cli

@@ -19,6 +19,12 @@ struct DashboardAddressParse {
 };
 DashboardAddressParse ParseDashboardAddress(std::string_view text);
 
+// 0 to 65535 in decimal digits, nothing else.
+std::optional<std::uint16_t> ParsePortNumber(std::string_view text);
+
+// A host as it stands in a URL: an IPv6 address in brackets.
+std::string UrlHost(const std::string& host);
+
 // 127.0.0.0/8 and ::1 (also as ::ffff:127.x.y.z): only this machine can connect.
 bool IsLoopbackHost(const std::string& host);
 
@@ -28,6 +34,12 @@ std::string TokenProblem(const std::string& token);
 
 // 32 random hex digits for a dashboard that others can reach.
 std::string MakeDashboardToken();
+
+// The token a dashboard asks for: the one given, else one of its own off loopback.
+std::string DashboardToken(const DashboardAddress& address, const std::string& given);
+
+// %XX decoded (and + as a space when `plusIsSpace`); nothing for a bad %XX or a NUL byte.
+std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
 
 // A request's target: the path with %XX decoded, and the token a "?token=" gave.
 struct RequestTarget {

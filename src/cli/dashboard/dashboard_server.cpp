@@ -8,15 +8,21 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "cli/dashboard/dashboard_page.h"
+#include "cli/dashboard/station_feed.h"
+#include "cli/dashboard/station_relay.h"
+#include "cli/dashboard/stations_api.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
@@ -34,6 +40,8 @@ constexpr auto kReadTimeout = std::chrono::seconds(30);
 // A browser that has not taken an event in this long is closed: it holds a client's place.
 constexpr auto kWriteTimeout = std::chrono::seconds(20);
 constexpr auto kHeartbeat = std::chrono::seconds(2);
+// What a browser of the several-stations screen may fall behind by.
+constexpr std::size_t kMaxOutbox = 4 * 1024 * 1024;
 // The tail of a log that /logs/LABEL shows.
 constexpr std::streamoff kLogTail = 1 << 20;
 
@@ -62,15 +70,19 @@ std::string ReadLogTail(const std::string& path) {
 struct DashboardServer::Impl {
   class Session;
 
-  Impl(DashboardSource& model, DashboardServerSetup setup) : model(model), setup(std::move(setup)) {}
+  Impl(DashboardSource* model, DashboardServerSetup setup, std::vector<StationUrl> stations)
+      : model(model), setup(std::move(setup)), stations(std::move(stations)) {}
+
+  void Listen();
 
   void Accept();
   void Pump();
   void Heartbeat();
   void CloseAll();
 
-  DashboardSource& model;
+  DashboardSource* model;  // null on the several-stations screen
   DashboardServerSetup setup;
+  std::vector<StationUrl> stations;
   std::uint16_t port = 0;
   std::atomic<bool> pumpPosted{false};
   // Read and changed on the server's thread only; they outlive the io_context, whose
@@ -97,10 +109,14 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   // it fell too far behind; nothing while a write is still out.
   void SendEvents() {
     if (!streaming_ || writing_) return;
-    const DashboardEventsAfter after = server_.model.EventsSince(sequence_);
+    if (server_.model == nullptr) {
+      if (!outbox_.empty()) Write(std::exchange(outbox_, {}));
+      return;
+    }
+    const DashboardEventsAfter after = server_.model->EventsSince(sequence_);
     std::string frames;
     if (!after.complete) {
-      frames = SseFrame("state", server_.model.StateJson(&sequence_));
+      frames = SseFrame("state", server_.model->StateJson(&sequence_));
     } else {
       for (const DashboardEvent& event : after.events) {
         frames += SseFrame(event.type, event.data);
@@ -111,13 +127,15 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   }
 
   void SendBench() {
-    if (!streaming_ || writing_) return;
+    if (!streaming_ || writing_ || server_.model == nullptr) return;
     toldEnd_ = server_.stopping;
-    Write(SseFrame("bench", server_.model.BenchJson()));
+    Write(SseFrame("bench", server_.model->BenchJson()));
   }
 
   void Close() {
     const auto keep = std::move(self_);  // a stream lets go of itself: after this call
+    if (const auto relay = std::exchange(relay_, {})) relay->Cancel();
+    for (const auto& feed : std::exchange(feeds_, {})) feed->Stop();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -197,44 +215,106 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
       }
     }
     const std::string& path = target->path;
-    if (path == "/" || path == "/index.html") {
-      Response response{http::status::ok, version};
-      response.set("Content-Security-Policy", kPagePolicy);
-      return Reply(request, std::move(response), std::string(DashboardPage()), "text/html; charset=utf-8");
-    }
+    if (!server_.stations.empty()) return HandleStations(request, path);
+    if (path == "/" || path == "/index.html") return SendPage(request);
     if (path == "/api/state") {
-      return Reply(request, Response{http::status::ok, version}, server_.model.StateJson(nullptr),
+      return Reply(request, Response{http::status::ok, version}, server_.model->StateJson(nullptr),
                    "application/json");
     }
     if (path == "/api/events") return StartEvents(request);
     if (path.rfind("/logs/", 0) == 0) {
       // The source names the file for a label of its bench; the URL never does.
-      if (const std::string file = server_.model.LogFile(path.substr(6)); !file.empty()) {
+      if (const std::string file = server_.model->LogFile(path.substr(6)); !file.empty()) {
         return Reply(request, Response{http::status::ok, version}, ValidUtf8(ReadLogTail(file)));
       }
     }
     Reply(request, Response{http::status::not_found, version}, "Not found\n");
   }
 
-  void StartEvents(const Request& request) {
+  void SendPage(const Request& request) {
+    Response response{http::status::ok, request.version()};
+    response.set("Content-Security-Policy", kPagePolicy);
+    Reply(request, std::move(response), std::string(DashboardPage()), "text/html; charset=utf-8");
+  }
+
+  // The several-stations screen: the page, the list of benches, and each bench's answers.
+  void HandleStations(const Request& request, const std::string& path) {
+    const unsigned version = request.version();
+    if (path == "/" || path == "/index.html") return SendPage(request);
+    if (path == "/api/stations") {
+      return Reply(request, Response{http::status::ok, version}, StationsJson(server_.stations),
+                   "application/json");
+    }
+    if (path == "/api/events") return StartStationEvents(request);
+    const std::optional<StationTarget> station = ParseStationTarget(path, server_.stations.size());
+    if (!station || request.method() != http::verb::get) {
+      return Reply(request, Response{http::status::not_found, version}, "Not found\n");
+    }
+    // The bench's answer ends the connection: it carries no length when it is a stream.
+    self_ = shared_from_this();
+    relay_ =
+        RelayToStation(stream_, server_.stations[station->index], station->target, [weak = weak_from_this()] {
+          if (const auto self = weak.lock()) self->Close();
+        });
+  }
+
+  // The head of an event stream: no length, the connection carries it to the end.
+  std::string EventStreamHead(const Request& request) {
     Response response{http::status::ok, request.version()};
     Secure(response);
     response.set(http::field::content_type, "text/event-stream");
     if (!cookie_.empty()) response.set(http::field::set_cookie, cookie_);
-    if (request.method() == http::verb::head)
-      return Reply(request, std::move(response), {}, "text/event-stream");
-    // The header alone, then the stream: no length, the connection carries it to the end.
     std::string head = "HTTP/1.1 200 OK\r\n";
     for (const auto& field : response.base()) {
       head += std::string(field.name_string()) + ": " + std::string(field.value()) + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    head += "retry: 2000\n\n";
-    head += SseFrame("state", server_.model.StateJson(&sequence_));
+    return head + "retry: 2000\n\n";
+  }
+
+  void ReplyEventStreamHead(const Request& request) {
+    Response response{http::status::ok, request.version()};
+    Reply(request, std::move(response), {}, "text/event-stream");
+  }
+
+  void StartEvents(const Request& request) {
+    if (request.method() == http::verb::head) return ReplyEventStreamHead(request);
+    std::string head = EventStreamHead(request);
+    head += SseFrame("state", server_.model->StateJson(&sequence_));
     streaming_ = true;
     // Between events no handler holds a stream: it holds itself until it closes.
     self_ = shared_from_this();
     Write(std::move(head));
+  }
+
+  // Every bench's events in one stream, as they come: a browser holds one connection
+  // however many benches it shows.
+  void StartStationEvents(const Request& request) {
+    if (request.method() == http::verb::head) return ReplyEventStreamHead(request);
+    streaming_ = true;
+    self_ = shared_from_this();
+    for (std::size_t i = 0; i < server_.stations.size(); ++i) {
+      const std::weak_ptr<Session> weak = shared_from_this();
+      StationFeed::Listener listener{[weak, i](const SseEvent& event) {
+                                       if (const auto self = weak.lock())
+                                         self->Queue(StationEventData(i, event));
+                                     },
+                                     [weak, i](const std::string& why) {
+                                       if (const auto self = weak.lock())
+                                         self->Queue(StationDownData(i, why));
+                                     }};
+      feeds_.push_back(std::make_shared<StationFeed>(stream_.get_executor(), server_.stations[i], listener));
+    }
+    Write(EventStreamHead(request));
+    for (const auto& feed : feeds_) feed->Start();
+  }
+
+  // A browser this far behind starts over: it connects again and gets every bench's state.
+  void Queue(const std::string& data) {
+    if (data.empty() || !streaming_) return;
+    outbox_ += SseFrame("station", data);
+    if (outbox_.size() > kMaxOutbox) return Close();
+    SendEvents();
   }
 
   void Write(std::string data) {
@@ -263,6 +343,9 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   std::uint64_t sequence_ = 0;
   std::string cookie_;
   std::shared_ptr<Session> self_;
+  std::shared_ptr<StationCall> relay_;
+  std::vector<std::shared_ptr<StationFeed>> feeds_;
+  std::string outbox_;
   bool toldEnd_ = false;
 };
 
@@ -321,26 +404,37 @@ void DashboardServer::Impl::CloseAll() {
   }
 }
 
-DashboardServer::DashboardServer(DashboardSource& model, DashboardServerSetup setup)
-    : impl_(std::make_unique<Impl>(model, std::move(setup))) {
-  Impl& impl = *impl_;
+void DashboardServer::Impl::Listen() {
   beast::error_code error;
-  const asio::ip::address address = asio::ip::make_address(impl.setup.address.host, error);
-  const tcp::endpoint endpoint(address, impl.setup.address.port);
-  if (!error) impl.acceptor.open(endpoint.protocol(), error);
-  if (!error) impl.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) impl.acceptor.bind(endpoint, error);
-  if (!error) impl.acceptor.listen(asio::socket_base::max_listen_connections, error);
+  const asio::ip::address address = asio::ip::make_address(setup.address.host, error);
+  const tcp::endpoint endpoint(address, setup.address.port);
+  if (!error) acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error)
-    throw std::runtime_error("Cannot serve the dashboard on " + impl.setup.address.host + ":" +
-                             std::to_string(impl.setup.address.port) + ": " + error.message());
-  impl.port = impl.acceptor.local_endpoint(error).port();
-  impl.Accept();
-  impl.Heartbeat();
+    throw std::runtime_error("Cannot serve the dashboard on " + setup.address.host + ":" +
+                             std::to_string(setup.address.port) + ": " + error.message());
+  port = acceptor.local_endpoint(error).port();
+  Accept();
+  Heartbeat();
+}
+
+DashboardServer::DashboardServer(DashboardSource& model, DashboardServerSetup setup)
+    : impl_(std::make_unique<Impl>(&model, std::move(setup), std::vector<StationUrl>{})) {
+  Impl& impl = *impl_;
+  impl.Listen();
   model.SetListener([&impl] {
     // One pump in flight is enough: it sends whatever is new when it runs.
     if (!impl.pumpPosted.exchange(true)) asio::post(impl.io, [&impl] { impl.Pump(); });
   });
+  impl.thread = std::thread([&impl] { impl.io.run(); });
+}
+
+DashboardServer::DashboardServer(StationsSetup stations)
+    : impl_(std::make_unique<Impl>(nullptr, std::move(stations.server), std::move(stations.stations))) {
+  Impl& impl = *impl_;
+  impl.Listen();
   impl.thread = std::thread([&impl] { impl.io.run(); });
 }
 
@@ -351,8 +445,10 @@ std::uint16_t DashboardServer::Port() const { return impl_->port; }
 void DashboardServer::Stop() {
   Impl& impl = *impl_;
   if (!impl.thread.joinable()) return;
-  impl.model.SetListener({});
-  impl.model.EndRun();
+  if (impl.model != nullptr) {
+    impl.model->SetListener({});
+    impl.model->EndRun();
+  }
   asio::post(impl.io, [&impl] {
     impl.stopping = true;
     for (const std::weak_ptr<Impl::Session>& weak : impl.sessions) {

@@ -3,15 +3,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/dashboard/dashboard_access.h"
 #include "cli/dashboard/dashboard_source.h"
+#include "cli/dashboard/station_url.h"
 
 namespace zelt::cli {
 
 struct DashboardServerSetup {
   DashboardAddress address;
   std::string token;  // empty: no token asked for (loopback only)
+};
+
+// The several-stations screen: the same page, one bench beside the other, each bench's
+// /api/state, /api/events and /logs/ passed on from its own dashboard.
+struct StationsSetup {
+  DashboardServerSetup server;
+  std::vector<StationUrl> stations;
 };
 
 // The dashboard's HTTP server on a thread of its own: the page, /api/state,
@@ -25,6 +34,7 @@ class DashboardServer {
  public:
   // Binds at once: throws std::runtime_error saying why when the address cannot serve.
   DashboardServer(DashboardSource& source, DashboardServerSetup setup);
+  explicit DashboardServer(StationsSetup stations);
   ~DashboardServer();
   DashboardServer(const DashboardServer&) = delete;
   DashboardServer& operator=(const DashboardServer&) = delete;

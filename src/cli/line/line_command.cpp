@@ -36,7 +36,7 @@ bool OptionGiven(const CLI::App& command, const std::string& name) {
 }  // namespace
 
 bool CommandUsesPrinter(const std::string& name) {
-  return name != "ports" && name != "crc" && name != "crc-test" && name != "fonts";
+  return name != "ports" && name != "crc" && name != "crc-test" && name != "fonts" && name != "dashboard";
 }
 
 int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,

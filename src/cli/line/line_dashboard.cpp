@@ -18,16 +18,7 @@ BenchModel::Setup ModelSetup(const LineRunRequest& request) {
   return setup;
 }
 
-std::string UrlHost(const std::string& host) {
-  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
-}
-
 }  // namespace
-
-std::string DashboardToken(const DashboardAddress& address, const std::string& given) {
-  if (!given.empty()) return given;
-  return IsLoopbackHost(address.host) ? std::string() : MakeDashboardToken();
-}
 
 LineDashboard::LineDashboard(const LineRunRequest& request, LineBoard& board, std::ostream& err)
     : model_(ModelSetup(request)) {

@@ -31,7 +31,4 @@ class LineDashboard {
   bool fileShown_ = false;
 };
 
-// The token a dashboard asks for: the one given, else one of its own off loopback.
-std::string DashboardToken(const DashboardAddress& address, const std::string& given);
-
 }  // namespace zelt::cli

@@ -97,6 +97,41 @@ class Bench:
             shutil.rmtree(self.work, ignore_errors=True)
 
 
+class Screen:
+    """`zelt-dl dashboard URL...`: several benches on one screen; stops with Ctrl-C."""
+
+    def __init__(self, dl, urls, work, extra=()):
+        self.err_path = os.path.join(work, "screen.err")
+        with open(self.err_path, "wb") as err:
+            self.proc = subprocess.Popen([dl, "dashboard"] + list(extra) + list(urls),
+                                         stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            found = re.search(r"^Dashboard of \d+ benche?s?: (http://\S+/)$", self.stderr(), re.M)
+            if found:
+                self.url = found.group(1)
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        self.close()
+        raise RuntimeError("zelt-dl dashboard did not serve:\n" + self.stderr())
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def close(self):
+        """Ctrl-C; returns the exit status."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+        try:
+            return self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise
+
+
 def firmware_image(size):
     # What the firmware job sends: any bytes; a pattern is enough.
     pattern = b"ZELT dashboard test image 0123456789\n"

@@ -15,7 +15,7 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
-from bench_harness import Bench, firmware_image
+from bench_harness import Bench, Screen, firmware_image
 
 ARGS = None
 XSS_LABEL = "<img/src=x/onerror=alert(1)>"
@@ -123,7 +123,7 @@ class DashboardBrowserTest(unittest.TestCase):
         self.assertEqual(tiles[XSS_LABEL]["img"], 0)
         self.assert_no_script_ran()
         # The run is over and the page says so, instead of showing live tiles.
-        banner = wait_for(lambda: self.driver.find_element(By.ID, "banner").text, timeout=10)
+        banner = wait_for(lambda: self.driver.find_element(By.CLASS_NAME, "banner").text, timeout=10)
         self.assertIn("ended", banner)
 
     def test_a_station_counts_passes(self):
@@ -139,8 +139,8 @@ class DashboardBrowserTest(unittest.TestCase):
             counted = wait_for(lambda: self.tiles()[0]["counts"] == "%d passed, 0 failed" % passes)
             self.assertTrue(counted, self.tiles())
         self.assertEqual(wait_for(lambda: self.tiles()[0]["state"] == "gone" and "gone"), "gone")
-        totals = wait_for(lambda: "2 passes" in self.driver.find_element(By.ID, "totals").text)
-        self.assertTrue(totals, self.driver.find_element(By.ID, "totals").text)
+        totals = wait_for(lambda: "2 passes" in self.driver.find_element(By.CLASS_NAME, "totals").text)
+        self.assertTrue(totals, self.driver.find_element(By.CLASS_NAME, "totals").text)
 
     def test_a_bench_that_stops_answering_is_shown_so(self):
         printers = self.bench.write_file("printers.txt",
@@ -149,11 +149,79 @@ class DashboardBrowserTest(unittest.TestCase):
                                    self.bench.write_file("fw.bin", b"x" * 100)])
         self.driver.get(url)
         self.assertTrue(wait_for(lambda: len(self.tiles()) == 1))
-        self.assertFalse(self.driver.find_element(By.ID, "banner").is_displayed())
+        self.assertFalse(self.driver.find_element(By.CLASS_NAME, "banner").is_displayed())
         self.bench.run.kill()  # no goodbye: the page must notice by itself
-        banner = wait_for(lambda: self.driver.find_element(By.ID, "banner").text, timeout=10)
+        banner = wait_for(lambda: self.driver.find_element(By.CLASS_NAME, "banner").text, timeout=10)
         self.assertIn("not answering", banner)
-        self.assertIn("stale", self.driver.find_element(By.TAG_NAME, "body").get_attribute("class"))
+        self.assertIn("stale", self.driver.find_element(By.CLASS_NAME, "bench").get_attribute("class"))
+
+
+class SeveralBenchesTest(unittest.TestCase):
+    """`zelt-dl dashboard URL...`: two stations side by side, one asking for a token."""
+
+    TOKEN = "screen-test-token-42"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.driver = make_driver()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+
+    def setUp(self):
+        self.benches = [Bench(ARGS.dl, ARGS.sim), Bench(ARGS.dl, ARGS.sim)]
+        self.screen = None
+
+    def tearDown(self):
+        if self.screen:
+            self.screen.close()
+        for bench in self.benches:
+            bench.close()
+
+    def start_station(self, bench, label, extra=()):
+        printers = bench.write_file("printers.txt", ("%s COM1 %s\n" % (label, bench.path("link-1"))).encode())
+        return bench.start_dl(list(extra) + ["--printers", printers, "--station", "firmware",
+                                             bench.write_file("fw.bin", firmware_image(2048))])
+
+    def views(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('.bench')].map(b => ({"
+            " name: b.querySelector('.name').textContent, stale: b.classList.contains('stale'),"
+            " banner: b.querySelector('.banner').textContent,"
+            " labels: [...b.querySelectorAll('.tile .label')].map(l => l.textContent),"
+            " counts: [...b.querySelectorAll('.tile .counts')].map(c => c.textContent) }))")
+
+    def test_benches_side_by_side_and_one_that_stops(self):
+        left, right = self.benches
+        left_url = self.start_station(left, "left-1")
+        right_url = self.start_station(right, "right-1", ["--dashboard-token", self.TOKEN])
+        self.screen = Screen(ARGS.dl, [left_url, right_url + "?token=" + self.TOKEN], left.work)
+        names = [re.search(r"//(\S+)/", url).group(1) for url in (left_url, right_url)]
+        self.driver.get(self.screen.url)
+
+        seen = wait_for(lambda: [v["labels"] for v in self.views()] == [["left-1"], ["right-1"]] and self.views())
+        self.assertTrue(seen, self.views())
+        self.assertEqual([v["name"] for v in seen], names)
+        self.assertEqual([v["stale"] for v in seen], [False, False])
+        # The right bench's token stays with the screen's server.
+        self.assertNotIn(self.TOKEN, self.driver.page_source)
+
+        # Live: a printer taking its job on the right bench is counted there.
+        proc, _ = right.start_sim(["link-1"], "--jobs", "1")
+        proc.wait(30)
+        counted = wait_for(lambda: self.views()[1]["counts"] == ["1 passed, 0 failed"])
+        self.assertTrue(counted, self.views())
+
+        # The left bench goes away without a word: shown as not answering, the right one live.
+        left.run.kill()
+        left.run.wait()
+        stale = wait_for(lambda: self.views()[0]["stale"] and self.views(), timeout=12)
+        self.assertTrue(stale, self.views())
+        self.assertIn("not answering", stale[0]["banner"])
+        self.assertFalse(stale[1]["stale"], stale)
+        self.assertEqual(self.views()[1]["counts"], ["1 passed, 0 failed"])
+        self.assertEqual(self.screen.close(), 0)
 
 
 def main():
