@@ -36,7 +36,8 @@ int ServeStations(CommandEnv& env, const DashboardArgs& args) {
 
   DashboardServer server(std::move(setup));
   const std::string url = "http://" + UrlHost(address.host) + ":" + std::to_string(server.Port()) + "/";
-  err << "Dashboard of " << names.size() << (names.size() == 1 ? " bench" : " benches") << ": " << url << std::endl;
+  err << "Dashboard of " << names.size() << (names.size() == 1 ? " bench" : " benches") << ": " << url
+      << std::endl;
   for (const std::string& name : names) err << "  " << name << std::endl;
   if (!token.empty() && args.token.empty()) {
     err << "Dashboard token: " << token << " (open " << url << "?token=" << token << ")" << std::endl;
@@ -61,14 +62,15 @@ std::string ListenProblem(const std::string& text) { return ParseDashboardAddres
 
 void AddDashboardCommand(CommandSet& commands) {
   auto args = std::make_shared<DashboardArgs>();
-  CLI::App* dashboard = commands.Add(
-      "dashboard",
-      "Several benches on one screen: serves a page with the dashboard of each URL side by side "
-      "(each bench's live tiles, and which bench is not answering), until Ctrl-C",
-      [args](CommandEnv& env) { return ServeStations(env, *args); });
+  CLI::App* dashboard =
+      commands.Add("dashboard",
+                   "Several benches on one screen: serves a page with the dashboard of each URL side by side "
+                   "(each bench's live tiles, and which bench is not answering), until Ctrl-C",
+                   [args](CommandEnv& env) { return ServeStations(env, *args); });
   dashboard
-      ->add_option("URL", args->urls,
-                   "A bench's dashboard as it printed it: http://HOST:PORT/, with ?token=T when it asks for one")
+      ->add_option(
+          "URL", args->urls,
+          "A bench's dashboard as it printed it: http://HOST:PORT/, with ?token=T when it asks for one")
       ->required()
       ->check(UsableAs(StationUrlProblem));
   dashboard

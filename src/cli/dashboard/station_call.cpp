@@ -22,11 +22,12 @@ StationCall::StationCall(const boost::asio::any_io_executor& executor, StationUr
     : station_(std::move(station)), target_(std::move(target)), resolver_(executor), bench_(executor) {}
 
 void StationCall::Start() {
-  resolver_.async_resolve(station_.host, std::to_string(station_.port),
-                          [self = shared_from_this()](beast::error_code error, tcp::resolver::results_type found) {
-                            if (error) return self->Fail("cannot find it", error);
-                            self->Connect(found);
-                          });
+  resolver_.async_resolve(
+      station_.host, std::to_string(station_.port),
+      [self = shared_from_this()](beast::error_code error, tcp::resolver::results_type found) {
+        if (error) return self->Fail("cannot find it", error);
+        self->Connect(found);
+      });
 }
 
 void StationCall::Cancel() {
@@ -64,10 +65,11 @@ void StationCall::ReadHead() {
   // No limit (an event stream has no end); Boost 1.74 takes none as a limit of nothing.
   parser_.body_limit(std::numeric_limits<std::uint64_t>::max());
   bench_.expires_after(kSilenceTimeout);
-  http::async_read_header(bench_, buffer_, parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-    if (error) return self->Fail("no answer", error);
-    self->OnHead(self->parser_.get(), self->parser_.is_done());
-  });
+  http::async_read_header(bench_, buffer_, parser_,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                            if (error) return self->Fail("no answer", error);
+                            self->OnHead(self->parser_.get(), self->parser_.is_done());
+                          });
 }
 
 void StationCall::ReadBody() {
@@ -75,12 +77,13 @@ void StationCall::ReadBody() {
   parser_.get().body().size = chunk_.size();
   bench_.expires_after(kSilenceTimeout);
   // Some bytes at a time: an event must not wait for the buffer to fill.
-  http::async_read_some(bench_, buffer_, parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-    if (error == http::error::need_buffer) error = {};
-    if (error) return self->Fail("the answer broke off", error);
-    const std::size_t got = self->chunk_.size() - self->parser_.get().body().size;
-    self->OnBody(std::string_view(self->chunk_.data(), got), self->parser_.is_done());
-  });
+  http::async_read_some(bench_, buffer_, parser_,
+                        [self = shared_from_this()](beast::error_code error, std::size_t) {
+                          if (error == http::error::need_buffer) error = {};
+                          if (error) return self->Fail("the answer broke off", error);
+                          const std::size_t got = self->chunk_.size() - self->parser_.get().body().size;
+                          self->OnBody(std::string_view(self->chunk_.data(), got), self->parser_.is_done());
+                        });
 }
 
 void StationCall::Fail(const std::string& what, const beast::error_code& error) {

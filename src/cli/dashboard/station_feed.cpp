@@ -16,7 +16,8 @@ class StationFeed::Call : public StationCall {
     if (head.result() == http::status::unauthorized) {
       return OnFail("it asks for a token: give its address with ?token= as it printed it");
     }
-    if (head.result() != http::status::ok || head[http::field::content_type] != "text/event-stream" || complete) {
+    if (head.result() != http::status::ok || head[http::field::content_type] != "text/event-stream" ||
+        complete) {
       return OnFail("it answered " + std::to_string(head.result_int()) + " " + std::string(head.reason()) +
                     ", not a bench's events");
     }

@@ -12,7 +12,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 constexpr auto kBrowserWriteTimeout = std::chrono::seconds(20);
-constexpr const char* kFields = "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n";
+constexpr const char* kFields =
+    "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n";
 
 // What the screen asks a bench for comes back as one of these; anything else as text.
 std::string RelayedType(std::string_view type) {
@@ -36,7 +37,8 @@ class Relay : public StationCall {
     if (head.result() == http::status::unauthorized) {
       return OnFail("it asks for a token: give its address with ?token= as it printed it");
     }
-    std::string text = "HTTP/1.1 " + std::to_string(head.result_int()) + " " + std::string(head.reason()) + "\r\n";
+    std::string text =
+        "HTTP/1.1 " + std::to_string(head.result_int()) + " " + std::string(head.reason()) + "\r\n";
     text += "Content-Type: " + RelayedType(head[http::field::content_type]) + "\r\n" + kFields + "\r\n";
     WriteBrowser(std::move(text), complete);
   }
@@ -46,8 +48,9 @@ class Relay : public StationCall {
   void OnFail(const std::string& why) override {
     if (Cancelled() || answered_) return Finish();
     const std::string body = "The bench at " + Station().Name() + " is not answering: " + why + "\n";
-    WriteBrowser("HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain; charset=utf-8\r\n" + std::string(kFields) +
-                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+    WriteBrowser("HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain; charset=utf-8\r\n" +
+                     std::string(kFields) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                     body,
                  true);
   }
 

@@ -42,7 +42,8 @@ StationUrlParse ParseStationUrl(std::string_view text) {
   }
   const auto authorityEnd = text.find_first_of("/?#");
   const std::string_view authority = text.substr(0, authorityEnd);
-  std::string_view rest = authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
+  std::string_view rest =
+      authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
 
   StationUrl station;
   std::string_view portText;
@@ -67,7 +68,8 @@ StationUrlParse ParseStationUrl(std::string_view text) {
   }
   if (authority.find(':') != std::string_view::npos || !portText.empty()) {
     const auto port = ParsePortNumber(portText);
-    if (!port || *port == 0) return {std::nullopt, "\"" + std::string(portText) + "\" is not a port (1 to 65535)"};
+    if (!port || *port == 0)
+      return {std::nullopt, "\"" + std::string(portText) + "\" is not a port (1 to 65535)"};
     station.port = *port;
   }
 
@@ -77,7 +79,8 @@ StationUrlParse ParseStationUrl(std::string_view text) {
     return {std::nullopt, "a bench's dashboard is its address alone: http://HOST:PORT/"};
   }
   if (!rest.empty()) rest.remove_prefix(1);
-  if (const auto fragment = rest.find('#'); fragment != std::string_view::npos) rest = rest.substr(0, fragment);
+  if (const auto fragment = rest.find('#'); fragment != std::string_view::npos)
+    rest = rest.substr(0, fragment);
   while (!rest.empty()) {
     const auto end = rest.find('&');
     const std::string_view pair = rest.substr(0, end);

@@ -7,13 +7,14 @@ dashboard_api_test.py --dl PATH --sim PATH
 import argparse
 import http.client
 import json
+import re
 import socket
 import sys
 import time
 import unittest
 from urllib.parse import urlparse
 
-from bench_harness import Bench, firmware_image
+from bench_harness import Bench, Screen, firmware_image
 
 TOKEN = "e2e-token-0123456789"
 ARGS = None
@@ -174,6 +175,78 @@ class DashboardApiTest(unittest.TestCase):
         finally:
             for sock in streams:
                 sock.close()
+
+    def test_several_benches_on_one_screen(self):
+        """The screen passes on a bench's answers with its token and says why one is not answering."""
+        bench = "http://127.0.0.1:%d/" % self.port
+        screen_token = "screen-token-0123"
+        screen = Screen(ARGS.dl, [bench + "?token=" + TOKEN, bench, "http://127.0.0.1:1/"], self.bench.work,
+                        ["--token", screen_token])
+        try:
+            port = urlparse(screen.url).port
+            auth = {"Authorization": "Bearer " + screen_token}
+
+            def get(path, headers=None, method="GET"):
+                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=15)
+                conn.request(method, path, headers=headers if headers is not None else auth)
+                response = conn.getresponse()
+                body = response.read()
+                conn.close()
+                return response, body
+
+            # The screen asks for its own token, never the bench's.
+            for path in ["/", "/api/stations", "/api/events", "/stations/0/api/state"]:
+                self.assertEqual(get(path, {})[0].status, 401, path)
+                self.assertEqual(get(path, {"Authorization": "Bearer " + TOKEN})[0].status, 401, path)
+            response, body = get("/api/stations")
+            listed = json.loads(body)
+            self.assertEqual([s["name"] for s in listed["stations"]],
+                             ["127.0.0.1:%d" % self.port] * 2 + ["127.0.0.1:1"])
+            self.assertNotIn(TOKEN.encode(), body)
+
+            response, body = get("/stations/0/api/state")
+            self.assertEqual(response.status, 200)
+            self.assertEqual(response.getheader("Content-Type"), "application/json")
+            self.assertIsNone(response.getheader("Set-Cookie"))
+            self.assertEqual([p["label"] for p in json.loads(body)["printers"]], ["left", "right"])
+            response, body = get("/stations/0/logs/left")
+            self.assertEqual((response.status, response.getheader("Content-Type")), (200, "text/plain; charset=utf-8"))
+            self.assertIn(b"left", body)
+            for target in ["/stations/0/logs/..%2F..%2Fetc%2Fpasswd", "/stations/0/../../etc/passwd",
+                           "/stations/0/", "/stations/3/api/state"]:
+                answer = raw_request(port, "GET %s HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n"
+                                     "Connection: close\r\n\r\n" % (target, screen_token))
+                self.assertTrue(answer.startswith(b"HTTP/1.1 404"), (target, answer[:40]))
+                self.assertNotIn(b"root:", answer)
+            self.assertEqual(get("/stations/0/api/state", auth, "POST")[0].status, 405)
+
+            # Without its token the bench refuses; a bench not there is not answering.
+            response, body = get("/stations/1/api/state")
+            self.assertEqual(response.status, 502)
+            self.assertIn(b"asks for a token", body)
+            response, body = get("/stations/2/api/state")
+            self.assertEqual(response.status, 502)
+            self.assertIn(b"127.0.0.1:1 is not answering", body)
+
+            # One stream carries every bench: the first's state, why the others are not answering.
+            sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+            sock.sendall(("GET /api/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n\r\n"
+                          % screen_token).encode())
+            seen = {}
+            data = b""
+            deadline = time.time() + 10
+            while len(seen) < 3 and time.time() < deadline:
+                data += sock.recv(65536)
+                for found in re.finditer(rb"event: station\ndata: (.*)\n\n", data):
+                    event = json.loads(found.group(1))
+                    seen.setdefault(event["station"], event)
+            sock.close()
+            self.assertEqual(seen[0]["type"], "state", seen)
+            self.assertEqual(seen[0]["data"]["printers"][0]["label"], "left")
+            self.assertIn("token", seen[1]["down"])
+            self.assertIn("no connection", seen[2]["down"])
+        finally:
+            self.assertEqual(screen.close(), 0)
 
 
 def main():
