@@ -1,7 +1,9 @@
 // libFuzzer entry for what reaches the dashboard from outside: the --dashboard address,
-// a request's target, its Authorization and Cookie headers. An address parses to an
-// address or a reason, never both; a decoded path holds no NUL byte; a token is granted
-// only when one of the three carries it exactly.
+// a request's target, its Authorization and Cookie headers, a bench's address and its
+// event stream on the several-benches screen. An address parses to an address or a
+// reason, never both; a decoded path holds no NUL byte; a token is granted only when one
+// of the three carries it exactly; a bench's host cannot add a header line; what the
+// screen asks a bench for is one of its own paths; a stream reads the same in any pieces.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,45 @@
 #include <string_view>
 
 #include "cli/dashboard/dashboard_access.h"
+#include "cli/dashboard/sse_reader.h"
+#include "cli/dashboard/station_url.h"
+#include "cli/dashboard/stations_api.h"
+
+namespace {
+
+void CheckStation(const std::string& text) {
+  const zelt::cli::StationUrlParse station = zelt::cli::ParseStationUrl(text);
+  if (station.station.has_value() == !station.problem.empty()) std::abort();
+  if (station.station && station.station->Name().find_first_of("\r\n /?#@") != std::string::npos) {
+    std::abort();
+  }
+}
+
+void CheckStationTarget(const std::string& path) {
+  const auto target = zelt::cli::ParseStationTarget(path, 3);
+  if (!target) return;
+  const std::string& asked = target->target;
+  if (asked != "/api/state" && asked != "/api/events" && asked.rfind("/logs/", 0) != 0) std::abort();
+  if (asked.find_first_of("?#\r\n ", 1) != std::string::npos || asked.find('/', 6) != std::string::npos) {
+    std::abort();
+  }
+}
+
+void CheckEventStream(std::string_view text) {
+  zelt::cli::SseReader whole;
+  zelt::cli::SseReader pieces;
+  const auto all = whole.Add(text);
+  const auto head = pieces.Add(text.substr(0, text.size() / 2));
+  const auto tail = pieces.Add(text.substr(text.size() / 2));
+  if (!all || !head || !tail) return;
+  std::size_t events = head->size() + tail->size();
+  if (events != all->size()) std::abort();
+  for (const zelt::cli::SseEvent& event : *all) {
+    (void)zelt::cli::StationEventData(0, event);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -27,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view cookie =
       second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
 
+  CheckStation(text);
+  CheckEventStream(text);
+
   const auto parsed = zelt::cli::ParseRequestTarget(target);
   if (!parsed) return 0;
+  CheckStationTarget(parsed->path);
   if (parsed->path.empty() || parsed->path.front() != '/' || parsed->path.find('\0') != std::string::npos) {
     std::abort();
   }

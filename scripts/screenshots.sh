@@ -6,7 +6,8 @@
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
 #   scripts/screenshots.sh --windows     the Windows pictures only
 #   scripts/screenshots.sh --dashboard [BUILD_DIR]   the dashboard's pictures only:
-#     docs/dashboard-bench.png, dashboard-phone.png, dashboard-station.png (headless Chromium)
+#     docs/dashboard-bench.png, dashboard-phone.png, dashboard-station.png,
+#     dashboard-benches.png (headless Chromium)
 # Writes into docs/: main-window.png, main-window-kavrin.png,
 # progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
 # terminal capture the README quotes), and from the Windows build (build/win32, made by

@@ -110,6 +110,7 @@ expect_completion "COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8" zelt-dl --port co
 expect_completion "bar json none" zelt-dl --progress ""
 expect_completion "start stop" zelt-dl read ""
 expect_completion "--slot" zelt-dl font --sl
+expect_completion "--listen" zelt-dl dashboard --li
 printf 'x' >"$scratch/labels.prn"
 expect_completion "$scratch/labels.prn" zelt-dl raw "$scratch/lab"
 first_font="$("$bin/zelt-dl" fonts | awk 'NR == 1 { w = index($0, "FILE") - 1; next } { n = substr($0, 1, w); sub(/ +$/, "", n); print n; exit }')"

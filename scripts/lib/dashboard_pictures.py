@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The README's pictures of the dashboard, taken by headless Chromium: a bench of eight
-virtual printers mid-run (one missing) and a station after some passes.
+virtual printers mid-run (one missing), a station after some passes, and several benches
+on one screen.
 
 dashboard_pictures.py DL SIM DOCS   (scripts/screenshots.sh --dashboard runs it with
 Debian's python3, where python3-selenium is)
@@ -14,7 +15,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e", "dashboard"))
-from bench_harness import Bench, firmware_image  # noqa: E402
+from bench_harness import Bench, Screen, firmware_image  # noqa: E402
 
 LABELS = ["A1-left", "A2", "A3", "A4-right", "B1-left", "B2", "B3", "B4-right"]
 
@@ -80,10 +81,41 @@ def station_counts(dl, sim, docs):
         bench.close()
 
 
+def benches_side_by_side(dl, sim, docs):
+    line, station = Bench(dl, sim), Bench(dl, sim)
+    screen = None
+    try:
+        image = line.write_file("printer-v2.bin", firmware_image(256 * 1024))
+        lines = ["L%d COM%d %s" % (n, n, line.path("link-%d" % n)) for n in range(1, 5)]
+        printers = line.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
+        for n in range(1, 5):
+            line.start_sim(["link-%d" % n], "--baud", str(115200 if n % 2 else 230400))
+        line_url = line.start_dl(["--printers", printers, "firmware", image])
+        lines = ["S%d COM%d %s" % (n, n, station.path("link-%d" % n)) for n in range(1, 5)]
+        printers = station.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
+        station_url = station.start_dl(["--printers", printers, "--station", "firmware",
+                                        station.write_file("labels-v7.bin", firmware_image(4 * 1024))])
+        for n in (1, 2, 3):
+            station.start_sim(["link-%d" % n], "--jobs", "1")[0].wait(30)
+        # The third bench was switched off.
+        screen = Screen(dl, [line_url, station_url, "http://127.0.0.1:1/"], line.work)
+        time.sleep(3)
+        shoot(screen.url, os.path.join(docs, "dashboard-benches.png"), "1366,768")
+        line.run.send_signal(2)
+        line.run.wait(30)
+        station.stop_dl()
+    finally:
+        if screen:
+            screen.close()
+        line.close()
+        station.close()
+
+
 def main():
     dl, sim, docs = sys.argv[1:4]
     bench_mid_run(dl, sim, docs)
     station_counts(dl, sim, docs)
+    benches_side_by_side(dl, sim, docs)
 
 
 if __name__ == "__main__":

@@ -277,6 +277,27 @@ if start_pty "$work/com1" "$work/com1-dash.bytes"; then
   else
     fail "zelt-dl.exe --dashboard serves the page and the state on 127.0.0.1" "$work/dash.err" "$work/dash.json"
   fi
+  # Several benches on one screen: this bench, and one that is not there.
+  timeout 60 wine "$dl" dashboard "$url" http://127.0.0.1:1/ >"$work/screen.out" 2>"$work/screen.err" &
+  screen_pid=$!
+  screen=""
+  for _ in $(seq 300); do
+    screen="$(tr -d '\r' <"$work/screen.err" | sed -n 's/^Dashboard of 2 benches: \(http:.*\)$/\1/p')"
+    [[ -n $screen ]] && break
+    sleep 0.1
+  done
+  if [[ $screen == http://127.0.0.1:* ]] &&
+    curl -sf --max-time 10 "${screen}stations/0/api/state" -o "$work/screen.json" &&
+    grep -q '"version":1' "$work/screen.json" &&
+    { curl -sN --max-time 6 "${screen}api/events" >"$work/screen.events" || true; } &&
+    grep -q '"station":0,"type":"state"' "$work/screen.events" &&
+    grep -q '"station":1,"down":"no connection' "$work/screen.events"; then
+    pass "zelt-dl.exe dashboard shows a bench's state and one not answering ($screen)"
+  else
+    fail "zelt-dl.exe dashboard shows a bench's state and one not answering" "$work/screen.err" "$work/screen.events"
+  fi
+  kill "$screen_pid" 2>/dev/null
+  wait "$screen_pid" 2>/dev/null
   echo "PRINT 1" >&"$dash_in"
   exec {dash_in}>&-
   wait "$dash_pid" || fail "zelt-dl.exe --dashboard --port COM1 send exits 0" "$work/dash.out" "$work/dash.err"

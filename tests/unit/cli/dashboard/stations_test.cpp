@@ -96,9 +96,8 @@ TEST(StationsTest, PassesOnOnlyWhatThePageAsksABenchFor) {
 TEST(StationsTest, ListsBenchesWithoutTheirTokens) {
   const std::vector<StationUrl> stations = {{"127.0.0.1", 8080, ""}, {"::1", 9000, "secret-token-1"}};
   const std::string json = StationsJson(stations);
-  EXPECT_EQ(json,
-            R"({"version":1,"stations":[{"name":"127.0.0.1:8080","path":"stations/0/"},)"
-            R"({"name":"[::1]:9000","path":"stations/1/"}]})");
+  EXPECT_EQ(json, R"({"version":1,"stations":[{"name":"127.0.0.1:8080","path":"stations/0/"},)"
+                  R"({"name":"[::1]:9000","path":"stations/1/"}]})");
   EXPECT_EQ(json.find("secret"), std::string::npos);
 }
 
