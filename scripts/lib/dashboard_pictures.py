@@ -37,16 +37,11 @@ def shoot(url, path, size):
     print("wrote " + path)
 
 
-def printers_file(bench):
-    lines = ["%s COM%d %s" % (label, n, bench.path("link-%d" % n)) for n, label in enumerate(LABELS, start=1)]
-    return bench.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
-
-
 def bench_mid_run(dl, sim, docs):
     bench = Bench(dl, sim)
     try:
         image = bench.write_file("printer-v2.bin", firmware_image(384 * 1024))
-        printers = printers_file(bench)
+        printers = bench.write_printers(LABELS)
         # Seven printers at 115200 baud, at different points; B3 is not plugged in.
         for n in range(1, 9):
             if n != 7:
@@ -65,7 +60,7 @@ def station_counts(dl, sim, docs):
     bench = Bench(dl, sim)
     try:
         image = bench.write_file("printer-v2.bin", firmware_image(4 * 1024))
-        printers = printers_file(bench)
+        printers = bench.write_printers(LABELS)
         url = bench.start_dl(["--printers", printers, "--station", "firmware", image])
         # Each socket sees a printer come and go a few times; one is still at it.
         for round_ in range(3):
@@ -86,13 +81,11 @@ def benches_side_by_side(dl, sim, docs):
     screen = None
     try:
         image = line.write_file("printer-v2.bin", firmware_image(256 * 1024))
-        lines = ["L%d COM%d %s" % (n, n, line.path("link-%d" % n)) for n in range(1, 5)]
-        printers = line.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
+        printers = line.write_printers(["L1", "L2", "L3", "L4"])
         for n in range(1, 5):
             line.start_sim(["link-%d" % n], "--baud", str(115200 if n % 2 else 230400))
         line_url = line.start_dl(["--printers", printers, "firmware", image])
-        lines = ["S%d COM%d %s" % (n, n, station.path("link-%d" % n)) for n in range(1, 5)]
-        printers = station.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
+        printers = station.write_printers(["S1", "S2", "S3", "S4"])
         station_url = station.start_dl(["--printers", printers, "--station", "firmware",
                                         station.write_file("labels-v7.bin", firmware_image(4 * 1024))])
         for n in (1, 2, 3):

@@ -56,9 +56,7 @@ struct PrinterPlan {
 
 PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
                         const std::string& standardInput, const CliSystem& system) {
-  Settings settings = request.settings;
-  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
-  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
+  const Settings settings = SettingsForPrinter(request.settings, spec);
   GlobalOptions options = request.options;
   options.portEntry = spec.entry;
   options.device = spec.device;

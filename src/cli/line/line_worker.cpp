@@ -106,9 +106,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
   const PrinterSpec spec = board.Spec(index);
   board.StartJob(index);
 
-  Settings settings = job.settings;
-  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
-  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
+  Settings settings = SettingsForPrinter(job.settings, spec);
   GlobalOptions options = job.options;
   options.portEntry = spec.entry;
   options.device = spec.device;

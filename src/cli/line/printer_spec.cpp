@@ -151,4 +151,10 @@ void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Setti
   }
 }
 
+Settings SettingsForPrinter(Settings settings, const PrinterSpec& spec) {
+  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
+  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
+  return settings;
+}
+
 }  // namespace zelt::cli

@@ -21,6 +21,9 @@ struct PrinterSpec {
   const std::string& PortText() const { return device.empty() ? entry : device; }
 };
 
+// The run's settings with this printer's device (and where it was named) in its entry.
+Settings SettingsForPrinter(Settings settings, const PrinterSpec& spec);
+
 // A printers file or a list of printers that cannot be used; the text says where.
 class PrinterListError : public std::runtime_error {
  public:

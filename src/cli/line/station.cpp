@@ -32,9 +32,7 @@ bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
 void ServePrinter(const StationSetup& setup, std::size_t index) {
   const LineJob& job = setup.job;
   const PrinterSpec spec = job.board.Spec(index);
-  Settings settings = job.settings;
-  if (!spec.device.empty()) settings.runDevices[spec.entry] = spec.device;
-  if (!spec.origin.empty()) settings.runDeviceOrigins[spec.entry] = spec.origin;
+  const Settings settings = SettingsForPrinter(job.settings, spec);
 
   // A network printer has no node: it is there while it accepts a connection.
   const auto chosen = ChosenPortDevice(spec.entry, settings);

@@ -32,6 +32,11 @@ class Bench:
             f.write(data)
         return self.path(name)
 
+    def write_printers(self, labels):
+        """A printers file: the n-th label on COMn, whose device is the link "link-n"."""
+        lines = ["%s COM%d %s\n" % (label, n, self.path("link-%d" % n)) for n, label in enumerate(labels, start=1)]
+        return self.write_file("printers.txt", "".join(lines).encode())
+
     def start_sim(self, links, *args):
         """One virtual printer process serving every link in `links`; waits until they exist."""
         out_path = self.path("sim-%d.out" % len(self.sims))

@@ -39,9 +39,7 @@ class DashboardApiTest(unittest.TestCase):
     def setUpClass(cls):
         cls.bench = Bench(ARGS.dl, ARGS.sim)
         image = cls.bench.write_file("fw.bin", firmware_image(24 * 1024))
-        printers = cls.bench.write_file(
-            "printers.txt",
-            ("left COM1 %s\nright COM2 %s\n" % (cls.bench.path("link-1"), cls.bench.path("link-2"))).encode())
+        printers = cls.bench.write_printers(["left", "right"])
         # left is there and takes about three seconds; right never appears.
         cls.bench.start_sim(["link-1"], "--baud", "76800", "--jobs", "1")
         url = cls.bench.start_dl(["--printers", printers, "--station", "--log-dir", cls.bench.path("logs"),

@@ -73,10 +73,7 @@ class DashboardBrowserTest(unittest.TestCase):
 
     def test_a_bench_of_eight(self):
         image = self.bench.write_file("fw.bin", firmware_image(64 * 1024))
-        lines = []
-        for n, label in enumerate(LABELS, start=1):
-            lines.append("%s COM%d %s" % (label, n, self.bench.path("link-%d" % n)))
-        printers = self.bench.write_file("printers.txt", ("\n".join(lines) + "\n").encode())
+        printers = self.bench.write_printers(LABELS)
         # Seven virtual printers at 230400 baud: about 2 s for the image beyond what the pseudo-
         # terminal holds; "missing" is not there.
         _, sim_out = self.bench.start_sim(["link-%d" % n for n in range(1, 8)], "--baud", "230400")
@@ -128,8 +125,7 @@ class DashboardBrowserTest(unittest.TestCase):
 
     def test_a_station_counts_passes(self):
         image = self.bench.write_file("fw.bin", firmware_image(2 * 1024))
-        printers = self.bench.write_file("printers.txt",
-                                         ("socket-1 COM1 %s\n" % self.bench.path("link-1")).encode())
+        printers = self.bench.write_printers(["socket-1"])
         url = self.bench.start_dl(["--printers", printers, "--station", "firmware", image])
         self.driver.get(url)
         self.assertTrue(wait_for(lambda: self.tiles() and self.tiles()[0]["state"] == "waiting"))
@@ -143,8 +139,7 @@ class DashboardBrowserTest(unittest.TestCase):
         self.assertTrue(totals, self.driver.find_element(By.CLASS_NAME, "totals").text)
 
     def test_a_bench_that_stops_answering_is_shown_so(self):
-        printers = self.bench.write_file("printers.txt",
-                                         ("socket-1 COM1 %s\n" % self.bench.path("link-1")).encode())
+        printers = self.bench.write_printers(["socket-1"])
         url = self.bench.start_dl(["--printers", printers, "--station", "firmware",
                                    self.bench.write_file("fw.bin", b"x" * 100)])
         self.driver.get(url)
@@ -180,7 +175,7 @@ class SeveralBenchesTest(unittest.TestCase):
             bench.close()
 
     def start_station(self, bench, label, extra=()):
-        printers = bench.write_file("printers.txt", ("%s COM1 %s\n" % (label, bench.path("link-1"))).encode())
+        printers = bench.write_printers([label])
         return bench.start_dl(list(extra) + ["--printers", printers, "--station", "firmware",
                                              bench.write_file("fw.bin", firmware_image(2048))])
 
