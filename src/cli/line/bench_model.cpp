@@ -111,16 +111,23 @@ void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) 
   const Json figures = Json::parse(json, nullptr, false);
   if (!figures.is_object()) return;
   const LineClock::time_point now = setup_.now();
+  // A printer sends many progress objects a second; the last of a download always goes.
+  const bool final = figures.value("final", false);
   std::function<void()> listener;
   {
-    std::lock_guard lock(mutex_);
+    // The worker does not wait while the server's thread copies the bench: the next
+    // progress object comes a moment later.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (final) {
+      lock.lock();
+    } else if (!lock.try_lock()) {
+      return;
+    }
     Tile& tile = TileFor(row);
     tile.sent = figures.value("sent", std::int64_t{0});
     tile.total = figures.value("total", std::int64_t{0});
     tile.bytes = row.wireBytes;
     if (figures.contains("rate") && figures["rate"].is_number()) tile.rate = figures["rate"].get<double>();
-    // A printer sends many progress objects a second; the last of a download always goes.
-    const bool final = figures.value("final", false);
     const auto gap = std::chrono::milliseconds(1000 / kUpdatesPerSecond);
     if (!final && tile.lastProgress && now - *tile.lastProgress < gap) return;
     tile.lastProgress = now;
@@ -132,7 +139,7 @@ void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) 
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
   for (DashboardEvent event :
-       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJsonLocked(tile)}}) {
+       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile)}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
@@ -157,7 +164,7 @@ void BenchModel::SetListener(std::function<void()> listener) {
   listener_ = std::move(listener);
 }
 
-std::string BenchModel::TileJsonLocked(const Tile& tile) const {
+std::string BenchModel::TileJson(const Tile& tile) const {
   Json json{
       {"label", ValidUtf8(tile.spec.label)},
       {"port", ValidUtf8(tile.spec.PortText())},
@@ -190,8 +197,8 @@ std::string BenchModel::TileJsonLocked(const Tile& tile) const {
   return json.dump();
 }
 
-std::string BenchModel::BenchJsonLocked() const {
-  Json totals{{"printers", tiles_.size()},
+std::string BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
+  Json totals{{"printers", snapshot.tiles.size()},
               {"waiting", 0},
               {"sending", 0},
               {"done", 0},
@@ -200,7 +207,7 @@ std::string BenchModel::BenchJsonLocked() const {
               {"passes", 0},
               {"failures", 0}};
   std::string crc;
-  for (const Tile& tile : tiles_) {
+  for (const Tile& tile : snapshot.tiles) {
     auto& count = totals[TileWord(tile.state, tile.seen, tile.lastPassed)];
     count = count.get<int>() + 1;
     totals["passes"] = totals["passes"].get<int>() + tile.passes;
@@ -208,32 +215,37 @@ std::string BenchModel::BenchJsonLocked() const {
     if (crc.empty() && tile.lastPassed) crc = tile.crc;  // a station's printer may have left since
   }
   Json job{{"command", ValidUtf8(setup_.command)},
-           {"file", ValidUtf8(fileName_)},
+           {"file", ValidUtf8(snapshot.fileName)},
            {"size", nullptr},
-           {"sha256", sha256_},
+           {"sha256", snapshot.sha256},
            {"crc", ValidUtf8(crc)}};
-  if (fileSize_ >= 0) job["size"] = fileSize_;
-  const LineClock::time_point now = ended_.value_or(setup_.now());
+  if (snapshot.fileSize >= 0) job["size"] = snapshot.fileSize;
+  const LineClock::time_point now = snapshot.ended.value_or(setup_.now());
   Json bench{{"version", 1},        {"station", setup_.station},
-             {"running", running_}, {"elapsed", SecondsBetween(started_, now)},
+             {"running", snapshot.running}, {"elapsed", SecondsBetween(started_, now)},
              {"job", job},          {"totals", totals}};
   return bench.dump();
 }
 
-std::string BenchModel::BenchJson() const {
+BenchModel::Snapshot BenchModel::TakeSnapshot() const {
   std::lock_guard lock(mutex_);
-  return BenchJsonLocked();
+  return {tiles_, fileName_, sha256_, fileSize_, running_, ended_, lastSequence_};
 }
 
+std::string BenchModel::BenchJson() const { return BenchJsonOf(TakeSnapshot()); }
+
 std::string BenchModel::StateJson(std::uint64_t* sequence) const {
-  std::lock_guard lock(mutex_);
-  if (sequence != nullptr) *sequence = lastSequence_;
-  Json state = Json::parse(BenchJsonLocked());
-  state["sequence"] = lastSequence_;
-  Json printers = Json::array();
-  for (const Tile& tile : tiles_) printers.push_back(Json::parse(TileJsonLocked(tile)));
-  state["printers"] = std::move(printers);
-  return state.dump();
+  const Snapshot snapshot = TakeSnapshot();
+  if (sequence != nullptr) *sequence = snapshot.lastSequence;
+  // The bench's object with "sequence" and "printers" added at its end.
+  std::string state = BenchJsonOf(snapshot);
+  state.pop_back();
+  state += ",\"sequence\":" + std::to_string(snapshot.lastSequence) + ",\"printers\":[";
+  for (std::size_t i = 0; i < snapshot.tiles.size(); ++i) {
+    if (i > 0) state += ',';
+    state += TileJson(snapshot.tiles[i]);
+  }
+  return state + "]}";
 }
 
 DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {

@@ -69,10 +69,22 @@ class BenchModel final : public LineEvents, public DashboardSource {
     std::optional<LineClock::time_point> lastProgress;
   };
 
+  // What the server's thread writes out, copied under the lock and written after it, so
+  // a printer's worker never waits for JSON being written.
+  struct Snapshot {
+    std::vector<Tile> tiles;
+    std::string fileName, sha256;
+    std::int64_t fileSize = -1;
+    bool running = true;
+    std::optional<LineClock::time_point> ended;
+    std::uint64_t lastSequence = 0;
+  };
+
   Tile& TileFor(const PrinterRow& row);
   void Publish(const Tile& tile, const std::string& line);
-  std::string TileJsonLocked(const Tile& tile) const;
-  std::string BenchJsonLocked() const;
+  Snapshot TakeSnapshot() const;
+  std::string TileJson(const Tile& tile) const;
+  std::string BenchJsonOf(const Snapshot& snapshot) const;
 
   Setup setup_;
   LineClock::time_point started_;
