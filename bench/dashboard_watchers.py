@@ -4,12 +4,13 @@
 dashboard_watchers.py URL --browsers N --printers M
 
 Starts N headless Chromium browsers, each with the page open, and waits until every page
-shows the M tiles waiting; then it prints "ready" and the browsers' CPU seconds so far.
-Told "end" on standard input (the printers have reported), it waits until every page
+shows the M tiles waiting and the browsers have settled; then it puts them on the idle
+scheduling policy and prints "ready" and the browsers' CPU seconds so far. Told "end" on
+standard input (the printers have reported), it puts them back, waits until every page
 shows each tile with one pass, then prints one line: "watched EVENTS... CPU", the events
-each page received since "ready" and the browsers' CPU seconds. It quits at the end of standard input.
-Any page that misses its tiles or its events is a failure (exit 1, the reason on
-standard error).
+each page received since "ready" and the browsers' CPU seconds at "end". It quits at the
+end of standard input. Any page that misses its tiles or its events is a failure (exit
+1, the reason on standard error).
 
 A browser, not a window each: a browser keeps at most six connections to one server, and
 every page holds one open for its events, so ten windows of one browser would leave the
@@ -62,8 +63,8 @@ def make_driver():
     return webdriver.Chrome(options=options, service=Service(executable_path="/usr/bin/chromedriver"))
 
 
-def cpu_seconds(root):
-    """User + system CPU of process `root` and everything below it, in seconds."""
+def processes_below(roots):
+    """The processes `roots` and everything below them, as {pid: user + system ticks}."""
     parents = {}
     ticks = {}
     for name in os.listdir("/proc"):
@@ -76,14 +77,36 @@ def cpu_seconds(root):
             continue
         parents[int(name)] = int(fields[1])
         ticks[int(name)] = int(fields[11]) + int(fields[12])
-    total = 0
+    below = {}
     for pid, tick in ticks.items():
         walk = pid
-        while walk not in (0, 1, root) and walk in parents:
+        while walk not in roots and walk in parents and walk > 1:
             walk = parents[walk]
-        if walk == root:
-            total += tick
-    return total / os.sysconf("SC_CLK_TCK")
+        if walk in roots:
+            below[pid] = tick
+    return below
+
+
+def cpu_seconds(roots):
+    """User + system CPU seconds of `roots` and everything below them."""
+    return sum(processes_below(roots).values()) / os.sysconf("SC_CLK_TCK")
+
+
+def set_policy(roots, policy):
+    """Every thread of `roots` and below to the scheduling policy, as far as they still run.
+
+    Chromium sets its threads' nice values itself (as root even below 0), so a nice
+    given from outside does not hold; a policy does."""
+    for pid in processes_below(roots):
+        try:
+            threads = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for tid in threads:
+            try:
+                os.sched_setscheduler(int(tid), policy, os.sched_param(0))
+            except OSError:
+                pass
 
 
 def wait_for(condition, timeout):
@@ -116,7 +139,8 @@ def main():
             browsers[-1].execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_EVENTS})
         for browser in browsers:
             browser.get(args.url)
-        cpu = lambda: sum(cpu_seconds(browser.service.process.pid) for browser in browsers)
+        roots = {browser.service.process.pid for browser in browsers}
+        cpu = lambda: cpu_seconds(roots)
         every_page = lambda condition: all(condition(browser.execute_script(TILES)) for browser in browsers)
 
         waiting = lambda tiles: len(tiles) == args.printers and all(t["state"] == "waiting" for t in tiles)
@@ -132,15 +156,19 @@ def main():
                 break
         events = lambda: [browser.execute_script("return window.__zeltEvents") for browser in browsers]
         before = events()
+        # On a line the browsers are other computers; here they share the cores with the
+        # printers and zelt-dl, so while the printers run they get only what is left.
+        set_policy(roots, os.SCHED_IDLE)
         print("ready %.2f" % cpu(), flush=True)
 
         if sys.stdin.readline().strip() != "end":
             fail("the run did not end")
+        used = cpu()
+        set_policy(roots, os.SCHED_OTHER)
         passed = lambda tiles: len(tiles) == args.printers and all(
             t["counts"] == "1 passed, 0 failed" for t in tiles)
         if not wait_for(lambda: every_page(passed), 30):
             fail("not every page shows each printer's pass")
-        used = cpu()
         during = [after - was for after, was in zip(events(), before)]
         # Each printer's start and end at the least; progress comes on top.
         if min(during) < 2 * args.printers:

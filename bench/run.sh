@@ -362,9 +362,7 @@ dashboard_turn() {
       sleep 0.05
     done
     [[ -n $url ]] || { cat "$work/dash.err" >&2; echo "bench: zelt-dl did not serve its dashboard" >&2; exit 1; }
-    # On a line the browsers are other computers; here they share the cores with the
-    # printers and zelt-dl, so they get what is left over.
-    coproc watchers { exec nice -n 19 /usr/bin/python3 "$root/bench/dashboard_watchers.py" "$url" \
+    coproc watchers { exec /usr/bin/python3 "$root/bench/dashboard_watchers.py" "$url" \
       --browsers 10 --printers "$count"; }
     watchers_pid="$watchers_PID"
     watchers_out="${watchers[0]}"
