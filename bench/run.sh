@@ -8,6 +8,7 @@
 #     --line-only  only the production line (8, then 32 printers at once) and the station soak
 #     --network-only  only the copy to a network printer against socat
 #     --trace-only only what --trace costs a firmware download at the line's speed
+#     --dashboard-only  only what ten browsers on --dashboard cost eight printers at the line's speed
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +17,7 @@ quick=0
 line_only=0
 network_only=0
 trace_only=0
+dashboard_only=0
 runs=10
 while (($# > 0)); do
   case "$1" in
@@ -25,7 +27,8 @@ while (($# > 0)); do
     --line-only) line_only=1 ;;
     --network-only) network_only=1 ;;
     --trace-only) trace_only=1 ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --dashboard-only) dashboard_only=1 ;;
+    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -48,12 +51,15 @@ note() { echo "bench: $*" >&2; }
 
 # --- Packages and build ------------------------------------------------------------
 # GNU time gives the peak memory of a run; socat is the plain network copy.
-"$root/scripts/setup.sh" core bench
+# The dashboard's browsers are a headless Chromium driven by Selenium.
+setup_groups=(core bench)
+((dashboard_only)) && setup_groups+=(browser)
+"$root/scripts/setup.sh" "${setup_groups[@]}"
 source "$root/scripts/lib/virtual-printer.sh"
 
 note "building (release) in $build_dir"
 (cd "$root" && cmake --preset bench -B "$build_dir" >/dev/null)
-if ((line_only || network_only || trace_only)); then
+if ((line_only || network_only || trace_only || dashboard_only)); then
   cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
 else
   cmake --build "$build_dir" -j "$(nproc)" >/dev/null
@@ -68,6 +74,8 @@ micro="$build_dir/bench/zelt_transfer_bench"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-bench.XXXXXX")"
 printer_pid=""
 app_pid=""
+dashboard_pid=""
+watchers_pid=""
 stop_pid() {
   if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
     kill "$1" 2>/dev/null || true
@@ -77,6 +85,8 @@ stop_pid() {
 cleanup() {
   stop_pid "$printer_pid"
   stop_pid "$app_pid"
+  stop_pid "$dashboard_pid"
+  stop_pid "$watchers_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -155,6 +165,36 @@ line_rate() {
   rm -f "$file"
 }
 
+# Checks the reports of a line's printers in REPORTS (COUNT printers, SIZE bytes each,
+# intact) and appends each printer's time and how long its line waited for the sender to
+# INTO, one printer a line.
+line_times() {
+  local reports="$1" count="$2" size="$3" into="$4" report n=0
+  while IFS= read -r report; do
+    if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$size" ]]; then
+      echo "bench: a printer of the line did not receive $size bytes intact: $report" >&2
+      exit 1
+    fi
+    echo "$(json_field "$report" seconds) $(json_field "$report" line_idle)" >>"$into"
+    n=$((n + 1))
+  done <"$reports"
+  ((n == count)) || { echo "bench: $n of $count printers reported" >&2; exit 1; }
+}
+
+# Of the times in FILE (from line_times) against the wire time WIRE: the lowest, the
+# highest, the deviation furthest from the wire time in %, the sum, the longest wait.
+times_summary() {
+  awk -v wire="$2" '{
+    s = sprintf("%.3f", $1) + 0; d = (s / wire - 1) * 100
+    if (NR == 1) low = high = s
+    if (s < low) low = s
+    if (s > high) high = s
+    if (d * d > worst * worst) worst = d
+    total += s
+    if ($2 > idle) idle = $2
+  } END { printf "%.3f %.3f %.4f %.6f %.3f\n", low, high, worst, total, idle }' "$1"
+}
+
 # COUNT virtual printers in one process, one zelt-dl run serving them all at once: each
 # printer's time against the wire time, and zelt-dl's CPU time per printer-second.
 production_line() {
@@ -176,23 +216,10 @@ production_line() {
     "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
   wait "$printer_pid" || true
   printer_pid=""
-  local report seconds worst=0 low="" high="" total=0 reports=0 deviation idle most_idle=0
-  while IFS= read -r report; do
-    if [[ $(json_field "$report" ok) != true || $(json_field "$report" received) != "$size" ]]; then
-      echo "bench: a printer of the line did not receive $size bytes intact: $report" >&2
-      exit 1
-    fi
-    seconds="$(calc %.3f "$(json_field "$report" seconds)")"
-    deviation="$(calc %.4f "($seconds / $wire - 1) * 100")"
-    worst="$(calc %.4f "((($deviation) ^ 2) > (($worst) ^ 2)) ? ($deviation) : ($worst)")"
-    [[ -z $low ]] || (($(calc %d "($seconds < $low)"))) && low="$seconds"
-    [[ -z $high ]] || (($(calc %d "($seconds > $high)"))) && high="$seconds"
-    total="$(calc %.6f "$total + $seconds")"
-    idle="$(json_field "$report" line_idle)"
-    most_idle="$(calc %.3f "($idle > $most_idle) ? $idle : $most_idle")"
-    reports=$((reports + 1))
-  done <"$work/line.out"
-  ((reports == count)) || { echo "bench: $reports of $count printers reported" >&2; exit 1; }
+  : >"$work/line.times"
+  line_times "$work/line.out" "$count" "$size" "$work/line.times"
+  local low high worst total most_idle
+  read -r low high worst total most_idle < <(times_summary "$work/line.times" "$wire")
   local wall user sys
   read -r wall user sys <"$work/time.out"
   local label="$count printers at once, firmware $(calc %g "$size / 1024") KiB each"
@@ -261,7 +288,132 @@ trace_cost() {
   rm -f "$file" "$work/run.trace"
 }
 
-if ((trace_only)); then
+# Eight printers on a station at the line's speed, without a dashboard and with
+# --dashboard and ten browsers watching, taking turns. A station waits for its printers,
+# so the browsers are connected and show the waiting tiles before the virtual printers
+# appear and the first byte goes out. Each printer's time against the wire time;
+# zelt-dl's CPU from the printers' start to their last report (the wait before left out).
+dashboard_cost() {
+  local count=8 size="$firmware_size" file="$work/dash.bin" printers="$work/dash-printers.txt"
+  local turns=3 mode line_bytes wire links=() i
+  ((quick)) && turns=1
+  line_bytes="$(firmware_line_bytes "$size")"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  make_file "$file" "$size"
+  : >"$printers"
+  for i in $(seq "$count"); do
+    links+=(--link "$work/dash-$i")
+    echo "dash-$i COM$i $work/dash-$i" >>"$printers"
+  done
+  for mode in none ten; do
+    : >"$work/dash-$mode.times"
+    : >"$work/dash-$mode.worst"
+    : >"$work/dash-$mode.cpu"
+    : >"$work/dash-$mode.wall"
+  done
+  : >"$work/dash-browsers.cpu"
+  : >"$work/dash-events"
+  for _ in $(seq "$turns"); do
+    for mode in none ten; do dashboard_turn "$mode"; done
+  done
+
+  local label="$count printers on a station, firmware $(calc %g "$size / 1024") KiB each"
+  local low high worst total most_idle
+  row "Dashboard: $label, wire time per printer" "$wire s" \
+    "$line_bytes bytes × 10 / $baud; runs without and with the dashboard taking turns, $turns of each"
+  read -r low high worst total most_idle < <(times_summary "$work/dash-none.times" "$wire")
+  row "Dashboard: $label, each printer's time without a dashboard" "$low … $high s" \
+    "worst $(calc %+.2f "$worst") % against the wire time (each turn's worst: $(paste -sd/ "$work/dash-none.worst" | sed 's|/| / |g') %); the line waited for zelt-dl at most $most_idle s"
+  read -r low high worst total most_idle < <(times_summary "$work/dash-ten.times" "$wire")
+  row "Dashboard: $label, each printer's time with ten browsers watching" "$low … $high s" \
+    "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %; each turn's worst: $(paste -sd/ "$work/dash-ten.worst" | sed 's|/| / |g') %); the line waited for zelt-dl at most $most_idle s"
+  local none_cpu ten_cpu ten_wall browsers
+  none_cpu="$(median <"$work/dash-none.cpu")"
+  ten_cpu="$(median <"$work/dash-ten.cpu")"
+  ten_wall="$(median <"$work/dash-ten.wall")"
+  browsers="$(median <"$work/dash-browsers.cpu")"
+  row "Dashboard: zelt-dl's CPU for the dashboard and ten browsers" \
+    "$(calc %+.2f "$ten_cpu - $none_cpu") s" \
+    "**$(calc %+.2f "($ten_cpu - $none_cpu) / $ten_wall * 100") %** of the run's wall time ($ten_wall s, from the virtual printers' start to their last report); zelt-dl's user + system $ten_cpu s with, $none_cpu s without (median of $turns)"
+  row "Dashboard: the ten browsers' CPU (not zelt-dl's)" "$browsers s" \
+    "$(calc %.1f "$browsers / $ten_wall * 100") % of the run's wall time (median of $turns): ten headless Chromium browsers, one page each; every page received during the run $(sort -g "$work/dash-events" | head -n 1) to $(sort -g "$work/dash-events" | tail -n 1) events"
+  rm -f "$file"
+}
+
+# User + system CPU seconds of process PID so far.
+process_cpu() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f\n", ($12 + $13) / hz }' "/proc/$1/stat"
+}
+
+# One station run for dashboard_cost; MODE is none (no dashboard) or ten (ten browsers).
+dashboard_turn() {
+  local mode="$1" args=() url="" word browsers_start watched status
+  [[ $mode == ten ]] && args=(--dashboard 127.0.0.1:0)
+  note "dashboard: $count printers on a station, firmware of $size bytes at $baud baud, browsers: $mode"
+  rm -f "$work"/dash-[0-9]*
+  "$dl" --printers "$printers" --station --progress none "${args[@]}" firmware "$file" \
+    >"$work/dash.out" 2>"$work/dash.err" &
+  dashboard_pid=$!
+  if [[ $mode == ten ]]; then
+    for _ in $(seq 200); do
+      url="$(sed -n 's/^Dashboard: \(http:[^ ]*\)$/\1/p' "$work/dash.err")"
+      [[ -n $url ]] && break
+      kill -0 "$dashboard_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [[ -n $url ]] || { cat "$work/dash.err" >&2; echo "bench: zelt-dl did not serve its dashboard" >&2; exit 1; }
+    coproc watchers { exec /usr/bin/python3 "$root/bench/dashboard_watchers.py" "$url" \
+      --browsers 10 --printers "$count"; }
+    watchers_pid="$watchers_PID"
+    watchers_out="${watchers[0]}"
+    watchers_in="${watchers[1]}"
+    read -r -t 300 word browsers_start <&"$watchers_out" || true
+    [[ $word == ready ]] || { echo "bench: the ten browsers did not get ready" >&2; exit 1; }
+  else
+    sleep 0.5 # the station's workers start looking for their printers
+  fi
+  local cpu_start start end
+  cpu_start="$(process_cpu "$dashboard_pid")"
+  start="$(now)"
+  start_virtual_printer "$sim" "$work/dash.line" "$work/dash.line.err" \
+    "${links[@]}" --json --jobs 1 --baud "$baud" || fail_to_start
+  wait "$printer_pid" || true
+  printer_pid=""
+  end="$(now)"
+  calc %.2f "$(process_cpu "$dashboard_pid") - $cpu_start" >>"$work/dash-$mode.cpu"
+  calc %.3f "$end - $start" >>"$work/dash-$mode.wall"
+  if [[ $mode == ten ]]; then
+    echo end >&"$watchers_in"
+    read -r -t 60 -a watched <&"$watchers_out" || true
+    [[ ${watched[0]:-} == watched ]] || { echo "bench: the ten browsers did not see the run through" >&2; exit 1; }
+    printf '%s\n' "${watched[@]:1:10}" >>"$work/dash-events"
+    calc %.2f "${watched[11]} - $browsers_start" >>"$work/dash-browsers.cpu"
+  fi
+  kill -INT "$dashboard_pid"
+  status=0
+  wait "$dashboard_pid" || status=$?
+  dashboard_pid=""
+  if ((status != 0)); then
+    cat "$work/dash.err" >&2
+    echo "bench: the station ended with status $status" >&2
+    exit 1
+  fi
+  if [[ $mode == ten ]]; then
+    exec {watchers_in}>&-
+    wait "$watchers_pid" || true
+    watchers_pid=""
+  fi
+  : >"$work/dash-turn.times"
+  line_times "$work/dash.line" "$count" "$size" "$work/dash-turn.times"
+  cat "$work/dash-turn.times" >>"$work/dash-$mode.times"
+  local worst
+  read -r _ _ worst _ _ < <(times_summary "$work/dash-turn.times" "$wire")
+  calc %+.2f "$worst" >>"$work/dash-$mode.worst"
+}
+
+if ((dashboard_only)); then
+  dashboard_cost
+elif ((trace_only)); then
   trace_cost
 elif ((line_only)); then
   production_line 8
@@ -276,7 +428,7 @@ elif ((!network_only)); then
   station_soak
 fi
 
-if ((line_only || trace_only)); then
+if ((line_only || trace_only || dashboard_only)); then
   echo "| Measurement | Figure | Notes |"
   echo "|---|---|---|"
   printf '%s\n' "${rows[@]}"
