@@ -24,7 +24,7 @@ StationCall::StationCall(const boost::asio::any_io_executor& executor, StationUr
 void StationCall::Start() {
   resolver_.async_resolve(
       station_.host, std::to_string(station_.port),
-      [self = shared_from_this()](beast::error_code error, tcp::resolver::results_type found) {
+      [self = shared_from_this()](beast::error_code error, const tcp::resolver::results_type& found) {
         if (error) return self->Fail("cannot find it", error);
         self->Connect(found);
       });

@@ -138,8 +138,7 @@ void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) 
 }
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
-  for (DashboardEvent event :
-       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile)}}) {
+  for (DashboardEvent event : {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile)}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
@@ -221,9 +220,12 @@ std::string BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
            {"crc", ValidUtf8(crc)}};
   if (snapshot.fileSize >= 0) job["size"] = snapshot.fileSize;
   const LineClock::time_point now = snapshot.ended.value_or(setup_.now());
-  Json bench{{"version", 1},        {"station", setup_.station},
-             {"running", snapshot.running}, {"elapsed", SecondsBetween(started_, now)},
-             {"job", job},          {"totals", totals}};
+  Json bench{{"version", 1},
+             {"station", setup_.station},
+             {"running", snapshot.running},
+             {"elapsed", SecondsBetween(started_, now)},
+             {"job", job},
+             {"totals", totals}};
   return bench.dump();
 }
 
