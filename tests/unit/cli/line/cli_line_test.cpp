@@ -101,6 +101,7 @@ TEST(PrintersFileTest, APortOrALabelNamedTwiceIsRefused) {
 TEST(LineRunTest, EachPortGetsTheWritesOfASingleRun) {
   const test::TempFile image(test::PatternBytes(1234));
   std::map<std::string, FakeDevice> devices;  // by the device the printer names
+  std::mutex devicesMutex;                    // the workers make their ports at once
   SystemClock clock;
   std::istringstream in;
   std::ostringstream out, err;
@@ -114,6 +115,7 @@ TEST(LineRunTest, EachPortGetsTheWritesOfASingleRun) {
         [&](const Settings& settings) {
           const std::string name =
               settings.runDevices.empty() ? "single" : settings.runDevices.begin()->second;
+          std::lock_guard lock(devicesMutex);
           return std::make_unique<FakeOsPort>(devices[name]);
         },
         [] { return Settings{}; },
@@ -136,8 +138,9 @@ TEST(LineRunTest, EachPortGetsTheWritesOfASingleRun) {
 }
 
 // A bench of fake printers run in-process: each printer's device is the one its entry
-// opens ("single" for a run without a device), the station sees every COM entry as
-// there unless `absent` names it.
+// opens; a port made without a device (a `--port` of the command line) gets a device of
+// its own, so no two workers ever share one. The station sees every COM entry as there
+// unless `absent` names it.
 class LineBench {
  public:
   int Run(std::vector<std::string> args) {
@@ -152,8 +155,8 @@ class LineBench {
         [this](const Settings& settings) {
           std::lock_guard lock(mutex);
           timeouts.push_back(settings.network);
-          const std::string name =
-              settings.runDevices.empty() ? "single" : settings.runDevices.begin()->second;
+          const std::string name = settings.runDevices.empty() ? "unnamed " + std::to_string(++unnamedPorts)
+                                                               : settings.runDevices.begin()->second;
           return std::make_unique<FakeOsPort>(devices[name]);
         },
         [this] { return settings; },
@@ -176,6 +179,7 @@ class LineBench {
   std::set<std::string> absent;
   std::mutex mutex;
   std::map<std::string, FakeDevice> devices;  // filled before the run, or under `mutex`
+  int unnamedPorts = 0;                       // under `mutex`
   std::vector<NetworkTimeouts> timeouts;      // of every port made
   std::istringstream in;
   std::ostringstream out, err;
