@@ -14,22 +14,22 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     core)
-      echo cmake ninja-build g++ pkg-config \
+      echo cmake ninja-build ccache g++ pkg-config \
         qt6-base-dev qt6-qpa-plugins librsvg2-bin \
         libfontconfig-dev fonts-dejavu-core \
         libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev \
         libboost-dev nlohmann-json3-dev \
         xvfb xauth openbox x11-utils \
         dpkg-dev file help2man imagemagick lintian desktop-file-utils appstream man-db groff-base \
-        clang-format clang-tidy python3
+        clang-format clang-tidy-22 python3
       ;;
     windows)
-      echo cmake ninja-build g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev binutils \
+      echo cmake ninja-build ccache g++-mingw-w64-x86-64-posix googletest libcli11-dev libtomlplusplus-dev binutils \
         libboost-dev nlohmann-json3-dev \
         wine64 wine xvfb xdotool socat curl fonts-dejavu-core fonts-liberation2 \
         nsis unzip librsvg2-bin imagemagick
       ;;
-    bench) echo cmake ninja-build g++ libbenchmark-dev time socat ;;
+    bench) echo cmake ninja-build ccache g++ libbenchmark-dev time socat ;;
     browser) echo chromium chromium-driver python3-selenium ;;
     screenshots) echo xvfb xauth xdotool x11-utils imagemagick openbox tmux fonts-dejavu-core fonts-liberation2 ;;
     *) return 1 ;;
