@@ -10,7 +10,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/test"
 
-tidy="$(command -v clang-tidy || command -v clang-tidy-14 || true)"
+# clang-tidy 22 (Debian's clang-tidy-22) leaves the system headers' code unmatched, which
+# makes it several times faster than Debian 12's default clang-tidy 14 on the same checks;
+# the older one still works.
+tidy="$(command -v clang-tidy-22 || command -v clang-tidy || command -v clang-tidy-14 || true)"
 [[ -n $tidy ]] || {
   echo "tidy.sh: clang-tidy is missing; run scripts/setup.sh" >&2
   exit 2
@@ -20,11 +23,28 @@ tidy="$(command -v clang-tidy || command -v clang-tidy-14 || true)"
   exit 2
 }
 
-# clang cannot read GCC's precompiled headers: the commands go without them (every
-# source includes what it uses anyway).
+# The build compiles each library's sources in batches (unity files); clang-tidy checks
+# every source on its own, with the command of its batch. clang cannot read GCC's
+# precompiled headers: the commands go without them (every source includes what it uses,
+# and compiling each on its own here proves it).
 db="$build/tidy"
 mkdir -p "$db"
-sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##g' "$build/compile_commands.json" >"$db/compile_commands.json"
+python3 - "$build/compile_commands.json" "$db/compile_commands.json" <<'PY'
+import json, re, sys
+
+commands = json.load(open(sys.argv[1]))
+one_per_source = {}
+for entry in commands:
+    sources = [entry["file"]]
+    if "/Unity/" in entry["file"]:
+        with open(entry["file"]) as unity:
+            sources = re.findall(r'^#include "([^"]+)"$', unity.read(), re.M)
+    for source in sources:
+        command = entry["command"].replace(entry["file"], source)
+        command = re.sub(r" -Winvalid-pch -include \S*/cmake_pch\.hxx", "", command)
+        one_per_source.setdefault(source, dict(entry, file=source, command=command))
+json.dump(list(one_per_source.values()), open(sys.argv[2], "w"), indent=1)
+PY
 
 if (($# > 0)); then
   files=()

@@ -39,9 +39,11 @@ int RunPrinter(const SimOptions& options) {
     // Every link is made before any printer listens, so a link that cannot be made
     // fails the whole run at once.
     std::vector<std::unique_ptr<PtyLink>> links;
+    links.reserve(options.linkPaths.size());
     for (const std::string& path : options.linkPaths) links.push_back(std::make_unique<PtyLink>(path));
     std::vector<int> results(links.size(), 0);
     std::vector<std::thread> printers;
+    printers.reserve(links.size());
     for (std::size_t i = 0; i < links.size(); ++i) {
       printers.emplace_back([&, i] {
         results[i] = Loop(options, *links[i], stop, links[i]->LinkPath(), links[i]->LinkPath(), i);
