@@ -164,7 +164,7 @@ void CliJobHost::RunCountdown() {
   const bool shown = console_.errorIsTerminal && !quiet_;
   for (int left = kSeconds; left > 0; --left) {
     if (shown) console_.err << "\rCountdown: " << left << " s " << std::flush;
-    Pause(std::chrono::seconds(1));
+    Pause(countdownTick_);
   }
   if (shown) console_.err << "\rCountdown: done" << std::endl;
 }

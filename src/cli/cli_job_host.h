@@ -101,6 +101,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   // The five-second countdown, one tick a second; shown on a terminal unless quiet,
   // waited out silently otherwise. Throws Interrupted on Ctrl-C.
   void RunCountdown();
+  void SetCountdownTick(std::chrono::milliseconds tick) { countdownTick_ = tick; }
 
  private:
   RetryAnswer AskPerson();
@@ -122,6 +123,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   bool progressTotalKnown_ = false;
   std::string statusLine_;
   bool countdownStarted_ = false;
+  std::chrono::milliseconds countdownTick_ = std::chrono::seconds(1);
   std::function<bool()> interruptRequested_;
   FileSource fileSource_;
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,10 @@ struct CliSystem {
   InterruptWatch interrupt;  // empty: Ctrl-C is never caught
   // What the station looks at for printers coming and going; empty: the system's list.
   std::function<PortListing(const Settings&)> listPorts = {};
+  // One tick of the DL firmware countdown (five of them). Only tests shorten it
+  // (ZELT_TEST_COUNTDOWN_TICK_MS), so a printer that must not be switched off meanwhile
+  // is never cut short.
+  std::chrono::milliseconds countdownTick = std::chrono::seconds(1);
 };
 
 }  // namespace zelt::cli

@@ -19,6 +19,7 @@ Settings SettingsForRun(const GlobalOptions& options, const CliSystem& system);
 // The host of one job on the entry of `options` (USB when it names none), with its
 // clear-to-send wait and quietness; a single run and every printer of a line set it up alike.
 CliJobHost MakeJobHost(const GlobalOptions& options, CliJobHost::OsPortFactory makeOsPort,
-                       const Console& console, Clock& clock);
+                       const Console& console, Clock& clock,
+                       std::chrono::milliseconds countdownTick = std::chrono::seconds(1));
 
 }  // namespace zelt::cli

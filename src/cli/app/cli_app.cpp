@@ -129,7 +129,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
   }
   CliJobHost host = MakeJobHost(
       options, [&system, &settings, trace] { return Traced(system.makeOsPort(settings), trace); },
-      system.console, system.clock);
+      system.console, system.clock, system.countdownTick);
   host.SetProgressMode(ProgressModeFor(options, system.console));
   CommandEnv env{options, settings, system.console, host, system.interrupt};
   return RunTraced(trace, host, system.console.err, [&] { return action(env); });

@@ -79,7 +79,7 @@ void RunStationUntilStopped(const StationSetup& setup) {
   // Ctrl-C reaches the station through the same request its jobs watch.
   LineBoard& board = setup.job.board;
   std::thread watcher([&] {
-    while (!setup.job.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!setup.job.stopRequested()) setup.job.system.clock.Sleep(std::chrono::milliseconds(50));
     board.RequestStop();
   });
   RunStation(setup);

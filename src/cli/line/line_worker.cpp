@@ -146,7 +146,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
                           [&board, index](std::int64_t n) { board.AddWireBytes(index, n); }),
                       trace);
       },
-      console, system.clock);
+      console, system.clock, system.countdownTick);
   if (trace) host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {

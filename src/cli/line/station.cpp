@@ -24,7 +24,7 @@ bool IsSerialEntry(const std::string& entry) { return entry.rfind("COM", 0) == 0
 bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
   while (!job.stopRequested()) {
     if (condition()) return true;
-    std::this_thread::sleep_for(kLookInterval);
+    job.system.clock.Sleep(kLookInterval);
   }
   return false;
 }
@@ -54,7 +54,7 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   while (!job.stopRequested()) {
     job.board.SetState(index, PrinterState::Absent);
     if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;
-    if (!presence.WatchesClearToSend()) std::this_thread::sleep_for(kSettleTime);
+    if (!presence.WatchesClearToSend()) job.system.clock.Sleep(kSettleTime);
     presence.Release();
     if (RunPrinterJob(job, index) == PrinterState::Stopped) break;
     job.board.SetState(index, PrinterState::Leaving);
@@ -105,7 +105,7 @@ void RunStation(const StationSetup& setup) {
       }
     }
     if (setup.redraw) setup.redraw();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    job.system.clock.Sleep(std::chrono::milliseconds(200));
   }
   for (std::thread& worker : workers) worker.join();
 }

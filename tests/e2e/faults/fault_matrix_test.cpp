@@ -169,6 +169,13 @@ struct Reference {
 
 class FaultMatrixTest : public ZeltDlTest, public ::testing::WithParamInterface<std::tuple<Job, FaultCase>> {
  protected:
+  void SetUp() override {
+    ZeltDlTest::SetUp();
+    // The DL firmware job ends with its countdown, run here in five short ticks: what
+    // the matrix checks is the stream and the exit, not the operator's five seconds.
+    env_["ZELT_TEST_COUNTDOWN_TICK_MS"] = "20";
+  }
+
   // The job's arguments against `device`.
   std::vector<std::string> JobArgs(const Job& job, Transport transport, const std::string& device) {
     std::vector<std::string> args = {"--quiet", "--connect-timeout", "1", "--stall-timeout",
@@ -212,8 +219,7 @@ class FaultMatrixTest : public ZeltDlTest, public ::testing::WithParamInterface<
     return result;
   }
 
-  // Made once for each job and transport in this process: the DL firmware job alone
-  // spends five seconds in its countdown.
+  // Made once for each job and transport in this process.
   const Reference& ReferenceOf(const Job& job, Transport transport) {
     static std::map<std::pair<std::string, Transport>, Reference> made;
     const auto key = std::make_pair(std::string(job.name), transport);
