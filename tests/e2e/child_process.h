@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -119,6 +120,28 @@ inline ChildResult RunChild(const std::string& program, const ChildRun& run) {
   if (run.stdinStaysOpen) close(inPipe[1]);
   if (watcher.joinable()) watcher.join();
   return result;
+}
+
+// Waits until the child has a handler of its own for `signal` and is asleep (blocked on
+// its printer, a file or its input), so a signal sent now reaches the program's own
+// handling rather than its start-up; false when `bound` passes first.
+inline bool WaitUntilBlockedCatching(pid_t child, int signal,
+                                     std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  const std::string proc = "/proc/" + std::to_string(child);
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (std::chrono::steady_clock::now() < until) {
+    bool catches = false;
+    bool asleep = false;
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("State:", 0) == 0) asleep = line.find("S (sleeping)") != std::string::npos;
+      if (line.rfind("SigCgt:", 0) == 0) catches = (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    if (catches && asleep) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace zelt::test

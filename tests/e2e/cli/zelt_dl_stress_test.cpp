@@ -88,7 +88,7 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
       if (!c.portFreeMeanwhile) {
         EXPECT_EQ(printer_.Read(1, 20s).size(), 1u);
       }
-      std::this_thread::sleep_for(700ms);
+      EXPECT_TRUE(WaitUntilBlockedCatching(child, c.signal));
       if (c.portFreeMeanwhile) {
         ChildRun other;
         other.args = {"--port", "COM1", "init"};
@@ -121,7 +121,7 @@ TEST_F(ZeltDlStressTest, OneSignalEndsASendWaitingOnStandardInput) {
   run.stdinStaysOpen = true;
   SteadyClock::time_point signalled;
   run.whileRunning = [&](pid_t child) {
-    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(WaitUntilBlockedCatching(child, SIGINT));
     signalled = SteadyClock::now();
     kill(child, SIGINT);
   };
