@@ -24,6 +24,7 @@
 #include "cli/trace/traced_run.h"
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
+#include "util/decimal_seconds.h"
 
 namespace zelt::cli {
 namespace {
@@ -35,22 +36,8 @@ constexpr const char* kDescription =
 // A finite number of seconds up to a day; anything else (nan, 1e308) is wrong usage,
 // named without repeating what may be a very long argument.
 std::string CtsTimeoutProblem(const std::string& text) {
-  std::string problem =
-      "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
-  // Decimal only: strtod would also read "0x2" as hexadecimal.
-  if (text.empty() || text.size() > 32 ||
-      (std::isdigit(static_cast<unsigned char>(text.front())) == 0 && text.front() != '.') ||
-      text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
-    return problem;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
-      seconds > kMaxCtsTimeoutSeconds) {
-    return problem;
-  }
-  return {};
+  if (ParseDecimalSeconds(text, kMaxCtsTimeoutSeconds)) return {};
+  return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
 }
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) {

@@ -1,5 +1,3 @@
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,6 +7,7 @@
 #include "cli/commands/command_set.h"
 #include "cli/recipe/recipe_parser.h"
 #include "cli/recipe/recipe_steps.h"
+#include "util/decimal_seconds.h"
 
 namespace zelt::cli {
 
@@ -48,10 +47,7 @@ void AddRunCommand(CommandSet& commands) {
       ->type_name("SECONDS")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            const bool number = !text.empty() && *end == '\0' && std::isfinite(seconds);
-            return number && seconds >= 0 && seconds <= kMaxRetryDelaySeconds
+            return ParseDecimalSeconds(text, kMaxRetryDelaySeconds)
                        ? std::string()
                        : "must be a number of seconds from 0 to 60";
           },

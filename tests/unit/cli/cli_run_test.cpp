@@ -386,6 +386,7 @@ TEST(CliRunTest, RadioPasswordComesFromTheOptionOrTheSettingsAndIsNeverPrinted) 
 // repeats a password; nothing opens.
 TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
   const TempFile image(std::string("123456789"));
+  const TempFile recipe(std::string("format = 1\n[[step]]\njob = \"init\"\n"));  // runs when let through
   const std::string huge(310, '9');
   const std::vector<std::vector<std::string>> cases = {
       {"firmware", image.Path(), "--chunk-size", "0"},
@@ -404,6 +405,16 @@ TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
       {"--cts-timeout", "86400.5", "init"},
       {"--cts-timeout", "", "init"},
       {"--cts-timeout", huge, "init"},
+      // Seconds are decimal only, for every option that takes them.
+      {"--cts-timeout", "0x2", "init"},
+      {"--cts-timeout", " 5", "init"},
+      {"--connect-timeout", "0x1p1", "init"},
+      {"--stall-timeout", "+5", "init"},
+      {"run", recipe.Path(), "--retry-delay", "0x1p1"},
+      {"run", recipe.Path(), "--retry-delay", "0x2"},
+      {"run", recipe.Path(), "--retry-delay", " 5"},
+      {"run", recipe.Path(), "--retry-delay", "inf"},
+      {"run", recipe.Path(), "--retry-delay", "60.5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
