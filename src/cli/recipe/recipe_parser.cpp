@@ -74,15 +74,15 @@ class Parser {
       : path_(recipePath), folder_(Folder(recipePath)), readFile_(readFile) {}
 
   Recipe Parse(std::string_view text) {
-    const std::optional<std::string> shielded = ShieldForToml(text);
-    if (!shielded) {
-      throw RecipeError(path_ +
-                        ": holds a character of the private-use plane U+F0000 to U+FFFFF, "
-                        "which a recipe cannot hold");
+    const ShieldedToml shielded = ShieldForToml(text);
+    if (shielded.refusedLine > 0) {
+      throw RecipeError(path_ + ":" + std::to_string(shielded.refusedLine) +
+                        ": holds a character of the private-use plane U+F0000 to U+FFFFF (as it is or "
+                        "as an escape), which a recipe cannot hold");
     }
     toml::table root;
     try {
-      root = toml::parse(*shielded, path_);
+      root = toml::parse(shielded.text, path_);
     } catch (const toml::parse_error& error) {
       throw RecipeError(path_ + ":" + std::to_string(error.source().begin.line) + ": " +
                         Unshielded(error.description()));
