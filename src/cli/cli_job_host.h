@@ -81,6 +81,12 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   using FileSource =
       std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string&, std::int64_t)>;
   void SetFileSource(FileSource source) { fileSource_ = std::move(source); }
+  // Where the lines that only tell what is going on (Inform) go in place of standard
+  // error: a line's board keeps them apart from failures. --quiet still drops them.
+  void SetNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
+  // --progress json on one printer: every message goes out as a JSON object
+  // ({"message":"..."}), so each line of standard error is JSON; no countdown is drawn.
+  void SetJsonMessages(bool json) { jsonMessages_ = json; }
   // Told of every message a job shows (also those --quiet keeps off the screen).
   void SetMessageObserver(std::function<void(const std::string&)> observer) {
     messageObserver_ = std::move(observer);
@@ -106,6 +112,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   RetryAnswer AskPerson();
   RetryAnswer AnswerScript();
   void ThrowIfInterrupted();
+  void WriteMessage(const std::string& text);  // on standard error: a line, or a JSON object
 
   PortCode port_;
   Console console_;
@@ -127,6 +134,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;
   StepObserver stepObserver_;
   std::function<void(const std::string&)> messageObserver_;
+  std::function<void(const std::string&)> noteSink_;
+  bool jsonMessages_ = false;
   std::int64_t bytesWritten_ = 0;
   std::int64_t progressTotal_ = 0;
 };

@@ -25,6 +25,8 @@
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
 #include "util/decimal_seconds.h"
+#include "util/json_line.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
@@ -118,6 +120,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
       options, [&system, &settings, trace] { return Traced(system.makeOsPort(settings), trace); },
       system.console, system.clock);
   host.SetProgressMode(ProgressModeFor(options, system.console));
+  host.SetJsonMessages(ProgressModeFor(options, system.console) == ProgressMode::Json);
   CommandEnv env{options, settings, system.console, host, system.interrupt};
   return RunTraced(trace, host, system.console.err, [&] { return action(env); });
 }
@@ -182,7 +185,11 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
     return RunCommand(*action, options, CommandLineText(argc, argv), system);
   } catch (const std::exception& error) {
     // A serial port that refuses its settings, an unusable settings file, ...
-    err << error.what() << std::endl;
+    if (options.progress == "json") {
+      err << JsonLine(JsonObject{{"message", ValidUtf8(error.what())}}) << std::endl;
+    } else {
+      err << error.what() << std::endl;
+    }
     return kExitFailed;
   }
 }

@@ -148,6 +148,8 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
       },
       console, system.clock);
   if (trace) host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  // Notes are no failures: the printer's error column and JSON field carry failures only.
+  host.SetNoteSink([&board, index](const std::string& text) { board.AddNote(index, text); });
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
     return job.files.Get(path, limit, job.stopRequested);

@@ -32,14 +32,22 @@ TEST_F(ZeltDlRecipeTest, SixStepsSendWhatTheSixSingleRunsSend) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(arrived == expected) << arrived.size() << " bytes arrived, " << expected.size() << " expected";
   EXPECT_EQ(result.out, statusLines);  // each file step's status line, in order
+  // With JSON progress every line of standard error is JSON, each step's announcement too.
   for (const std::string step : {"Step 1/6 firmware", "Step 2/6 font B", "Step 3/6 font C",
                                  "Step 4/6 table D", "Step 5/6 radio", "Step 6/6 init"}) {
-    EXPECT_NE(result.err.find(step + "\n"), std::string::npos) << step << "\n" << result.err;
+    EXPECT_NE(result.err.find("{\"message\":\"" + step + "\"}\n"), std::string::npos) << step << "\n"
+                                                                                      << result.err;
   }
   EXPECT_NE(result.err.find("{\"job\":\"font\",\"step\":3,\"steps\":6,"), std::string::npos) << result.err;
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("{") && line.ends_with("}")) << line;
+  }
 }
 
-// Refused before any port opens, naming the recipe's file, the line and the key.
+// Refused before any port opens, naming the recipe's file, the line and the key: a
+// recipe that cannot be used is wrong usage (exit 2), a font this machine lacks fails
+// the run (exit 1).
 TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
   const std::string good = ReadFile(WriteRecipe());
   struct Case {

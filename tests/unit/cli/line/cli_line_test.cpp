@@ -181,6 +181,22 @@ class LineBench {
   std::ostringstream out, err;
 };
 
+// A note ("ok" before a raw file's body) is no failure: a printer that then failed
+// shows its failure alone, in the table, the JSON summary and the station's too.
+TEST(LineRunTest, APrintersErrorHoldsItsFailuresOnly) {
+  const test::TempFile file(test::PatternBytes(3000));
+  const test::TempFile printers(std::string("a COM1 a\nb COM2 b\n"));
+  LineBench bench;
+  bench.devices["b"].failWriteNumber = 10;  // in the body, after "ok"
+  EXPECT_EQ(bench.Run({"--printers", printers.Path(), "--progress", "json", "raw", file.Path()}), 1);
+  const std::string err = bench.err.str();
+  const std::string summary = err.substr(err.rfind('\n', err.size() - 2) + 1);
+  EXPECT_NE(summary.find("\"error\":\"Write to port failed"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("\"ok"), std::string::npos) << summary;
+  EXPECT_EQ(bench.out.str().find("ok; "), std::string::npos) << bench.out.str();
+  EXPECT_NE(bench.out.str().find("Write to port failed"), std::string::npos) << bench.out.str();
+}
+
 // The command line's time-outs hold in every kind of run, not only the single one.
 TEST(LineRunTest, NetworkTimeOutsOfTheCommandLineHoldInEveryMode) {
   const test::TempFolder folder;
