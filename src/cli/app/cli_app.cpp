@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -96,6 +97,11 @@ std::string EntryName(PortCode code) {
   return {};
 }
 
+int UsageError(std::ostream& err, const std::string& text) {
+  err << text << std::endl << "Run with --help for more information." << std::endl;
+  return kExitUsage;
+}
+
 // The first word left over when no command matched: a misspelt or missing command.
 std::string UnknownCommand(const CLI::App& app) {
   if (!app.get_subcommands().empty()) return {};
@@ -175,12 +181,21 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   }
   if (!line.ports.empty()) options.portEntry = line.ports.front();
   try {
-    if (const CommandCheck* check = commands.ChosenCheck();
-        check != nullptr && !(*check)(SettingsForRun(options, system), err)) {
-      return kExitFailed;
+    const bool onALine =
+        (line.Active() || options.dryRun) && CommandUsesPrinter(app.get_subcommands().front()->get_name());
+    // Wrong usage of the command line comes first, before a recipe is read.
+    LineUsage lineUsage;
+    if (onALine) {
+      lineUsage = CheckLineUsage(app, options, line, system);
+      if (!lineUsage.problem.empty()) return UsageError(err, lineUsage.problem);
     }
-    if ((line.Active() || options.dryRun) && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
-      return RunLineCommand(app, *action, options, line, argc, argv, system);
+    const Settings settings = SettingsForRun(options, system);
+    if (const CommandCheck* check = commands.ChosenCheck()) {
+      if (system.interrupt.arm) system.interrupt.arm();
+      if (const int status = (*check)(settings, system.interrupt, err); status != kExitDone) return status;
+    }
+    if (onALine) {
+      return RunLineCommand(app, *action, options, line, std::move(lineUsage.printers), argc, argv, system);
     }
     return RunCommand(*action, options, CommandLineText(argc, argv), system);
   } catch (const std::exception& error) {

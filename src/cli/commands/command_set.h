@@ -28,9 +28,11 @@ struct CommandEnv {
 
 // Runs a parsed command; returns the exit status.
 using CommandAction = std::function<int(CommandEnv&)>;
-// Runs once after parsing, before any printer's job: false (having told why on `err`)
-// refuses the run with exit status 1 and no port opened.
-using CommandCheck = std::function<bool(const Settings& settings, std::ostream& err)>;
+// Runs once after parsing, before any printer's job: the exit status to end the run
+// with (having told why on `err`), with no port opened; kExitDone lets the run go on.
+// `interrupt` is armed by then, so Ctrl-C during a slow check ends it as Interrupted.
+using CommandCheck =
+    std::function<int(const Settings& settings, const InterruptWatch& interrupt, std::ostream& err)>;
 
 // The commands of zelt-dl. Each command adds its subcommand (with its own arguments)
 // here and says what it does; arguments live in the action's captures.

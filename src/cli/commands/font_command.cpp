@@ -43,8 +43,12 @@ std::optional<FontChoice> ChooseFont(CommandEnv& env, const std::string& wanted)
 int RunFontJob(CommandEnv& env, const std::string& entry, int slot) {
   const std::optional<FontChoice> choice = ChooseFont(env, entry);
   if (!choice) return kExitFailed;
-  return RunFileJob(env, "font", choice->path,
-                    [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, *choice, slot); });
+  return RunChosenFontJob(env, *choice, slot);
+}
+
+int RunChosenFontJob(CommandEnv& env, const FontChoice& choice, int slot) {
+  return RunFileJob(env, "font", choice.path,
+                    [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, choice, slot); });
 }
 
 void AddFontCommand(CommandSet& commands) {

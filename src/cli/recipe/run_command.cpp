@@ -1,10 +1,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
 #include "cli/recipe/recipe_parser.h"
 #include "cli/recipe/recipe_steps.h"
 #include "util/decimal_seconds.h"
@@ -23,18 +26,25 @@ void AddRunCommand(CommandSet& commands) {
       "A recipe: the steps of RECIPE (firmware, fonts, tables, commands, a radio preset) one after "
       "another on each printer; every file is checked against its SHA-256 before any port opens",
       [args](CommandEnv& env) { return RunRecipeSteps(env, *args->recipe, args->retries); },
-      [args](const Settings& settings, std::ostream& err) {
+      [args](const Settings& settings, const InterruptWatch& interrupt, std::ostream& err) {
+        Recipe recipe;
         try {
-          args->recipe = std::make_shared<const Recipe>(LoadRecipe(args->file));
+          recipe = LoadRecipe(args->file, interrupt.requested);
         } catch (const RecipeError& error) {
+          // The recipe itself cannot run: wrong usage, as a bad argument is.
           err << error.what() << std::endl;
-          return false;
+          return kExitUsage;
+        } catch (const Interrupted&) {
+          err << "Interrupted while reading the recipe; nothing was sent" << std::endl;
+          return kExitFailed;
         }
-        if (const std::string problem = RecipeSystemProblem(*args->recipe, settings); !problem.empty()) {
+        // What this machine lacks (an installed font, the radio password) fails the run.
+        if (const std::string problem = RecipeSystemProblem(recipe, settings); !problem.empty()) {
           err << problem << std::endl;
-          return false;
+          return kExitFailed;
         }
-        return true;
+        args->recipe = std::make_shared<const Recipe>(std::move(recipe));
+        return kExitDone;
       });
   run->add_option("RECIPE", args->file, "The recipe (TOML); its files are found beside it")->required();
   run->add_option("--retries", args->retries.retries,

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,12 +57,19 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
     std::string name;
     std::string text;
     std::string expected;
+    int exitCode = 2;
   };
   std::string badHash = good;
   const std::string bodyHash = Sha256Of(folder_ / "fonts" / "Body.ttf");
   badHash.replace(badHash.find(bodyHash), 64, std::string(64, '0'));
   std::string unknownKey = good;
   unknownKey.replace(unknownKey.find("channel = 25"), 12, "channel = 25\nhop = 1");
+  const fs::path fifo = folder_ / "pipe.bin";  // nobody ever writes to it
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto stepFile = [&good](const std::string& job, const std::string& file) {
+    return good + "\n[[step]]\njob = \"" + job + "\"\nfile = \"" + file + "\"\nsha256 = \"" +
+           std::string(64, 'a') + "\"\n";
+  };
   const Case cases[] = {
       {"the second file's hash", badHash,
        "bench.toml:14: step 2 (font), sha256: fonts/Body.ttf does not match: its SHA-256 is " + bodyHash},
@@ -69,12 +79,20 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
        "bench.toml:37: step 7 (raw), file: "},
       {"a font that is not installed",
        good + "\n[[step]]\njob = \"font\"\nfont = \"Nope Sans (TrueType)\"\nslot = \"TA\"\n",
-       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'"},
+       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'", 1},
+      // Devices and pipes never end or never come: refused at once, unread.
+      {"an endless device", stepFile("raw", "/dev/zero"),
+       "bench.toml:37: step 7 (raw), file: \"/dev/zero\" is not a regular file"},
+      {"an endless device as a DL image", stepFile("dl-firmware", "/dev/zero"),
+       "bench.toml:37: step 7 (dl-firmware), file: \"/dev/zero\" is not a regular file"},
+      {"a pipe without a writer", stepFile("raw", "pipe.bin"), "bench.toml:37: step 7 (raw), file: \""},
+      {"a recipe over 1 MiB", good + "# " + std::string(1 << 20, 'x') + "\n",
+       "bench.toml: the recipe is larger than 1048576 bytes (1 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ChildResult result = Run({"--port", "COM1", "run", File("bench.toml", c.text)});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.err.rfind((folder_ / c.expected).string(), 0), 0u) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Arrived(0), Bytes{});
@@ -86,6 +104,38 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
   EXPECT_EQ(noPassword.exitCode, 1);
   EXPECT_NE(noPassword.err.find("step 5 (radio), job: the radio preset needs"), std::string::npos)
       << noPassword.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+// Ctrl-C while the recipe is still being read (a pipe whose writer sends nothing) ends
+// the run with a message, before any port opens.
+TEST_F(ZeltDlRecipeTest, CtrlCWhileTheRecipeIsReadEndsTheRun) {
+  const fs::path fifo = folder_ / "recipe.toml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ChildRun run;
+  run.args = {"--port", "COM1", "run", fifo.string()};
+  run.whileRunning = [&fifo](pid_t child) {
+    // The writer's end opens once zelt-dl has the pipe open for reading; it then waits
+    // for text that never comes.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 2000; ++tries) {
+      writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      siginfo_t info{};
+      if (writer < 0 && (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                         info.si_pid != 0)) {
+        return;
+      }
+      if (writer < 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0) << "zelt-dl never opened the recipe";
+    kill(child, SIGINT);
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    close(writer);
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err, "Interrupted while reading the recipe; nothing was sent\n");
   EXPECT_EQ(Arrived(0), Bytes{});
 }
 

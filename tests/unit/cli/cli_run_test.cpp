@@ -328,6 +328,15 @@ TEST(CliRunTest, DlFirmwareWaitsOutTheCountdownAfterItsStatusLine) {
   stopped.interruptWhen = [&stopped] { return stopped.clock.slept() > 2s; };
   EXPECT_EQ(stopped.Run({"-q", "--port", "LPT1", "dl-firmware", image.Path()}), 0);
   EXPECT_EQ(stopped.err.str(), "Countdown interrupted\n");
+
+  // In a recipe, Ctrl-C in the countdown ends the recipe at that step: nothing more opens.
+  const TempFile recipe("format = 1\n[[step]]\njob = \"dl-firmware\"\nfile = '" + image.Path() +
+                        "'\nsha256 = \"" + Sha256Hex(PatternBytes(1300)) + "\"\n[[step]]\njob = \"init\"\n");
+  CliRun inRecipe;
+  inRecipe.interruptWhen = [&inRecipe] { return inRecipe.clock.slept() > 2s; };
+  EXPECT_EQ(inRecipe.Run({"-q", "--port", "LPT1", "run", recipe.Path()}), 1);
+  EXPECT_EQ(inRecipe.device.opened, stopped.device.opened);  // the first step's opens only
+  EXPECT_EQ(inRecipe.err.str(), "Countdown interrupted\nThe recipe stopped at step 1/2 dl-firmware\n");
 }
 
 TEST(CliRunTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {

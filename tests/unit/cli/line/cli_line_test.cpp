@@ -266,17 +266,22 @@ TEST(LineRunTest, OnePrinterNamedTwiceIsAUsageErrorBeforeAnyPortOpens) {
        nullptr,
        nullptr},
   };
+  // Wrong usage is told first, also when the recipe is bad too.
+  const std::string badRecipe = file("bad.toml", "format = 1\n");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    const test::ScopedEnv com1("ZELT_PORT_COM1", c.com1);
-    const test::ScopedEnv com2("ZELT_PORT_COM2", c.com2);
-    LineBench bench;
-    std::vector<std::string> args = c.args;
-    args.push_back("init");
-    EXPECT_EQ(bench.Run(args), 2);
-    for (const std::string& text : c.named)
-      EXPECT_NE(bench.err.str().find(text), std::string::npos) << bench.err.str();
-    EXPECT_TRUE(bench.timeouts.empty());  // no port was made
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"init"}, {"run", badRecipe}}) {
+      SCOPED_TRACE(c.args.back() + " " + command.front());
+      const test::ScopedEnv com1("ZELT_PORT_COM1", c.com1);
+      const test::ScopedEnv com2("ZELT_PORT_COM2", c.com2);
+      LineBench bench;
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), command.begin(), command.end());
+      EXPECT_EQ(bench.Run(args), 2);
+      for (const std::string& text : c.named)
+        EXPECT_NE(bench.err.str().find(text), std::string::npos) << bench.err.str();
+      EXPECT_EQ(bench.err.str().find("bad.toml"), std::string::npos) << bench.err.str();
+      EXPECT_TRUE(bench.timeouts.empty());  // no port was made
+    }
   }
 
   // Two entries whose devices the settings file makes one.

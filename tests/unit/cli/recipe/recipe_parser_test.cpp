@@ -25,7 +25,7 @@ std::string Sha(const std::string& text) { return Sha256Hex(*BytesOf(text)); }
 class RecipeParserTest : public ::testing::Test {
  protected:
   Recipe Parse(const std::string& text) {
-    return ParseRecipe(text, "/r/bench.toml", [this](const std::string& path) {
+    return ParseRecipe(text, "/r/bench.toml", [this](const std::string& path, std::int64_t /*limit*/) {
       ++reads_[path];
       const auto file = files_.find(path);
       if (file == files_.end()) throw FileReadError("Cannot open " + path + ": No such file or directory");
@@ -245,7 +245,7 @@ TEST_F(RecipeParserTest, ATableWhoseFileNameThePrinterCannotTakeIsRefused) {
 TEST(RecipeFolderTest, FilesAreFoundBesideARecipeGivenWithoutAFolder) {
   std::vector<std::string> asked;
   ParseRecipe("format = 1\n[[step]]\njob = \"raw\"\nfile = \"a.bin\"\nsha256 = \"" + Sha("") + "\"\n",
-              "r.toml", [&asked](const std::string& path) {
+              "r.toml", [&asked](const std::string& path, std::int64_t /*limit*/) {
                 asked.push_back(path);
                 return BytesOf("");
               });
