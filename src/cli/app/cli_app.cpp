@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,12 +21,16 @@
 #include "cli/global_options.h"
 #include "cli/job_host_setup.h"
 #include "cli/line/line_command.h"
+#include "cli/line/line_log.h"
 #include "cli/line/line_options.h"
+#include "cli/line/printer_spec.h"
 #include "cli/trace/byte_trace.h"
+#include "cli/trace/trace_targets.h"
 #include "cli/trace/traced_run.h"
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
 #include "util/decimal_seconds.h"
+#include "util/file_path.h"
 #include "util/json_line.h"
 #include "util/utf8_text.h"
 
@@ -100,6 +105,15 @@ std::string EntryName(PortCode code) {
 int UsageError(std::ostream& err, const std::string& text) {
   err << text << std::endl << "Run with --help for more information." << std::endl;
   return kExitUsage;
+}
+
+// The trace file each printer of a line gets in the trace folder.
+std::vector<std::string> TraceFiles(const std::string& folder, const std::vector<PrinterSpec>& printers) {
+  std::vector<std::string> files;
+  for (const PrinterSpec& printer : printers) {
+    files.push_back(PathText(FilePath(folder) / LabelFileName(printer.label, ".trace")));
+  }
+  return files;
 }
 
 // The first word left over when no command matched: a misspelt or missing command.
@@ -193,6 +207,17 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
     if (const CommandCheck* check = commands.ChosenCheck()) {
       if (system.interrupt.arm) system.interrupt.arm();
       if (const int status = (*check)(settings, system.interrupt, err); status != kExitDone) return status;
+    }
+    if (!options.trace.empty()) {
+      std::vector<std::string> inputs = commands.ChosenInputs();
+      inputs.push_back(line.printersFile);
+      inputs.push_back(settings.sourcePath);
+      // Several printers trace into a folder, one printer into a file.
+      const std::string problem =
+          line.Active()
+              ? TraceFolderProblem(options.trace, TraceFiles(options.trace, lineUsage.printers), inputs)
+              : TraceFileProblem(options.trace, inputs);
+      if (!problem.empty()) return UsageError(err, problem);
     }
     if (onALine) {
       return RunLineCommand(app, *action, options, line, std::move(lineUsage.printers), argc, argv, system);

@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -45,6 +46,15 @@ void AddRunCommand(CommandSet& commands) {
         }
         args->recipe = std::make_shared<const Recipe>(std::move(recipe));
         return kExitDone;
+      },
+      [args] {
+        std::vector<std::string> inputs{args->file};
+        if (args->recipe) {
+          for (const RecipeStep& step : args->recipe->steps) {
+            if (!step.file.empty()) inputs.push_back(step.file);
+          }
+        }
+        return inputs;
       });
   run->add_option("RECIPE", args->file, "The recipe (TOML); its files are found beside it")->required();
   run->add_option("--retries", args->retries.retries,

@@ -131,6 +131,27 @@ TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   EXPECT_TRUE(Contains(cut, " bytes not shown ...\n"));
 }
 
+// A trace that cannot be made, or loses lines on a full disk, says why in the system's
+// words, and the run fails.
+TEST_F(ZeltDlRecipeTest, ATraceThatCannotBeWrittenSaysWhy) {
+  const struct {
+    std::string trace;
+    std::string said;
+  } cases[] = {
+      {(folder_ / "absent" / "x.trace").string(), "Cannot write the trace \"" +
+                                                      (folder_ / "absent" / "x.trace").string() +
+                                                      "\": No such file or directory\n"},
+      {"/dev/full", "Cannot write the trace \"/dev/full\": lines are missing: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    std::string arrived;
+    const ChildResult result = RunReading({"--port", "COM1", "--trace", c.trace, "init"}, arrived);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.ends_with(c.said)) << result.err;
+  }
+}
+
 // Each printer of a bench has its own trace; one that fails ends with the reason.
 TEST_F(ZeltDlRecipeTest, ABenchTracesEachPrinterAndAFailureEndsItsTrace) {
   File("image.bin", Pattern(3000));

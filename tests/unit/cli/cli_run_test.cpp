@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -594,6 +596,85 @@ TEST(CliRunTest, ARecipeRetriesOnlyAStepThatSentNothing) {
     for (const std::string& text : c.told)
       EXPECT_NE(run.err.str().find(text), std::string::npos) << run.err.str();
   }
+}
+
+}  // namespace
+}  // namespace zelt::cli
+
+namespace zelt::cli {
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A trace never replaces a file the run reads, however that file is named (another
+// spelling, a hard link), nor a file that is not a trace: wrong usage, before anything
+// is opened or written, the file left whole.
+TEST(CliRunTest, ATraceNeverReplacesAnInputOrAFileThatIsNoTrace) {
+  const test::TempFolder folder;
+  const Bytes body = PatternBytes(300);
+  const std::string image = folder.Write("image.bin", body);
+  const std::string recipe =
+      folder.Write("r.toml", "format = 1\n[[step]]\njob = \"raw\"\nfile = 'image.bin'\nsha256 = \"" +
+                                 Sha256Hex(body) + "\"\n");
+  const std::string settingsFile = folder.Write("settings.ini", "[radio]\npassword = 4711\n");
+  const std::string notes = folder.Write("notes.txt", "keep me\n");
+  const std::string printers = folder.Write("traces/bench.trace", "left LPT1\nright COM2\n");
+  const std::filesystem::path linked = folder.path() / "linked.bin";
+  std::filesystem::create_hard_link(image, linked);
+  const std::string otherSpelling = (folder.path() / "traces" / ".." / "image.bin").string();
+
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string kept;  // the file that must stay as it was
+    std::string said;
+  } cases[] = {
+      {"the job's file", {"--trace", image, "firmware", image}, image, "a file this run reads"},
+      {"the job's file spelt otherwise",
+       {"--trace", otherSpelling, "raw", image},
+       image,
+       "a file this run reads"},
+      {"a hard link to the job's file",
+       {"--trace", linked.string(), "dl-firmware", image},
+       image,
+       "a file this run reads"},
+      {"the recipe", {"--trace", recipe, "run", recipe}, recipe, "a file this run reads"},
+      {"a step's file", {"--trace", linked.string(), "run", recipe}, image, "a file this run reads"},
+      {"the settings file", {"--trace", settingsFile, "init"}, settingsFile, "a file this run reads"},
+      {"the printers file in the trace folder",
+       {"--printers", printers, "--trace", (folder.path() / "traces").string(), "init"},
+       printers,
+       "a file this run reads"},
+      {"a file that is no trace", {"--trace", notes, "init"}, notes, "not a trace of zelt-dl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = FileText(c.kept);
+    CliRun run;
+    run.settings.sourcePath = settingsFile;
+    std::vector<std::string> args = {"--port", "LPT1"};
+    if (c.args.front() == "--printers") args.clear();
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run.Run(args), 2) << run.err.str();
+    EXPECT_NE(run.err.str().find(c.said), std::string::npos) << run.err.str();
+    EXPECT_TRUE(run.device.opened.empty());
+    EXPECT_EQ(FileText(c.kept), before);
+  }
+
+  // An earlier trace, and an empty file, are written over.
+  const std::string trace = (folder.path() / "run.trace").string();
+  for (int pass = 0; pass < 2; ++pass) {
+    CliRun run;
+    EXPECT_EQ(run.Run({"--port", "LPT1", "--trace", trace, "init"}), 0) << run.err.str();
+    EXPECT_EQ(FileText(trace).find("run: zelt-dl"), 14u) << FileText(trace);
+  }
+  const std::string empty = folder.Write("empty.trace", "");
+  CliRun run;
+  EXPECT_EQ(run.Run({"--port", "LPT1", "--trace", empty, "init"}), 0) << run.err.str();
+  EXPECT_NE(FileText(empty).find("end: done"), std::string::npos);
 }
 
 }  // namespace
