@@ -89,6 +89,12 @@ void CliJobHost::WriteMessage(const std::string& text) {
   console_.err << text << std::endl;
 }
 
+void CliJobHost::PrintStatusLine() {
+  console_.out << statusLine_ << std::endl;
+  statusLinePrinted_ = true;
+  if (statusObserver_) statusObserver_(statusLine_);
+}
+
 void CliJobHost::Tell(const std::string& text) {
   if (messageObserver_) messageObserver_(text);
   WriteMessage(text);
@@ -217,6 +223,8 @@ void CliJobHost::SetProgressStep(int step, int steps, const std::string& job, co
   // A line's board shows the step in its row; a single run says it on a line.
   if (stepObserver_) {
     stepObserver_(step, steps, job, title);
+    // Off the screen, but a trace tells each step as a single run's does.
+    if (step > 0 && messageObserver_) messageObserver_("Step " + title);
   } else if (step > 0) {
     Inform("Step " + title);
   }

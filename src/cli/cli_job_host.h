@@ -48,7 +48,10 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   void SetProgressMax(std::int64_t value) override;
   void SetProgress(std::int64_t value) override;  // throws Interrupted as Pause does
   std::int64_t Progress() override { return gauge_.Progress(); }
-  void SetStatusLine(const std::string& text) override { statusLine_ = text; }
+  void SetStatusLine(const std::string& text) override {
+    if (text != statusLine_) statusLinePrinted_ = false;
+    statusLine_ = text;
+  }
   void StartCountdown() override { countdownStarted_ = true; }
 
   // PortPrompts
@@ -102,6 +105,14 @@ class CliJobHost final : public TransferHost, public PortPrompts {
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
+  // Prints it on standard output, as a download that went out whole does, and tells the
+  // status observer (a trace keeps every step's and every pass's).
+  void PrintStatusLine();
+  void SetStatusObserver(std::function<void(const std::string&)> observer) {
+    statusObserver_ = std::move(observer);
+  }
+  // Whether the status line as it is now was printed.
+  bool StatusLinePrinted() const { return statusLinePrinted_; }
   // Whether a job asked for the countdown since the last RunCountdown.
   bool CountdownStarted() const { return countdownStarted_; }
   // The five-second countdown, one tick a second; shown on a terminal unless quiet,
@@ -128,6 +139,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   bool progressShown_ = false;
   bool progressTotalKnown_ = false;
   std::string statusLine_;
+  bool statusLinePrinted_ = false;
+  std::function<void(const std::string&)> statusObserver_;
   bool countdownStarted_ = false;
   std::function<bool()> interruptRequested_;
   FileSource fileSource_;

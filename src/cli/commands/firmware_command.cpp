@@ -32,7 +32,7 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
   int passesPrinted = 0;
   int currentPass = 0;
   const auto printCompletedPasses = [&] {
-    for (; passesPrinted < passesDone; ++passesPrinted) env.console.out << env.host.StatusLine() << std::endl;
+    for (; passesPrinted < passesDone; ++passesPrinted) env.host.PrintStatusLine();
   };
   const auto onPass = [&](int pass) {
     printCompletedPasses();

@@ -147,7 +147,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
                       trace);
       },
       console, system.clock);
-  if (trace) host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  if (trace) ObserveForTrace(host, trace);
   // Notes are no failures: the printer's error column and JSON field carry failures only.
   host.SetNoteSink([&board, index](const std::string& text) { board.AddNote(index, text); });
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);

@@ -222,7 +222,8 @@ TEST_F(ZeltDlRecipeTest, AStationServesEveryAppearanceFromTheFirstStep) {
 // others failed at their steps, the missing one after its retries.
 TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
   const std::string recipe = WriteRecipe();
-  const std::string expected = SingleRunStreams();
+  std::string statusLines;
+  const std::string expected = SingleRunStreams(&statusLines);
 
   PtyPair second;
   const std::string fading = (folder_ / "fading").string();
@@ -233,8 +234,12 @@ TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
                           << (folder_ / "absent").string() << "\nfading COM4 " << fading << "\n";
 
   ChildRun run;
-  run.args = {"--printers", printers.string(), "--progress", "json",          "run",
-              recipe,       "--retries",       "2",          "--retry-delay", "0.1"};
+  run.args = {"--printers",    printers.string(),
+              "--progress",    "json",
+              "--trace",       (folder_ / "traces").string(),
+              "run",           recipe,
+              "--retries",     "2",
+              "--retry-delay", "0.1"};
   run.whileRunning = [&leaves](pid_t) {
     // Two reports: the firmware and the first font went through; the second is going out.
     leaves.WaitFor(false, "job 2", 30s);
@@ -256,6 +261,9 @@ TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
   EXPECT_NE(summary.find("\"step\":3,\"steps\":6,\"job\":\"font\""), std::string::npos) << summary;
   EXPECT_NE(summary.find("\"passed\":2,\"failed\":2,\"stopped\":0,\"retries\":2}"), std::string::npos)
       << summary;
+  // Each printer's trace tells every step and its status line.
+  ExpectEveryStepAndStatusLine(ReadFile(folder_ / "traces" / "left.trace"), statusLines);
+
   // The state objects follow each printer from step to step.
   EXPECT_NE(result.err.find("\"state\":\"sending\",\"step\":4,\"steps\":6,\"job\":\"table\"}"),
             std::string::npos)
