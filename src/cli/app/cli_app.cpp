@@ -110,6 +110,7 @@ int UsageError(std::ostream& err, const std::string& text) {
 // The trace file each printer of a line gets in the trace folder.
 std::vector<std::string> TraceFiles(const std::string& folder, const std::vector<PrinterSpec>& printers) {
   std::vector<std::string> files;
+  files.reserve(printers.size());
   for (const PrinterSpec& printer : printers) {
     files.push_back(PathText(FilePath(folder) / LabelFileName(printer.label, ".trace")));
   }
