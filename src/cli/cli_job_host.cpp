@@ -223,8 +223,6 @@ void CliJobHost::SetProgressStep(int step, int steps, const std::string& job, co
   // A line's board shows the step in its row; a single run says it on a line.
   if (stepObserver_) {
     stepObserver_(step, steps, job, title);
-    // Off the screen, but a trace tells each step as a single run's does.
-    if (step > 0 && messageObserver_) messageObserver_("Step " + title);
   } else if (step > 0) {
     Inform("Step " + title);
   }

@@ -155,8 +155,10 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
     return job.files.Get(path, limit, job.stopRequested);
   });
   host.SetStepObserver(
-      [&board, index](int step, int steps, const std::string& jobName, const std::string& title) {
+      [&board, index, trace](int step, int steps, const std::string& jobName, const std::string& title) {
         board.SetStep(index, step, steps, jobName, title);
+        // Off the screen, but the trace tells each step as a single run's does.
+        if (trace && step > 0) trace->Message("Step " + title);
       });
   host.SetProgressObserver(
       [&board, index](std::int64_t sent, std::int64_t total) { board.SetProgress(index, sent, total); });
