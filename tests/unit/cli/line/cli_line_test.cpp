@@ -334,6 +334,30 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
   }
 }
 
+// Text from outside (a label, a device path, a message) reaches the terminal's views with
+// its control characters escaped: a label cannot recolour the screen or break a line.
+TEST(LineSummaryTest, ControlCharactersOfOutsideTextAreShownEscaped) {
+  LineBoard board;
+  std::ostringstream lines;
+  StateLines stateLines(lines);
+  board.AddEvents(&stateLines);
+  const std::size_t index = board.Add({"red\x1b[31m", "COM1", "/dev/tty\x07", {}});
+  board.StartJob(index);
+  board.AddMessage(index, "line one\nline two\x7f");
+  board.EndJob(index, PrinterState::Failed);
+  std::ostringstream summary;
+  WriteSummary(summary, board.Rows(), false);
+  for (const std::string& text : {lines.str(), summary.str()}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("red\\x1b[31m"), std::string::npos);
+    EXPECT_NE(text.find("/dev/tty\\x07"), std::string::npos);
+    EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x7f")), std::string::npos);
+  }
+  const std::string table = summary.str();
+  EXPECT_NE(table.find("line one\\x0aline two\\x7f"), std::string::npos) << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;  // head, printer, counts
+}
+
 // A recipe's printer: every view names the step it is at, and the summary the step it
 // failed at and the steps tried again; the next job starts from no step.
 TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
