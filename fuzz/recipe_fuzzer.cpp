@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   // Every file holds "x" (SHA-256 2d711642...), except those named "missing...".
-  const auto readFile = [](const std::string& path) {
+  const auto readFile = [](const std::string& path, std::int64_t /*limit*/) {
     if (path.find("missing") != std::string::npos) throw zelt::FileReadError("Cannot open " + path);
     return std::make_shared<const std::vector<std::uint8_t>>(1, 'x');
   };

@@ -10,6 +10,8 @@
 #include "cli/interrupt.h"
 #include "port/forwarding_os_port.h"
 #include "util/ascii_case.h"
+#include "util/json_line.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
@@ -66,24 +68,36 @@ void CliJobHost::ShowMessage(const std::string& text) { Inform(text); }
 
 void CliJobHost::ReportFailure(const std::string& text, const std::string& reason) {
   const std::string why = WithoutTrailingLineBreaks(reason);
-  if (messageObserver_) messageObserver_(why.empty() ? text : text + ": " + why);
-  display_.BreakLine();
-  console_.err << text;
-  if (!why.empty()) console_.err << ": " << why;
-  console_.err << std::endl;
+  const std::string message = why.empty() ? text : text + ": " + why;
+  if (messageObserver_) messageObserver_(message);
+  WriteMessage(message);
 }
 
 void CliJobHost::Inform(const std::string& text) {
   if (messageObserver_) messageObserver_(text);
   if (quiet_) return;
+  if (noteSink_) return noteSink_(text);
+  WriteMessage(text);
+}
+
+void CliJobHost::WriteMessage(const std::string& text) {
+  if (jsonMessages_) {
+    console_.err << JsonLine(JsonObject{{"message", ValidUtf8(text)}}) << std::endl;
+    return;
+  }
   display_.BreakLine();
   console_.err << text << std::endl;
 }
 
+void CliJobHost::PrintStatusLine() {
+  console_.out << statusLine_ << std::endl;
+  statusLinePrinted_ = true;
+  if (statusObserver_) statusObserver_(statusLine_);
+}
+
 void CliJobHost::Tell(const std::string& text) {
   if (messageObserver_) messageObserver_(text);
-  display_.BreakLine();
-  console_.err << text << std::endl;
+  WriteMessage(text);
 }
 
 void CliJobHost::SetProgressMode(ProgressMode mode) { display_.SetMode(mode); }
@@ -161,7 +175,7 @@ void CliJobHost::RunCountdown() {
   constexpr int kSeconds = 5;
   countdownStarted_ = false;
   display_.End();
-  const bool shown = console_.errorIsTerminal && !quiet_;
+  const bool shown = console_.errorIsTerminal && !quiet_ && !jsonMessages_;
   for (int left = kSeconds; left > 0; --left) {
     if (shown) console_.err << "\rCountdown: " << left << " s " << std::flush;
     Pause(countdownTick_);

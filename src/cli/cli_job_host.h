@@ -48,7 +48,10 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   void SetProgressMax(std::int64_t value) override;
   void SetProgress(std::int64_t value) override;  // throws Interrupted as Pause does
   std::int64_t Progress() override { return gauge_.Progress(); }
-  void SetStatusLine(const std::string& text) override { statusLine_ = text; }
+  void SetStatusLine(const std::string& text) override {
+    if (text != statusLine_) statusLinePrinted_ = false;
+    statusLine_ = text;
+  }
   void StartCountdown() override { countdownStarted_ = true; }
 
   // PortPrompts
@@ -81,6 +84,12 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   using FileSource =
       std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string&, std::int64_t)>;
   void SetFileSource(FileSource source) { fileSource_ = std::move(source); }
+  // Where the lines that only tell what is going on (Inform) go in place of standard
+  // error: a line's board keeps them apart from failures. --quiet still drops them.
+  void SetNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
+  // --progress json on one printer: every message goes out as a JSON object
+  // ({"message":"..."}), so each line of standard error is JSON; no countdown is drawn.
+  void SetJsonMessages(bool json) { jsonMessages_ = json; }
   // Told of every message a job shows (also those --quiet keeps off the screen).
   void SetMessageObserver(std::function<void(const std::string&)> observer) {
     messageObserver_ = std::move(observer);
@@ -96,6 +105,14 @@ class CliJobHost final : public TransferHost, public PortPrompts {
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
+  // Prints it on standard output, as a download that went out whole does, and tells the
+  // status observer (a trace keeps every step's and every pass's).
+  void PrintStatusLine();
+  void SetStatusObserver(std::function<void(const std::string&)> observer) {
+    statusObserver_ = std::move(observer);
+  }
+  // Whether the status line as it is now was printed.
+  bool StatusLinePrinted() const { return statusLinePrinted_; }
   // Whether a job asked for the countdown since the last RunCountdown.
   bool CountdownStarted() const { return countdownStarted_; }
   // The five-second countdown, one tick a second; shown on a terminal unless quiet,
@@ -107,6 +124,7 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   RetryAnswer AskPerson();
   RetryAnswer AnswerScript();
   void ThrowIfInterrupted();
+  void WriteMessage(const std::string& text);  // on standard error: a line, or a JSON object
 
   PortCode port_;
   Console console_;
@@ -122,6 +140,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   bool progressShown_ = false;
   bool progressTotalKnown_ = false;
   std::string statusLine_;
+  bool statusLinePrinted_ = false;
+  std::function<void(const std::string&)> statusObserver_;
   bool countdownStarted_ = false;
   std::chrono::milliseconds countdownTick_ = std::chrono::seconds(1);
   std::function<bool()> interruptRequested_;
@@ -129,6 +149,8 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;
   StepObserver stepObserver_;
   std::function<void(const std::string&)> messageObserver_;
+  std::function<void(const std::string&)> noteSink_;
+  bool jsonMessages_ = false;
   std::int64_t bytesWritten_ = 0;
   std::int64_t progressTotal_ = 0;
 };

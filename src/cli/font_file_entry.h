@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fonts/font_entry.h"
 
@@ -9,5 +11,7 @@ namespace zelt::cli {
 // The entry of a font file that is not installed, named the way the font list names
 // an installed one. Throws std::runtime_error when the file cannot be made into one.
 FontEntry UninstalledFontEntry(const std::string& path);
+// The same, named from `bytes`, the file's contents read already.
+FontEntry UninstalledFontEntry(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace zelt::cli

@@ -9,6 +9,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -19,11 +21,18 @@
 #include "cli/global_options.h"
 #include "cli/job_host_setup.h"
 #include "cli/line/line_command.h"
+#include "cli/line/line_log.h"
 #include "cli/line/line_options.h"
+#include "cli/line/printer_spec.h"
 #include "cli/trace/byte_trace.h"
+#include "cli/trace/trace_targets.h"
 #include "cli/trace/traced_run.h"
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
+#include "util/decimal_seconds.h"
+#include "util/file_path.h"
+#include "util/json_line.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
@@ -35,22 +44,8 @@ constexpr const char* kDescription =
 // A finite number of seconds up to a day; anything else (nan, 1e308) is wrong usage,
 // named without repeating what may be a very long argument.
 std::string CtsTimeoutProblem(const std::string& text) {
-  std::string problem =
-      "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
-  // Decimal only: strtod would also read "0x2" as hexadecimal.
-  if (text.empty() || text.size() > 32 ||
-      (std::isdigit(static_cast<unsigned char>(text.front())) == 0 && text.front() != '.') ||
-      text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
-    return problem;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
-      seconds > kMaxCtsTimeoutSeconds) {
-    return problem;
-  }
-  return {};
+  if (ParseDecimalSeconds(text, kMaxCtsTimeoutSeconds)) return {};
+  return "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxCtsTimeoutSeconds));
 }
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options, LineOptions& line) {
@@ -107,6 +102,21 @@ std::string EntryName(PortCode code) {
   return {};
 }
 
+int UsageError(std::ostream& err, const std::string& text) {
+  err << text << std::endl << "Run with --help for more information." << std::endl;
+  return kExitUsage;
+}
+
+// The trace file each printer of a line gets in the trace folder.
+std::vector<std::string> TraceFiles(const std::string& folder, const std::vector<PrinterSpec>& printers) {
+  std::vector<std::string> files;
+  files.reserve(printers.size());
+  for (const PrinterSpec& printer : printers) {
+    files.push_back(PathText(FilePath(folder) / LabelFileName(printer.label, ".trace")));
+  }
+  return files;
+}
+
 // The first word left over when no command matched: a misspelt or missing command.
 std::string UnknownCommand(const CLI::App& app) {
   if (!app.get_subcommands().empty()) return {};
@@ -131,6 +141,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
       options, [&system, &settings, trace] { return Traced(system.makeOsPort(settings), trace); },
       system.console, system.clock, system.countdownTick);
   host.SetProgressMode(ProgressModeFor(options, system.console));
+  host.SetJsonMessages(ProgressModeFor(options, system.console) == ProgressMode::Json);
   CommandEnv env{options, settings, system.console, host, system.interrupt};
   return RunTraced(trace, host, system.console.err, [&] { return action(env); });
 }
@@ -185,17 +196,41 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   }
   if (!line.ports.empty()) options.portEntry = line.ports.front();
   try {
-    if (const CommandCheck* check = commands.ChosenCheck();
-        check != nullptr && !(*check)(SettingsForRun(options, system), err)) {
-      return kExitFailed;
+    const bool onALine =
+        (line.Active() || options.dryRun) && CommandUsesPrinter(app.get_subcommands().front()->get_name());
+    // Wrong usage of the command line comes first, before a recipe is read.
+    LineUsage lineUsage;
+    if (onALine) {
+      lineUsage = CheckLineUsage(app, options, line, system);
+      if (!lineUsage.problem.empty()) return UsageError(err, lineUsage.problem);
     }
-    if ((line.Active() || options.dryRun) && CommandUsesPrinter(app.get_subcommands().front()->get_name())) {
-      return RunLineCommand(app, *action, options, line, argc, argv, system);
+    const Settings settings = SettingsForRun(options, system);
+    if (const CommandCheck* check = commands.ChosenCheck()) {
+      if (system.interrupt.arm) system.interrupt.arm();
+      if (const int status = (*check)(settings, system.interrupt, err); status != kExitDone) return status;
+    }
+    if (!options.trace.empty()) {
+      std::vector<std::string> inputs = commands.ChosenInputs();
+      inputs.push_back(line.printersFile);
+      inputs.push_back(settings.sourcePath);
+      // Several printers trace into a folder, one printer into a file.
+      const std::string problem =
+          line.Active()
+              ? TraceFolderProblem(options.trace, TraceFiles(options.trace, lineUsage.printers), inputs)
+              : TraceFileProblem(options.trace, inputs);
+      if (!problem.empty()) return UsageError(err, problem);
+    }
+    if (onALine) {
+      return RunLineCommand(app, *action, options, line, std::move(lineUsage.printers), argc, argv, system);
     }
     return RunCommand(*action, options, CommandLineText(argc, argv), system);
   } catch (const std::exception& error) {
     // A serial port that refuses its settings, an unusable settings file, ...
-    err << error.what() << std::endl;
+    if (options.progress == "json") {
+      err << JsonLine(JsonObject{{"message", ValidUtf8(error.what())}}) << std::endl;
+    } else {
+      err << error.what() << std::endl;
+    }
     return kExitFailed;
   }
 }

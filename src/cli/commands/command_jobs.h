@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands/command_set.h"
+#include "transfer/font_choice.h"
 
 namespace zelt::cli {
 
@@ -13,6 +14,8 @@ int RunFirmwareJob(CommandEnv& env, const std::string& file, int chunkSize);
 int RunDlFirmwareJob(CommandEnv& env, const std::string& file);
 // `entry`: an installed font's entry name, or a font file.
 int RunFontJob(CommandEnv& env, const std::string& entry, int slot);
+// A font already chosen: its entry name and the file the host serves.
+int RunChosenFontJob(CommandEnv& env, const FontChoice& choice, int slot);
 int RunTableJob(CommandEnv& env, const std::string& file, int slot);
 int RunRawJob(CommandEnv& env, const std::string& file);
 int RunInitJob(CommandEnv& env);

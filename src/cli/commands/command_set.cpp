@@ -5,9 +5,9 @@
 namespace zelt::cli {
 
 CLI::App* CommandSet::Add(const std::string& name, const std::string& description, CommandAction action,
-                          CommandCheck check) {
+                          CommandCheck check, CommandInputs inputs) {
   CLI::App* subcommand = app_.add_subcommand(name, description);
-  entries_.push_back({subcommand, std::move(action), std::move(check)});
+  entries_.push_back({subcommand, std::move(action), std::move(check), std::move(inputs)});
   return subcommand;
 }
 
@@ -23,6 +23,13 @@ const CommandCheck* CommandSet::ChosenCheck() const {
     if (entry.subcommand->parsed()) return entry.check ? &entry.check : nullptr;
   }
   return nullptr;
+}
+
+std::vector<std::string> CommandSet::ChosenInputs() const {
+  for (const Entry& entry : entries_) {
+    if (entry.subcommand->parsed()) return entry.inputs ? entry.inputs() : std::vector<std::string>{};
+  }
+  return {};
 }
 
 void AddAllCommands(CommandSet& commands) {

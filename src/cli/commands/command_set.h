@@ -28,9 +28,14 @@ struct CommandEnv {
 
 // Runs a parsed command; returns the exit status.
 using CommandAction = std::function<int(CommandEnv&)>;
-// Runs once after parsing, before any printer's job: false (having told why on `err`)
-// refuses the run with exit status 1 and no port opened.
-using CommandCheck = std::function<bool(const Settings& settings, std::ostream& err)>;
+// Runs once after parsing, before any printer's job: the exit status to end the run
+// with (having told why on `err`), with no port opened; kExitDone lets the run go on.
+// `interrupt` is armed by then, so Ctrl-C during a slow check ends it as Interrupted.
+using CommandCheck =
+    std::function<int(const Settings& settings, const InterruptWatch& interrupt, std::ostream& err)>;
+// The files a command reads (once its check has run: a recipe's steps' files too), which
+// a trace must never replace.
+using CommandInputs = std::function<std::vector<std::string>()>;
 
 // The commands of zelt-dl. Each command adds its subcommand (with its own arguments)
 // here and says what it does; arguments live in the action's captures.
@@ -39,18 +44,21 @@ class CommandSet {
   explicit CommandSet(CLI::App& app) : app_(app) {}
 
   CLI::App* Add(const std::string& name, const std::string& description, CommandAction action,
-                CommandCheck check = {});
+                CommandCheck check = {}, CommandInputs inputs = {});
 
   // The action of the subcommand the command line chose; null when none.
   const CommandAction* Chosen() const;
   // Its check; null when none was chosen or it has none.
   const CommandCheck* ChosenCheck() const;
+  // The files it reads; empty when none was chosen or it reads none.
+  std::vector<std::string> ChosenInputs() const;
 
  private:
   struct Entry {
     CLI::App* subcommand;
     CommandAction action;
     CommandCheck check;
+    CommandInputs inputs;
   };
   CLI::App& app_;
   std::vector<Entry> entries_;

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -16,11 +17,12 @@ int RunDlFirmwareJob(CommandEnv& env, const std::string& file) {
 
 void AddDlFirmwareCommand(CommandSet& commands) {
   auto file = std::make_shared<std::string>();
-  CLI::App* dl =
-      commands.Add("dl-firmware",
-                   "\"Download DL Firmware\": a DL-mode image of at most 128 KiB, then the printer's "
-                   "five-second countdown",
-                   [file](CommandEnv& env) { return RunDlFirmwareJob(env, *file); });
+  CLI::App* dl = commands.Add(
+      "dl-firmware",
+      "\"Download DL Firmware\": a DL-mode image of at most 128 KiB, then the printer's "
+      "five-second countdown",
+      [file](CommandEnv& env) { return RunDlFirmwareJob(env, *file); }, {},
+      [file] { return std::vector<std::string>{*file}; });
   dl->add_option("FILE", *file, "The DL-mode firmware image")->required();
 }
 

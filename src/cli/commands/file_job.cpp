@@ -50,7 +50,7 @@ int RunFileJob(CommandEnv& env, const std::string& jobName, const std::string& f
   if (!result) return kExitFailed;
   if (*result != JobResult::Done) return ExitCodeFor(*result);
 
-  env.console.out << env.host.StatusLine() << std::endl;
+  env.host.PrintStatusLine();
   if (env.host.CountdownStarted()) {
     try {
       env.host.RunCountdown();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -31,7 +32,7 @@ int RunRepeatedly(CommandEnv& env, const std::string& file) {
   int passesPrinted = 0;
   int currentPass = 0;
   const auto printCompletedPasses = [&] {
-    for (; passesPrinted < passesDone; ++passesPrinted) env.console.out << env.host.StatusLine() << std::endl;
+    for (; passesPrinted < passesDone; ++passesPrinted) env.host.PrintStatusLine();
   };
   const auto onPass = [&](int pass) {
     printCompletedPasses();
@@ -67,14 +68,15 @@ int RunFirmwareJob(CommandEnv& env, const std::string& file, int chunkSize) {
 
 void AddFirmwareCommand(CommandSet& commands) {
   auto args = std::make_shared<FirmwareArgs>();
-  CLI::App* firmware =
-      commands.Add("firmware",
-                   "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
-                   "\"N Bytes  CRC=XXXX\" when done",
-                   [args](CommandEnv& env) {
-                     if (args->repeat) return RunRepeatedly(env, args->file);
-                     return RunFirmwareJob(env, args->file, args->chunkSize);
-                   });
+  CLI::App* firmware = commands.Add(
+      "firmware",
+      "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
+      "\"N Bytes  CRC=XXXX\" when done",
+      [args](CommandEnv& env) {
+        if (args->repeat) return RunRepeatedly(env, args->file);
+        return RunFirmwareJob(env, args->file, args->chunkSize);
+      },
+      {}, [args] { return std::vector<std::string>{args->file}; });
   firmware->add_option("FILE", args->file, "The firmware image")->required();
   CLI::Option* chunkSize =
       firmware->add_option("--chunk-size", args->chunkSize, "Bytes per port write, 1 to 2048 (default 512)")

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -38,13 +39,27 @@ std::optional<FontChoice> ChooseFont(CommandEnv& env, const std::string& wanted)
   return std::nullopt;
 }
 
+// The files the job may read: an installed entry's file, or ENTRY itself as a file (an
+// entry name that is no file matches no trace).
+std::vector<std::string> FontInputs(const std::string& wanted) {
+  std::vector<std::string> inputs{wanted};
+  if (const auto entries = SystemFontCatalog()->List()) {
+    if (const auto entry = FindFontEntry(*entries, wanted)) inputs.push_back(entry->path);
+  }
+  return inputs;
+}
+
 }  // namespace
 
 int RunFontJob(CommandEnv& env, const std::string& entry, int slot) {
   const std::optional<FontChoice> choice = ChooseFont(env, entry);
   if (!choice) return kExitFailed;
-  return RunFileJob(env, "font", choice->path,
-                    [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, *choice, slot); });
+  return RunChosenFontJob(env, *choice, slot);
+}
+
+int RunChosenFontJob(CommandEnv& env, const FontChoice& choice, int slot) {
+  return RunFileJob(env, "font", choice.path,
+                    [&env, &choice, slot] { return DownloadTrueTypeFont(env.host, choice, slot); });
 }
 
 void AddFontCommand(CommandSet& commands) {
@@ -53,11 +68,12 @@ void AddFontCommand(CommandSet& commands) {
     std::string slot;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* font =
-      commands.Add("font", "\"Download True Type Font\": an installed font (or a .ttf file) into a slot",
-                   [args](CommandEnv& env) {
-                     return RunFontJob(env, args->entry, ParseSlot(args->slot).value_or(kNoSlot));
-                   });
+  CLI::App* font = commands.Add(
+      "font", "\"Download True Type Font\": an installed font (or a .ttf file) into a slot",
+      [args](CommandEnv& env) {
+        return RunFontJob(env, args->entry, ParseSlot(args->slot).value_or(kNoSlot));
+      },
+      {}, [args] { return FontInputs(args->entry); });
   font->add_option("ENTRY", args->entry,
                    "The entry name as zelt-dl fonts lists it, such as \"DejaVu Sans (TrueType)\", "
                    "or the path of a .ttf file")

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -16,8 +17,10 @@ int RunRawJob(CommandEnv& env, const std::string& file) {
 
 void AddRawCommand(CommandSet& commands) {
   auto file = std::make_shared<std::string>();
-  CLI::App* raw = commands.Add("raw", "\"Download Binary File\": FILE unchanged",
-                               [file](CommandEnv& env) { return RunRawJob(env, *file); });
+  CLI::App* raw = commands.Add(
+      "raw", "\"Download Binary File\": FILE unchanged",
+      [file](CommandEnv& env) { return RunRawJob(env, *file); }, {},
+      [file] { return std::vector<std::string>{*file}; });
   raw->add_option("FILE", *file, "The file to send")->required();
 }
 

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -20,11 +21,12 @@ void AddTableCommand(CommandSet& commands) {
     std::string slot;
   };
   auto args = std::make_shared<Args>();
-  CLI::App* table =
-      commands.Add("table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
-                   [args](CommandEnv& env) {
-                     return RunTableJob(env, args->file, ParseSlot(args->slot).value_or(kNoSlot));
-                   });
+  CLI::App* table = commands.Add(
+      "table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
+      [args](CommandEnv& env) {
+        return RunTableJob(env, args->file, ParseSlot(args->slot).value_or(kNoSlot));
+      },
+      {}, [args] { return std::vector<std::string>{args->file}; });
   table->add_option("FILE", args->file, "The font code table")->required();
   table->add_option("--slot", args->slot, "TA to TZ (or A to Z)")
       ->type_name("SLOT")

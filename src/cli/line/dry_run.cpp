@@ -157,13 +157,14 @@ int RunDryRun(const LineRunRequest& request, const CliSystem& system) {
   int problems = 0;
   for (const PrinterPlan& plan : plans) {
     if (!plan.device.problem.empty()) {
-      out << plan.spec.label << ": " << plan.device.problem << std::endl;
+      out << ShownAsText(plan.spec.label + ": " + plan.device.problem) << std::endl;
       ++problems;
     }
     for (const PlannedStep& step : plan.steps) {
       if (step.done) continue;
-      out << plan.spec.label << ": " << (step.title.empty() ? "" : step.title + ": ");
-      out << (step.messages.empty() ? std::string("the job cannot run") : step.messages.back()) << std::endl;
+      out << ShownAsText(plan.spec.label + ": " + (step.title.empty() ? "" : step.title + ": ") +
+                         (step.messages.empty() ? std::string("the job cannot run") : step.messages.back()))
+          << std::endl;
       ++problems;
     }
   }

@@ -138,6 +138,11 @@ void LineBoard::AddMessage(std::size_t index, const std::string& text) {
   for (LineEvents* events : events_) events->OnMessage(row, text);
 }
 
+void LineBoard::AddNote(std::size_t index, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  for (LineEvents* events : events_) events->OnMessage(rows_.at(index), text);
+}
+
 void LineBoard::AddProgressJson(std::size_t index, const std::string& json) {
   std::lock_guard lock(mutex_);
   for (LineEvents* events : events_) events->OnProgressJson(rows_.at(index), json);

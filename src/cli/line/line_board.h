@@ -91,7 +91,10 @@ class LineBoard {
   // Bytes the printer took; negative when a network printer never acknowledged some.
   void AddWireBytes(std::size_t index, std::int64_t count);
   void AddStatusLine(std::size_t index, const std::string& line);
+  // A message of the job: it goes to the printer's error (its failures), and to the events.
   void AddMessage(std::size_t index, const std::string& text);
+  // A line that only tells what is going on ("ok" before a raw file): to the events only.
+  void AddNote(std::size_t index, const std::string& text);
   void AddProgressJson(std::size_t index, const std::string& json);
 
   std::vector<PrinterRow> Rows() const;

@@ -15,11 +15,6 @@
 namespace zelt::cli {
 namespace {
 
-int UsageError(const CliSystem& system, const std::string& text) {
-  system.console.err << text << std::endl << "Run with --help for more information." << std::endl;
-  return kExitUsage;
-}
-
 const CLI::App* ChosenCommand(const CLI::App& app) {
   const auto chosen = app.get_subcommands();
   return chosen.empty() ? nullptr : chosen.front();
@@ -39,46 +34,53 @@ bool CommandUsesPrinter(const std::string& name) {
   return name != "ports" && name != "crc" && name != "crc-test" && name != "fonts" && name != "dashboard";
 }
 
-int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,
-                   const LineOptions& line, int argc, const char* const* argv, const CliSystem& system) {
+LineUsage CheckLineUsage(const CLI::App& app, const GlobalOptions& options, const LineOptions& line,
+                         const CliSystem& system) {
   const CLI::App* command = ChosenCommand(app);
-  if (command == nullptr) return kExitUsage;
+  if (command == nullptr) return {{}, "no command"};
   if (!line.printersFile.empty() && !line.ports.empty()) {
-    return UsageError(system, "--printers and --port both name printers: use one of them");
+    return {{}, "--printers and --port both name printers: use one of them"};
   }
   if (!options.device.empty() && (line.ports.size() > 1 || !line.printersFile.empty())) {
-    return UsageError(system,
-                      "--device names the device of one printer; name several with --printers FILE "
-                      "(LABEL ENTRY DEVICE a line)");
+    return {{},
+            "--device names the device of one printer; name several with --printers FILE "
+            "(LABEL ENTRY DEVICE a line)"};
   }
   if (options.dryRun && OptionGiven(*command, "--repeat")) {
-    return UsageError(system, "--dry-run plans one pass: leave out --repeat");
+    return {{}, "--dry-run plans one pass: leave out --repeat"};
   }
   if (OptionGiven(*command, "--repeat")) {
-    return UsageError(
-        system, "--repeat serves one printer; for printer after printer on several ports use --station");
+    return {{}, "--repeat serves one printer; for printer after printer on several ports use --station"};
   }
 
-  // Every printer's time-outs are the run's: the options replace the file's values.
-  Settings settings = SettingsForRun(options, system);
-  std::vector<PrinterSpec> printers;
+  const Settings settings = SettingsForRun(options, system);
+  LineUsage usage;
   try {
     if (!line.printersFile.empty()) {
-      printers = ReadPrintersFile(line.printersFile);
+      usage.printers = ReadPrintersFile(line.printersFile);
     } else {
-      printers = PrintersFromPorts(line.ports.empty() ? std::vector<std::string>{"USB"} : line.ports);
-      if (!options.device.empty()) printers.front().device = options.device;
+      usage.printers = PrintersFromPorts(line.ports.empty() ? std::vector<std::string>{"USB"} : line.ports);
+      if (!options.device.empty()) usage.printers.front().device = options.device;
     }
     // Before any port opens: the same printer twice would fail as "in use" half-way.
-    CheckPrintersDistinct(printers, settings);
+    CheckPrintersDistinct(usage.printers, settings);
   } catch (const PrinterListError& error) {
-    return UsageError(system, error.what());
+    return {{}, error.what()};
   }
   if (line.station) {
-    const std::string unusable =
-        UnusableStationDevice(printers, settings, system.listPorts ? system.listPorts : ListPorts);
-    if (!unusable.empty()) return UsageError(system, unusable);
+    usage.problem =
+        UnusableStationDevice(usage.printers, settings, system.listPorts ? system.listPorts : ListPorts);
   }
+  return usage;
+}
+
+int RunLineCommand(const CLI::App& app, const CommandAction& action, const GlobalOptions& options,
+                   const LineOptions& line, std::vector<PrinterSpec> printers, int argc,
+                   const char* const* argv, const CliSystem& system) {
+  const CLI::App* command = ChosenCommand(app);
+  if (command == nullptr) return kExitUsage;
+  // Every printer's time-outs are the run's: the options replace the file's values.
+  Settings settings = SettingsForRun(options, system);
 
   const std::string commandLine = CommandLineText(argc, argv);
   const LineRunRequest request{action,

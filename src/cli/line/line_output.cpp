@@ -63,7 +63,7 @@ void StateLines::OnState(const PrinterRow& row) {
     line += " (" + row.StepText() + ")";
   }
   if (const std::string detail = Detail(row); !detail.empty()) line += ": " + detail;
-  err_ << line << std::endl;
+  err_ << ShownAsText(line) << std::endl;
 }
 
 void JsonEvents::OnState(const PrinterRow& row) {

@@ -147,14 +147,18 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
                       trace);
       },
       console, system.clock, system.countdownTick);
-  if (trace) host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  if (trace) ObserveForTrace(host, trace);
+  // Notes are no failures: the printer's error column and JSON field carry failures only.
+  host.SetNoteSink([&board, index](const std::string& text) { board.AddNote(index, text); });
   host.SetProgressMode(job.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
   host.SetFileSource([&job](const std::string& path, std::int64_t limit) {
     return job.files.Get(path, limit, job.stopRequested);
   });
   host.SetStepObserver(
-      [&board, index](int step, int steps, const std::string& jobName, const std::string& title) {
+      [&board, index, trace](int step, int steps, const std::string& jobName, const std::string& title) {
         board.SetStep(index, step, steps, jobName, title);
+        // Off the screen, but the trace tells each step as a single run's does.
+        if (trace && step > 0) trace->Message("Step " + title);
       });
   host.SetProgressObserver(
       [&board, index](std::int64_t sent, std::int64_t total) { board.SetProgress(index, sent, total); });

@@ -7,4 +7,8 @@ namespace zelt::cli {
 // fontconfig reads the full name from the file itself.
 FontEntry UninstalledFontEntry(const std::string& path) { return TrueTypeFileEntry(path); }
 
+FontEntry UninstalledFontEntry(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return TrueTypeBytesEntry(bytes, path);
+}
+
 }  // namespace zelt::cli

@@ -15,12 +15,13 @@ struct RecipeStep {
   std::string file;  // the file as the job opens it (relative to the recipe's folder already resolved)
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // the file's bytes, read once
   std::string font;                                        // font: an installed font's entry name
-  int fileLine = 0;                                        // of its `file` (or `font`) key
-  int slot = -1;                                           // font, table: 0 (TA) to 25 (TZ)
-  int chunkSize = 512;                                     // firmware
-  int channel = 0;                                         // radio: 0, 25 or 49
-  std::vector<std::string> lines;                          // send
-  double seconds = 0;                                      // pause
+  std::string fontName;            // font from a file: the entry name read from `bytes` at the check
+  int fileLine = 0;                // of its `file` (or `font`) key
+  int slot = -1;                   // font, table: 0 (TA) to 25 (TZ)
+  int chunkSize = 512;             // firmware
+  int channel = 0;                 // radio: 0, 25 or 49
+  std::vector<std::string> lines;  // send
+  double seconds = 0;              // pause
 
   // How the progress and the line name the step: "firmware", "font B", "table C".
   std::string Label() const;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include <toml++/toml.h>
 
@@ -74,15 +75,15 @@ class Parser {
       : path_(recipePath), folder_(Folder(recipePath)), readFile_(readFile) {}
 
   Recipe Parse(std::string_view text) {
-    const std::optional<std::string> shielded = ShieldForToml(text);
-    if (!shielded) {
-      throw RecipeError(path_ +
-                        ": holds a character of the private-use plane U+F0000 to U+FFFFF, "
-                        "which a recipe cannot hold");
+    const ShieldedToml shielded = ShieldForToml(text);
+    if (shielded.refusedLine > 0) {
+      throw RecipeError(path_ + ":" + std::to_string(shielded.refusedLine) +
+                        ": holds a character of the private-use plane U+F0000 to U+FFFFF (as it is or "
+                        "as an escape), which a recipe cannot hold");
     }
     toml::table root;
     try {
-      root = toml::parse(*shielded, path_);
+      root = toml::parse(shielded.text, path_);
     } catch (const toml::parse_error& error) {
       throw RecipeError(path_ + ":" + std::to_string(error.source().begin.line) + ": " +
                         Unshielded(error.description()));
@@ -275,7 +276,7 @@ class Parser {
     if (known == read_.end()) {
       std::shared_ptr<const std::vector<std::uint8_t>> bytes;
       try {
-        bytes = readFile_(step.file);
+        bytes = readFile_(step.file, step.job == "dl-firmware" ? kDlFirmwareLimit : kMaxDownloadFileSize);
       } catch (const FileReadError& error) {
         fail(*file, "file", error.what());
       }
@@ -320,17 +321,28 @@ Recipe ParseRecipe(std::string_view text, const std::string& recipePath, const R
   return Parser(recipePath, readFile).Parse(text);
 }
 
-Recipe LoadRecipe(const std::string& recipePath) {
+Recipe LoadRecipe(const std::string& recipePath, const std::function<bool()>& stopRequested) {
   std::vector<std::uint8_t> text;
   try {
-    text = LoadWholeFile(recipePath, 1 << 20);
+    text = LoadWholeFile(recipePath, kMaxRecipeSize, stopRequested);
+  } catch (const FileTooLargeError&) {
+    throw RecipeError(recipePath + ": the recipe is larger than " + std::to_string(kMaxRecipeSize) +
+                      " bytes (1 MiB), the most a recipe may be");
   } catch (const FileReadError& error) {
     throw RecipeError(error.what());
   }
-  return ParseRecipe(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), recipePath,
-                     [](const std::string& path) {
-                       return std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path));
-                     });
+  return ParseRecipe(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), recipePath,
+      [&stopRequested](const std::string& path, std::int64_t limit) {
+        std::error_code error;
+        const auto status = std::filesystem::status(FilePath(path), error);
+        if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+          throw FileReadError("\"" + path +
+                              "\" is not a regular file (a device, a pipe or a folder): a "
+                              "recipe pins only regular files");
+        }
+        return std::make_shared<const std::vector<std::uint8_t>>(LoadWholeFile(path, limit, stopRequested));
+      });
 }
 
 }  // namespace zelt::cli

@@ -24,10 +24,14 @@ inline constexpr int kRecipeFormat = 1;
 // The longest pause a step may ask for: an hour.
 inline constexpr double kMaxPauseSeconds = 3600;
 
-// Reads a file a step names (its path resolved against the recipe's folder); throws
-// FileReadError with the reason when it cannot.
-using RecipeFileReader =
-    std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string& path)>;
+// The largest recipe file: 1 MiB.
+inline constexpr std::int64_t kMaxRecipeSize = 1 << 20;
+
+// Reads a file a step names (its path resolved against the recipe's folder), at most
+// `limit` bytes (the step's job's own limit); throws FileReadError with the reason when
+// it cannot or the file holds more.
+using RecipeFileReader = std::function<std::shared_ptr<const std::vector<std::uint8_t>>(
+    const std::string& path, std::int64_t limit)>;
 
 // Parses and checks `text`, the recipe read from `recipePath`: the format, every step's
 // job and keys, each file read once through `readFile` and matched against its pinned
@@ -36,6 +40,9 @@ using RecipeFileReader =
 Recipe ParseRecipe(std::string_view text, const std::string& recipePath, const RecipeFileReader& readFile);
 
 // The recipe file and every file it names, read from disk and checked as ParseRecipe does.
-Recipe LoadRecipe(const std::string& recipePath);
+// A step's file must be a regular file (a device or a pipe never ends or never comes);
+// each is read up to its job's size limit. Once `stopRequested` answers true (Ctrl-C),
+// a read or an open that waits ends with Interrupted.
+Recipe LoadRecipe(const std::string& recipePath, const std::function<bool()>& stopRequested = {});
 
 }  // namespace zelt::cli

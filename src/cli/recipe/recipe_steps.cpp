@@ -26,8 +26,8 @@ std::string Where(const Recipe& recipe, std::size_t index, int line, const std::
          recipe.steps[index].job + "), " + key + ": ";
 }
 
-std::string FontProblem(const Recipe& recipe, std::size_t index) {
-  const RecipeStep& step = recipe.steps[index];
+std::string FontProblem(Recipe& recipe, std::size_t index) {
+  RecipeStep& step = recipe.steps[index];
   const std::string where = Where(recipe, index, step.fileLine, step.font.empty() ? "file" : "font");
   std::string name;
   std::int64_t size = 0;
@@ -44,10 +44,11 @@ std::string FontProblem(const Recipe& recipe, std::size_t index) {
     size = error ? 0 : static_cast<std::int64_t>(bytes);
   } else {
     try {
-      name = UninstalledFontEntry(step.file).name;
+      name = UninstalledFontEntry(step.file, *step.bytes).name;
     } catch (const std::exception& error) {
       return where + error.what();
     }
+    step.fontName = name;
     size = static_cast<std::int64_t>(step.bytes->size());
   }
   if (const auto problem = PrinterNameProblem("font entry name", name)) return where + *problem;
@@ -60,10 +61,16 @@ std::string FontProblem(const Recipe& recipe, std::size_t index) {
 }
 
 int RunStep(CommandEnv& env, const RecipeStep& step) {
-  // A font named by its file is sent from that file; an installed one by its entry.
   if (step.job == "firmware") return RunFirmwareJob(env, step.file, step.chunkSize);
   if (step.job == "dl-firmware") return RunDlFirmwareJob(env, step.file);
-  if (step.job == "font") return RunFontJob(env, step.font.empty() ? step.file : step.font, step.slot);
+  // A font named by its file goes out as checked: the name read from the pinned bytes,
+  // and those bytes; an installed one by its entry.
+  if (step.job == "font" && step.font.empty()) {
+    const std::string name =
+        step.fontName.empty() ? UninstalledFontEntry(step.file, *step.bytes).name : step.fontName;
+    return RunChosenFontJob(env, FontChoice{name, step.file}, step.slot);
+  }
+  if (step.job == "font") return RunFontJob(env, step.font, step.slot);
   if (step.job == "table") return RunTableJob(env, step.file, step.slot);
   if (step.job == "raw") return RunRawJob(env, step.file);
   if (step.job == "init") return RunInitJob(env);
@@ -90,7 +97,7 @@ std::string RetryDelayText(double seconds) {
 
 }  // namespace
 
-std::string RecipeSystemProblem(const Recipe& recipe, const Settings& settings) {
+std::string RecipeSystemProblem(Recipe& recipe, const Settings& settings) {
   for (std::size_t i = 0; i < recipe.steps.size(); ++i) {
     const RecipeStep& step = recipe.steps[i];
     if (step.job == "font") {
@@ -126,8 +133,12 @@ int RunRecipeSteps(CommandEnv& env, const Recipe& recipe, const RecipeRetries& r
       env.host.SetProgressStep(i + 1, steps, step.job, title);
       const std::int64_t before = env.host.BytesWritten();
       status = RunStep(env, step);
-      const bool interrupted = env.interrupt.requested && env.interrupt.requested();
-      if (status == kExitDone || interrupted || attempt >= retries.retries) break;
+      if (env.interrupt.requested && env.interrupt.requested()) {
+        // Even a step whose job went out whole (a countdown cut short) ends the recipe here.
+        status = kExitFailed;
+        break;
+      }
+      if (status == kExitDone || attempt >= retries.retries) break;
       if (env.host.BytesWritten() != before) {
         env.host.Tell("Step " + title + " failed after bytes went out: not resent");
         break;

@@ -1,14 +1,17 @@
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
+#include "cli/exit_codes.h"
+#include "cli/interrupt.h"
 #include "cli/recipe/recipe_parser.h"
 #include "cli/recipe/recipe_steps.h"
+#include "util/decimal_seconds.h"
 
 namespace zelt::cli {
 
@@ -24,18 +27,34 @@ void AddRunCommand(CommandSet& commands) {
       "A recipe: the steps of RECIPE (firmware, fonts, tables, commands, a radio preset) one after "
       "another on each printer; every file is checked against its SHA-256 before any port opens",
       [args](CommandEnv& env) { return RunRecipeSteps(env, *args->recipe, args->retries); },
-      [args](const Settings& settings, std::ostream& err) {
+      [args](const Settings& settings, const InterruptWatch& interrupt, std::ostream& err) {
+        Recipe recipe;
         try {
-          args->recipe = std::make_shared<const Recipe>(LoadRecipe(args->file));
+          recipe = LoadRecipe(args->file, interrupt.requested);
         } catch (const RecipeError& error) {
+          // The recipe itself cannot run: wrong usage, as a bad argument is.
           err << error.what() << std::endl;
-          return false;
+          return kExitUsage;
+        } catch (const Interrupted&) {
+          err << "Interrupted while reading the recipe; nothing was sent" << std::endl;
+          return kExitFailed;
         }
-        if (const std::string problem = RecipeSystemProblem(*args->recipe, settings); !problem.empty()) {
+        // What this machine lacks (an installed font, the radio password) fails the run.
+        if (const std::string problem = RecipeSystemProblem(recipe, settings); !problem.empty()) {
           err << problem << std::endl;
-          return false;
+          return kExitFailed;
         }
-        return true;
+        args->recipe = std::make_shared<const Recipe>(std::move(recipe));
+        return kExitDone;
+      },
+      [args] {
+        std::vector<std::string> inputs{args->file};
+        if (args->recipe) {
+          for (const RecipeStep& step : args->recipe->steps) {
+            if (!step.file.empty()) inputs.push_back(step.file);
+          }
+        }
+        return inputs;
       });
   run->add_option("RECIPE", args->file, "The recipe (TOML); its files are found beside it")->required();
   run->add_option("--retries", args->retries.retries,
@@ -48,10 +67,7 @@ void AddRunCommand(CommandSet& commands) {
       ->type_name("SECONDS")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            const bool number = !text.empty() && *end == '\0' && std::isfinite(seconds);
-            return number && seconds >= 0 && seconds <= kMaxRetryDelaySeconds
+            return ParseDecimalSeconds(text, kMaxRetryDelaySeconds)
                        ? std::string()
                        : "must be a number of seconds from 0 to 60";
           },

@@ -14,9 +14,16 @@ namespace zelt::cli {
 // no character beyond ASCII except in strings and comments, so the shielded text is
 // accepted and refused exactly where the original would be.
 
-// The text to give toml++, or nullopt when the text itself holds a character of the
-// private-use plane (nothing a recipe needs) and so cannot be shielded unambiguously.
-std::optional<std::string> ShieldForToml(std::string_view text);
+// The text to give toml++ (`text`), or, when the text itself names a character of the
+// private-use plane (nothing a recipe needs, and it could not be told from a shielded
+// one), the line of the first (`refusedLine`). Named means written as it is or as an
+// escape (\U000F0041); the escape is refused wherever it stands, also in a comment or a
+// literal string, where it would do no harm.
+struct ShieldedToml {
+  std::string text;
+  int refusedLine = 0;  // 1 and up when refused
+};
+ShieldedToml ShieldForToml(std::string_view text);
 
 // A string toml++ read from shielded text, as the recipe wrote it.
 std::string Unshielded(std::string_view text);

@@ -1,9 +1,12 @@
 #include "cli/trace/byte_trace.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include "cli/trace/trace_format.h"
+#include "cli/trace/trace_targets.h"
 #include "util/file_path.h"
 
 namespace zelt::cli {
@@ -30,17 +33,37 @@ std::string Failed(const std::string& reason) { return reason.empty() ? " failed
 }  // namespace
 
 ByteTrace::ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint start, bool full)
-    : path_(path), clock_(clock), full_(full), start_(start), lastFlush_(start) {
-  file_.open(FilePath(path), std::ios::binary | std::ios::trunc);
-  if (!file_) throw std::runtime_error("Cannot write the trace \"" + path + "\"");
+    : path_(path),
+      clock_(clock),
+      full_(full),
+      start_(start),
+      lastFlush_(start),
+      file_(nullptr, &std::fclose) {
+  if (const std::string problem = TraceOverwriteProblem(path); !problem.empty()) {
+    throw std::runtime_error(problem);
+  }
+  errno = 0;
+  file_.reset(OpenFile(path, "wb"));
+  if (!file_) {
+    throw std::runtime_error("Cannot write the trace \"" + path +
+                             "\": " + std::strerror(errno ? errno : EIO));
+  }
+}
+
+void ByteTrace::NoteError() {
+  if (error_ == 0) error_ = errno ? errno : EIO;
 }
 
 void ByteTrace::Event(const std::string& text, bool flushNow) {
   const Clock::TimePoint now = clock_.Now();
+  const std::string line =
+      TraceTime(std::chrono::duration<double>(now - start_).count()) + "  " + text + '\n';
   std::lock_guard lock(mutex_);
-  file_ << TraceTime(std::chrono::duration<double>(now - start_).count()) << "  " << text << '\n';
+  errno = 0;
+  if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size()) NoteError();
   if (flushNow || now - lastFlush_ >= kWriteFlushInterval) {
-    file_.flush();
+    errno = 0;
+    if (std::fflush(file_.get()) != 0) NoteError();
     lastFlush_ = now;
   }
 }
@@ -76,9 +99,13 @@ void ByteTrace::Message(const std::string& text) { Event("message: " + text); }
 
 void ByteTrace::End(const std::string& outcome) { Event("end: " + outcome); }
 
-std::optional<std::string> ByteTrace::Failure() const {
-  if (file_.good()) return std::nullopt;
-  return "Cannot write the trace \"" + path_ + "\": lines are missing";
+std::optional<std::string> ByteTrace::Failure() {
+  std::lock_guard lock(mutex_);
+  // What is still buffered must reach the file before the trace can be called whole.
+  errno = 0;
+  if (std::fflush(file_.get()) != 0) NoteError();
+  if (error_ == 0) return std::nullopt;
+  return "Cannot write the trace \"" + path_ + "\": lines are missing: " + std::strerror(error_);
 }
 
 }  // namespace zelt::cli

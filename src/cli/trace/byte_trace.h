@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ namespace zelt::cli {
 class ByteTrace {
  public:
   // Creates (or empties) the file at `path`; throws std::runtime_error saying why it
-  // cannot, before any port opens. Times count from `start`; `full`: every byte of
-  // every write.
+  // cannot (with the system's reason), before any port opens. An existing file that is
+  // not a trace is left as it is and refused. Times count from `start`; `full`: every
+  // byte of every write.
   ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint start, bool full);
 
   const std::string& Path() const { return path_; }
@@ -34,11 +36,13 @@ class ByteTrace {
   void Message(const std::string& text);
   void End(const std::string& outcome);
 
-  // Why lines of the trace were lost ("Cannot write ..."); nullopt when every one went in.
-  std::optional<std::string> Failure() const;
+  // Why lines of the trace were lost ("Cannot write ...", with the system's reason);
+  // nullopt when every one went in.
+  std::optional<std::string> Failure();
 
  private:
   void Event(const std::string& text, bool flushNow = true);
+  void NoteError();  // under mutex_: keeps the first failure's reason
 
   std::string path_;
   Clock& clock_;
@@ -46,7 +50,8 @@ class ByteTrace {
   Clock::TimePoint start_;
   Clock::TimePoint lastFlush_;
   std::mutex mutex_;  // a station's passes and the worker's messages share the file
-  std::ofstream file_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  int error_ = 0;  // errno of the first write or flush that failed
 };
 
 }  // namespace zelt::cli

@@ -88,4 +88,17 @@ std::string TraceTime(double seconds) {
   return text;
 }
 
+bool StartsAsTrace(std::string_view head) {
+  // "    0.001105  run: ": the time as TraceTime writes it, then the command line.
+  std::size_t i = head.find_first_not_of(' ');
+  const auto digits = [&head, &i] {
+    const std::size_t from = i;
+    while (i < head.size() && head[i] >= '0' && head[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i == std::string_view::npos || digits() == 0 || i >= head.size() || head[i] != '.') return false;
+  ++i;
+  return digits() == 6 && head.substr(i).starts_with("  run: ");
+}
+
 }  // namespace zelt::cli

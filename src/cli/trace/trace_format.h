@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelt::cli {
 
@@ -23,6 +24,13 @@ std::string TraceBytes(const std::uint8_t* data, std::size_t count, bool full, c
 // A write that sets the radio module's password ("pw=NNNN\r"): the range of its digits,
 // which no trace shows; an empty range for any other write.
 ByteRange SecretBytes(const std::uint8_t* data, std::size_t count);
+
+// How many characters of a file tell whether it is a trace (StartsAsTrace).
+inline constexpr std::size_t kTraceHeadLength = 64;
+
+// Whether `head`, the first characters of a file, is the start of a trace: its first
+// line is the time and "run: " with the command line.
+bool StartsAsTrace(std::string_view head);
 
 // Seconds since the start of the run, microseconds, right-aligned: "   12.345678".
 std::string TraceTime(double seconds);

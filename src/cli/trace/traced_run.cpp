@@ -15,6 +15,11 @@ std::unique_ptr<OsPort> Traced(std::unique_ptr<OsPort> port, const std::shared_p
   return std::make_unique<TracingOsPort>(std::move(port), trace);
 }
 
+void ObserveForTrace(CliJobHost& host, const std::shared_ptr<ByteTrace>& trace) {
+  host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  host.SetStatusObserver([trace](const std::string& line) { trace->Note("status: " + line); });
+}
+
 std::string TraceOutcome(int status) {
   return status == kExitDone ? "done" : "failed (exit " + std::to_string(status) + ")";
 }
@@ -22,7 +27,7 @@ std::string TraceOutcome(int status) {
 int RunTraced(const std::shared_ptr<ByteTrace>& trace, CliJobHost& host, std::ostream& err,
               const std::function<int()>& job) {
   if (!trace) return job();
-  host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
+  ObserveForTrace(host, trace);
   int status = kExitFailed;
   try {
     status = job();
@@ -30,7 +35,8 @@ int RunTraced(const std::shared_ptr<ByteTrace>& trace, CliJobHost& host, std::os
     trace->End(std::string("failed: ") + error.what());
     throw;
   }
-  if (!host.StatusLine().empty()) trace->Note("status: " + host.StatusLine());
+  // A status line that was printed is in the trace already; one left part-way is not.
+  if (!host.StatusLine().empty() && !host.StatusLinePrinted()) trace->Note("status: " + host.StatusLine());
   trace->End(TraceOutcome(status));
   if (const auto failure = trace->Failure()) {
     err << *failure << std::endl;

@@ -19,6 +19,9 @@ std::unique_ptr<OsPort> Traced(std::unique_ptr<OsPort> port, const std::shared_p
 int RunTraced(const std::shared_ptr<ByteTrace>& trace, CliJobHost& host, std::ostream& err,
               const std::function<int()>& job);
 
+// Points the host's messages, steps and printed status lines at `trace`.
+void ObserveForTrace(CliJobHost& host, const std::shared_ptr<ByteTrace>& trace);
+
 // "done", "failed (exit 1)": how a trace ends for an exit status.
 std::string TraceOutcome(int status);
 

@@ -11,4 +11,8 @@ FontEntry UninstalledFontEntry(const std::string& path) {
                            "as zelt-dl fonts lists it");
 }
 
+FontEntry UninstalledFontEntry(const std::string& path, const std::vector<std::uint8_t>& /*bytes*/) {
+  return UninstalledFontEntry(path);
+}
+
 }  // namespace zelt::cli

@@ -1,6 +1,11 @@
 #include "fonts/posix/fontconfig_catalog.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// It needs the two above first.
+#include <fontconfig/fcfreetype.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -148,6 +153,29 @@ FontEntry TrueTypeFileEntry(const std::string& path) {
   held.unlock();
   if (fullName.empty()) throw FontFileError("'" + path + "' holds no font that can be read");
   return MakeEntry(fullName, path);
+}
+
+FontEntry TrueTypeBytesEntry(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  if (!HasTrueTypeExtension(path)) throw FontFileError("'" + path + "' is not a TrueType font file (.ttf)");
+  std::string fullName;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) == 0) {
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) == 0) {
+      std::unique_lock<std::mutex> held(FontconfigLock());
+      if (FcPattern* pattern =
+              FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr)) {
+        fullName = FullName(pattern);
+        FcPatternDestroy(pattern);
+      }
+      held.unlock();
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+  }
+  if (fullName.empty()) throw FontFileError("'" + path + "' holds no font that can be read");
+  return FontEntry{fullName + kTrueTypeSuffix, std::filesystem::path(path).filename().string(), path,
+                   static_cast<std::int64_t>(bytes.size())};
 }
 
 std::unique_ptr<FontCatalog> SystemFontCatalog() { return std::make_unique<FontconfigCatalog>(); }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <locale>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fonts/font_catalog.h"
 #include "fonts/font_order.h"
@@ -47,5 +49,9 @@ class FontconfigCatalog final : public FontCatalog {
 // file carries. Throws FontFileError when the file is not a .ttf file or holds no
 // font fontconfig can read.
 FontEntry TrueTypeFileEntry(const std::string& path);
+
+// The same for the bytes of the .ttf file `path`, read already: the name comes from
+// these bytes, never from the file as it is now.
+FontEntry TrueTypeBytesEntry(const std::vector<std::uint8_t>& bytes, const std::string& path);
 
 }  // namespace zelt

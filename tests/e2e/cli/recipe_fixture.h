@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,6 +31,23 @@ inline std::string Sha256Of(const fs::path& path) {
   run.env = {{"PATH", "/usr/bin:/bin"}};
   const ChildResult result = RunChild("/bin/sh", run);
   return result.out.substr(0, 64);
+}
+
+// A trace tells each step of the six-step recipe and, in order, every status line a run
+// printed (`statusLines`, one a line), as a single run of each command does.
+inline void ExpectEveryStepAndStatusLine(const std::string& trace, const std::string& statusLines) {
+  for (const char* step : {"Step 1/6 firmware", "Step 2/6 font B", "Step 3/6 font C", "Step 4/6 table D",
+                           "Step 5/6 radio", "Step 6/6 init"}) {
+    EXPECT_NE(trace.find(std::string("  message: ") + step + "\n"), std::string::npos) << step;
+  }
+  std::istringstream lines(statusLines);
+  std::size_t at = 0;
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    at = trace.find("  status: " + line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << "status line " << count + 1 << ": " << line;
+  }
+  EXPECT_EQ(count, 4);  // the firmware, the two fonts and the table
 }
 
 // A folder holding a recipe of six steps and its files; fontconfig of the child sees no

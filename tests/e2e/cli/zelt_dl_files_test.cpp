@@ -172,7 +172,7 @@ TEST_F(ZeltDlFilesTest, JsonProgressIsOneObjectALineEndingWithTheFinalOne) {
   EXPECT_EQ(arrived, body);
   std::vector<std::string> lines = Lines(result.err);
   ASSERT_GE(lines.size(), 3u) << result.err;
-  EXPECT_EQ(lines[0], "ok");
+  EXPECT_EQ(lines[0], "{\"message\":\"ok\"}");  // a message too is a JSON object
   const std::regex object(R"(\{"job":"raw","sent":(\d+),"total":100000,"rate":\d+(,"final":true)?\})");
   long long previous = -1;
   for (std::size_t i = 1; i < lines.size(); ++i) {

@@ -120,7 +120,7 @@ TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   EXPECT_TRUE(Contains(trace, "|pw=****.|")) << "the password's write is not shown hidden";
   EXPECT_TRUE(Contains(trace, "  open COM1\n")) << trace.substr(0, 400);
   EXPECT_TRUE(Contains(trace, "  line 115200 baud, 8 data bits, no parity, 1 stop bit\n"));
-  EXPECT_TRUE(Contains(trace, "  message: Step 4/6 table D\n"));
+  ExpectEveryStepAndStatusLine(trace, result.out);
   EXPECT_TRUE(trace.ends_with("  end: done\n")) << trace.substr(trace.size() - 300);
 
   // Cut to the ends of each write, the counts still add up to what arrived.
@@ -129,6 +129,27 @@ TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   const std::string cut = ReadFile(tracePath);
   EXPECT_EQ(WrittenInTrace(cut), arrived.size());
   EXPECT_TRUE(Contains(cut, " bytes not shown ...\n"));
+}
+
+// A trace that cannot be made, or loses lines on a full disk, says why in the system's
+// words, and the run fails.
+TEST_F(ZeltDlRecipeTest, ATraceThatCannotBeWrittenSaysWhy) {
+  const struct {
+    std::string trace;
+    std::string said;
+  } cases[] = {
+      {(folder_ / "absent" / "x.trace").string(), "Cannot write the trace \"" +
+                                                      (folder_ / "absent" / "x.trace").string() +
+                                                      "\": No such file or directory\n"},
+      {"/dev/full", "Cannot write the trace \"/dev/full\": lines are missing: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trace);
+    std::string arrived;
+    const ChildResult result = RunReading({"--port", "COM1", "--trace", c.trace, "init"}, arrived);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.ends_with(c.said)) << result.err;
+  }
 }
 
 // Each printer of a bench has its own trace; one that fails ends with the reason.
@@ -146,8 +167,8 @@ TEST_F(ZeltDlRecipeTest, ABenchTracesEachPrinterAndAFailureEndsItsTrace) {
 
   const std::string leftTrace = ReadFile(traces / "left.trace");
   EXPECT_EQ(WrittenInTrace(leftTrace), left.size());
-  EXPECT_TRUE(Contains(leftTrace, "  status: 3000 Bytes  CRC=") || Contains(leftTrace, "  end: done\n"))
-      << leftTrace.substr(leftTrace.size() - 300);
+  EXPECT_TRUE(Contains(leftTrace, "  status: 3000 Bytes  CRC=")) << leftTrace.substr(leftTrace.size() - 300);
+  EXPECT_TRUE(leftTrace.ends_with("  end: done\n")) << leftTrace.substr(leftTrace.size() - 300);
   const std::string missingTrace = ReadFile(traces / "missing.trace");
   EXPECT_TRUE(Contains(missingTrace, "  open ")) << missingTrace;
   EXPECT_TRUE(Contains(missingTrace, "No such file or directory")) << missingTrace;

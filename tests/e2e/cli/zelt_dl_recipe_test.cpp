@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,26 +35,41 @@ TEST_F(ZeltDlRecipeTest, SixStepsSendWhatTheSixSingleRunsSend) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(arrived == expected) << arrived.size() << " bytes arrived, " << expected.size() << " expected";
   EXPECT_EQ(result.out, statusLines);  // each file step's status line, in order
+  // With JSON progress every line of standard error is JSON, each step's announcement too.
   for (const std::string step : {"Step 1/6 firmware", "Step 2/6 font B", "Step 3/6 font C",
                                  "Step 4/6 table D", "Step 5/6 radio", "Step 6/6 init"}) {
-    EXPECT_NE(result.err.find(step + "\n"), std::string::npos) << step << "\n" << result.err;
+    EXPECT_NE(result.err.find("{\"message\":\"" + step + "\"}\n"), std::string::npos) << step << "\n"
+                                                                                      << result.err;
   }
   EXPECT_NE(result.err.find("{\"job\":\"font\",\"step\":3,\"steps\":6,"), std::string::npos) << result.err;
+  std::istringstream lines(result.err);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.starts_with("{") && line.ends_with("}")) << line;
+  }
 }
 
-// Refused before any port opens, naming the recipe's file, the line and the key.
+// Refused before any port opens, naming the recipe's file, the line and the key: a
+// recipe that cannot be used is wrong usage (exit 2), a font this machine lacks fails
+// the run (exit 1).
 TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
   const std::string good = ReadFile(WriteRecipe());
   struct Case {
     std::string name;
     std::string text;
     std::string expected;
+    int exitCode = 2;
   };
   std::string badHash = good;
   const std::string bodyHash = Sha256Of(folder_ / "fonts" / "Body.ttf");
   badHash.replace(badHash.find(bodyHash), 64, std::string(64, '0'));
   std::string unknownKey = good;
   unknownKey.replace(unknownKey.find("channel = 25"), 12, "channel = 25\nhop = 1");
+  const fs::path fifo = folder_ / "pipe.bin";  // nobody ever writes to it
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto stepFile = [&good](const std::string& job, const std::string& file) {
+    return good + "\n[[step]]\njob = \"" + job + "\"\nfile = \"" + file + "\"\nsha256 = \"" +
+           std::string(64, 'a') + "\"\n";
+  };
   const Case cases[] = {
       {"the second file's hash", badHash,
        "bench.toml:14: step 2 (font), sha256: fonts/Body.ttf does not match: its SHA-256 is " + bodyHash},
@@ -61,12 +79,20 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
        "bench.toml:37: step 7 (raw), file: "},
       {"a font that is not installed",
        good + "\n[[step]]\njob = \"font\"\nfont = \"Nope Sans (TrueType)\"\nslot = \"TA\"\n",
-       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'"},
+       "bench.toml:37: step 7 (font), font: no installed font is listed as 'Nope Sans (TrueType)'", 1},
+      // Devices and pipes never end or never come: refused at once, unread.
+      {"an endless device", stepFile("raw", "/dev/zero"),
+       "bench.toml:37: step 7 (raw), file: \"/dev/zero\" is not a regular file"},
+      {"an endless device as a DL image", stepFile("dl-firmware", "/dev/zero"),
+       "bench.toml:37: step 7 (dl-firmware), file: \"/dev/zero\" is not a regular file"},
+      {"a pipe without a writer", stepFile("raw", "pipe.bin"), "bench.toml:37: step 7 (raw), file: \""},
+      {"a recipe over 1 MiB", good + "# " + std::string(1 << 20, 'x') + "\n",
+       "bench.toml: the recipe is larger than 1048576 bytes (1 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ChildResult result = Run({"--port", "COM1", "run", File("bench.toml", c.text)});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.err.rfind((folder_ / c.expected).string(), 0), 0u) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Arrived(0), Bytes{});
@@ -78,6 +104,38 @@ TEST_F(ZeltDlRecipeTest, ARecipeThatCannotRunIsRefusedBeforeAnyPortOpens) {
   EXPECT_EQ(noPassword.exitCode, 1);
   EXPECT_NE(noPassword.err.find("step 5 (radio), job: the radio preset needs"), std::string::npos)
       << noPassword.err;
+  EXPECT_EQ(Arrived(0), Bytes{});
+}
+
+// Ctrl-C while the recipe is still being read (a pipe whose writer sends nothing) ends
+// the run with a message, before any port opens.
+TEST_F(ZeltDlRecipeTest, CtrlCWhileTheRecipeIsReadEndsTheRun) {
+  const fs::path fifo = folder_ / "recipe.toml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ChildRun run;
+  run.args = {"--port", "COM1", "run", fifo.string()};
+  run.whileRunning = [&fifo](pid_t child) {
+    // The writer's end opens once zelt-dl has the pipe open for reading; it then waits
+    // for text that never comes.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 2000; ++tries) {
+      writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      siginfo_t info{};
+      if (writer < 0 && (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                         info.si_pid != 0)) {
+        return;
+      }
+      if (writer < 0) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(writer, 0) << "zelt-dl never opened the recipe";
+    kill(child, SIGINT);
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    close(writer);
+  };
+  const ChildResult result = Run(std::move(run));
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.err, "Interrupted while reading the recipe; nothing was sent\n");
   EXPECT_EQ(Arrived(0), Bytes{});
 }
 
@@ -164,7 +222,8 @@ TEST_F(ZeltDlRecipeTest, AStationServesEveryAppearanceFromTheFirstStep) {
 // others failed at their steps, the missing one after its retries.
 TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
   const std::string recipe = WriteRecipe();
-  const std::string expected = SingleRunStreams();
+  std::string statusLines;
+  const std::string expected = SingleRunStreams(&statusLines);
 
   PtyPair second;
   const std::string fading = (folder_ / "fading").string();
@@ -175,8 +234,12 @@ TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
                           << (folder_ / "absent").string() << "\nfading COM4 " << fading << "\n";
 
   ChildRun run;
-  run.args = {"--printers", printers.string(), "--progress", "json",          "run",
-              recipe,       "--retries",       "2",          "--retry-delay", "0.1"};
+  run.args = {"--printers",    printers.string(),
+              "--progress",    "json",
+              "--trace",       (folder_ / "traces").string(),
+              "run",           recipe,
+              "--retries",     "2",
+              "--retry-delay", "0.1"};
   run.whileRunning = [&leaves](pid_t) {
     // Two reports: the firmware and the first font went through; the second is going out.
     leaves.WaitFor(false, "job 2", 30s);
@@ -198,6 +261,9 @@ TEST_F(ZeltDlRecipeTest, ABenchWalksTheRecipeOnEveryPrinter) {
   EXPECT_NE(summary.find("\"step\":3,\"steps\":6,\"job\":\"font\""), std::string::npos) << summary;
   EXPECT_NE(summary.find("\"passed\":2,\"failed\":2,\"stopped\":0,\"retries\":2}"), std::string::npos)
       << summary;
+  // Each printer's trace tells every step and its status line.
+  ExpectEveryStepAndStatusLine(ReadFile(folder_ / "traces" / "left.trace"), statusLines);
+
   // The state objects follow each printer from step to step.
   EXPECT_NE(result.err.find("\"state\":\"sending\",\"step\":4,\"steps\":6,\"job\":\"table\"}"),
             std::string::npos)

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -328,6 +330,15 @@ TEST(CliRunTest, DlFirmwareWaitsOutTheCountdownAfterItsStatusLine) {
   stopped.interruptWhen = [&stopped] { return stopped.clock.slept() > 2s; };
   EXPECT_EQ(stopped.Run({"-q", "--port", "LPT1", "dl-firmware", image.Path()}), 0);
   EXPECT_EQ(stopped.err.str(), "Countdown interrupted\n");
+
+  // In a recipe, Ctrl-C in the countdown ends the recipe at that step: nothing more opens.
+  const TempFile recipe("format = 1\n[[step]]\njob = \"dl-firmware\"\nfile = '" + image.Path() +
+                        "'\nsha256 = \"" + Sha256Hex(PatternBytes(1300)) + "\"\n[[step]]\njob = \"init\"\n");
+  CliRun inRecipe;
+  inRecipe.interruptWhen = [&inRecipe] { return inRecipe.clock.slept() > 2s; };
+  EXPECT_EQ(inRecipe.Run({"-q", "--port", "LPT1", "run", recipe.Path()}), 1);
+  EXPECT_EQ(inRecipe.device.opened, stopped.device.opened);  // the first step's opens only
+  EXPECT_EQ(inRecipe.err.str(), "Countdown interrupted\nThe recipe stopped at step 1/2 dl-firmware\n");
 }
 
 TEST(CliRunTest, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
@@ -386,6 +397,7 @@ TEST(CliRunTest, RadioPasswordComesFromTheOptionOrTheSettingsAndIsNeverPrinted) 
 // repeats a password; nothing opens.
 TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
   const TempFile image(std::string("123456789"));
+  const TempFile recipe(std::string("format = 1\n[[step]]\njob = \"init\"\n"));  // runs when let through
   const std::string huge(310, '9');
   const std::vector<std::vector<std::string>> cases = {
       {"firmware", image.Path(), "--chunk-size", "0"},
@@ -404,6 +416,16 @@ TEST(CliRunTest, WrongOptionValuesAreWrongUsage) {
       {"--cts-timeout", "86400.5", "init"},
       {"--cts-timeout", "", "init"},
       {"--cts-timeout", huge, "init"},
+      // Seconds are decimal only, for every option that takes them.
+      {"--cts-timeout", "0x2", "init"},
+      {"--cts-timeout", " 5", "init"},
+      {"--connect-timeout", "0x1p1", "init"},
+      {"--stall-timeout", "+5", "init"},
+      {"run", recipe.Path(), "--retry-delay", "0x1p1"},
+      {"run", recipe.Path(), "--retry-delay", "0x2"},
+      {"run", recipe.Path(), "--retry-delay", " 5"},
+      {"run", recipe.Path(), "--retry-delay", "inf"},
+      {"run", recipe.Path(), "--retry-delay", "60.5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -574,6 +596,85 @@ TEST(CliRunTest, ARecipeRetriesOnlyAStepThatSentNothing) {
     for (const std::string& text : c.told)
       EXPECT_NE(run.err.str().find(text), std::string::npos) << run.err.str();
   }
+}
+
+}  // namespace
+}  // namespace zelt::cli
+
+namespace zelt::cli {
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A trace never replaces a file the run reads, however that file is named (another
+// spelling, a hard link), nor a file that is not a trace: wrong usage, before anything
+// is opened or written, the file left whole.
+TEST(CliRunTest, ATraceNeverReplacesAnInputOrAFileThatIsNoTrace) {
+  const test::TempFolder folder;
+  const Bytes body = PatternBytes(300);
+  const std::string image = folder.Write("image.bin", body);
+  const std::string recipe =
+      folder.Write("r.toml", "format = 1\n[[step]]\njob = \"raw\"\nfile = 'image.bin'\nsha256 = \"" +
+                                 Sha256Hex(body) + "\"\n");
+  const std::string settingsFile = folder.Write("settings.ini", "[radio]\npassword = 4711\n");
+  const std::string notes = folder.Write("notes.txt", "keep me\n");
+  const std::string printers = folder.Write("traces/bench.trace", "left LPT1\nright COM2\n");
+  const std::filesystem::path linked = folder.path() / "linked.bin";
+  std::filesystem::create_hard_link(image, linked);
+  const std::string otherSpelling = (folder.path() / "traces" / ".." / "image.bin").string();
+
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string kept;  // the file that must stay as it was
+    std::string said;
+  } cases[] = {
+      {"the job's file", {"--trace", image, "firmware", image}, image, "a file this run reads"},
+      {"the job's file spelt otherwise",
+       {"--trace", otherSpelling, "raw", image},
+       image,
+       "a file this run reads"},
+      {"a hard link to the job's file",
+       {"--trace", linked.string(), "dl-firmware", image},
+       image,
+       "a file this run reads"},
+      {"the recipe", {"--trace", recipe, "run", recipe}, recipe, "a file this run reads"},
+      {"a step's file", {"--trace", linked.string(), "run", recipe}, image, "a file this run reads"},
+      {"the settings file", {"--trace", settingsFile, "init"}, settingsFile, "a file this run reads"},
+      {"the printers file in the trace folder",
+       {"--printers", printers, "--trace", (folder.path() / "traces").string(), "init"},
+       printers,
+       "a file this run reads"},
+      {"a file that is no trace", {"--trace", notes, "init"}, notes, "not a trace of zelt-dl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = FileText(c.kept);
+    CliRun run;
+    run.settings.sourcePath = settingsFile;
+    std::vector<std::string> args = {"--port", "LPT1"};
+    if (c.args.front() == "--printers") args.clear();
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run.Run(args), 2) << run.err.str();
+    EXPECT_NE(run.err.str().find(c.said), std::string::npos) << run.err.str();
+    EXPECT_TRUE(run.device.opened.empty());
+    EXPECT_EQ(FileText(c.kept), before);
+  }
+
+  // An earlier trace, and an empty file, are written over.
+  const std::string trace = (folder.path() / "run.trace").string();
+  for (int pass = 0; pass < 2; ++pass) {
+    CliRun run;
+    EXPECT_EQ(run.Run({"--port", "LPT1", "--trace", trace, "init"}), 0) << run.err.str();
+    EXPECT_EQ(FileText(trace).find("run: zelt-dl"), 14u) << FileText(trace);
+  }
+  const std::string empty = folder.Write("empty.trace", "");
+  CliRun run;
+  EXPECT_EQ(run.Run({"--port", "LPT1", "--trace", empty, "init"}), 0) << run.err.str();
+  EXPECT_NE(FileText(empty).find("end: done"), std::string::npos);
 }
 
 }  // namespace

@@ -185,6 +185,22 @@ class LineBench {
   std::ostringstream out, err;
 };
 
+// A note ("ok" before a raw file's body) is no failure: a printer that then failed
+// shows its failure alone, in the table, the JSON summary and the station's too.
+TEST(LineRunTest, APrintersErrorHoldsItsFailuresOnly) {
+  const test::TempFile file(test::PatternBytes(3000));
+  const test::TempFile printers(std::string("a COM1 a\nb COM2 b\n"));
+  LineBench bench;
+  bench.devices["b"].failWriteNumber = 10;  // in the body, after "ok"
+  EXPECT_EQ(bench.Run({"--printers", printers.Path(), "--progress", "json", "raw", file.Path()}), 1);
+  const std::string err = bench.err.str();
+  const std::string summary = err.substr(err.rfind('\n', err.size() - 2) + 1);
+  EXPECT_NE(summary.find("\"error\":\"Write to port failed"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("\"ok"), std::string::npos) << summary;
+  EXPECT_EQ(bench.out.str().find("ok; "), std::string::npos) << bench.out.str();
+  EXPECT_NE(bench.out.str().find("Write to port failed"), std::string::npos) << bench.out.str();
+}
+
 // The command line's time-outs hold in every kind of run, not only the single one.
 TEST(LineRunTest, NetworkTimeOutsOfTheCommandLineHoldInEveryMode) {
   const test::TempFolder folder;
@@ -254,17 +270,22 @@ TEST(LineRunTest, OnePrinterNamedTwiceIsAUsageErrorBeforeAnyPortOpens) {
        nullptr,
        nullptr},
   };
+  // Wrong usage is told first, also when the recipe is bad too.
+  const std::string badRecipe = file("bad.toml", "format = 1\n");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    const test::ScopedEnv com1("ZELT_PORT_COM1", c.com1);
-    const test::ScopedEnv com2("ZELT_PORT_COM2", c.com2);
-    LineBench bench;
-    std::vector<std::string> args = c.args;
-    args.push_back("init");
-    EXPECT_EQ(bench.Run(args), 2);
-    for (const std::string& text : c.named)
-      EXPECT_NE(bench.err.str().find(text), std::string::npos) << bench.err.str();
-    EXPECT_TRUE(bench.timeouts.empty());  // no port was made
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"init"}, {"run", badRecipe}}) {
+      SCOPED_TRACE(c.args.back() + " " + command.front());
+      const test::ScopedEnv com1("ZELT_PORT_COM1", c.com1);
+      const test::ScopedEnv com2("ZELT_PORT_COM2", c.com2);
+      LineBench bench;
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), command.begin(), command.end());
+      EXPECT_EQ(bench.Run(args), 2);
+      for (const std::string& text : c.named)
+        EXPECT_NE(bench.err.str().find(text), std::string::npos) << bench.err.str();
+      EXPECT_EQ(bench.err.str().find("bad.toml"), std::string::npos) << bench.err.str();
+      EXPECT_TRUE(bench.timeouts.empty());  // no port was made
+    }
   }
 
   // Two entries whose devices the settings file makes one.
@@ -315,6 +336,30 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
     const std::string json = SummaryJson(c.rows, c.station);
     EXPECT_EQ(json.substr(json.size() - c.json.size()), c.json) << json;
   }
+}
+
+// Text from outside (a label, a device path, a message) reaches the terminal's views with
+// its control characters escaped: a label cannot recolour the screen or break a line.
+TEST(LineSummaryTest, ControlCharactersOfOutsideTextAreShownEscaped) {
+  LineBoard board;
+  std::ostringstream lines;
+  StateLines stateLines(lines);
+  board.AddEvents(&stateLines);
+  const std::size_t index = board.Add({"red\x1b[31m", "COM1", "/dev/tty\x07", {}});
+  board.StartJob(index);
+  board.AddMessage(index, "line one\nline two\x7f");
+  board.EndJob(index, PrinterState::Failed);
+  std::ostringstream summary;
+  WriteSummary(summary, board.Rows(), false);
+  for (const std::string& text : {lines.str(), summary.str()}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find("red\\x1b[31m"), std::string::npos);
+    EXPECT_NE(text.find("/dev/tty\\x07"), std::string::npos);
+    EXPECT_EQ(text.find_first_of(std::string("\x1b\x07\x7f")), std::string::npos);
+  }
+  const std::string table = summary.str();
+  EXPECT_NE(table.find("line one\\x0aline two\\x7f"), std::string::npos) << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;  // head, printer, counts
 }
 
 // A recipe's printer: every view names the step it is at, and the summary the step it

@@ -25,7 +25,7 @@ std::string Sha(const std::string& text) { return Sha256Hex(*BytesOf(text)); }
 class RecipeParserTest : public ::testing::Test {
  protected:
   Recipe Parse(const std::string& text) {
-    return ParseRecipe(text, "/r/bench.toml", [this](const std::string& path) {
+    return ParseRecipe(text, "/r/bench.toml", [this](const std::string& path, std::int64_t /*limit*/) {
       ++reads_[path];
       const auto file = files_.find(path);
       if (file == files_.end()) throw FileReadError("Cannot open " + path + ": No such file or directory");
@@ -127,6 +127,10 @@ TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
   // Characters toml++ cannot be shown bare come back as written, beyond the BMP too.
   const std::string mixed = "\xCE\xA9 \xEF\xBB\xB5 \xE3\x80\x80 \xF0\x9F\x96\xA8 \xC2\xA0";
   EXPECT_EQ(Parse("format = 1\nproduct = \"" + mixed + "\"\n[[step]]\njob = \"init\"\n").product, mixed);
+  // An escaped backslash before "U000F0041" leaves it text; other escapes name their character.
+  EXPECT_EQ(Parse("format = 1\nproduct = \"\\\\U000F0041 \\u00fc \\U0001F5A8\"\n[[step]]\njob = \"init\"\n")
+                .product,
+            "\\U000F0041 \xC3\xBC \xF0\x9F\x96\xA8");
 }
 
 TEST_F(RecipeParserTest, AHashIsMatchedWhateverItsCase) {
@@ -165,8 +169,13 @@ TEST_F(RecipeParserTest, RefusesABadRecipeNamingFileLineAndKey) {
       {"format = 1\n\"\"\"\"1fffff#ff\\\\\\\\\\\\\\\xEF\xBB\xB5"
        "fffro",
        "bench.toml:2: "},
+      // The private-use plane, as it is or as an escape, which would pass for shielded text.
       {"format = 1\nproduct = \"\xF3\xB0\x80\x81\"\n",
-       "bench.toml: holds a character of the private-use plane"},
+       "bench.toml:2: holds a character of the private-use plane"},
+      {step + "job = \"send\"\nlines = [\"\\U000F0041BC\\U000F0021\"]\n",
+       "bench.toml:4: holds a character of the private-use plane"},
+      {"format = 1\n\nproduct = \"\\U000fffff\"\n",
+       "bench.toml:3: holds a character of the private-use plane"},
       {step + "file = \"fw.bin\"\n", "bench.toml:2: step 1, job: missing"},
       {step + "job = \"flash\"\n", "bench.toml:3: step 1, job: unknown job 'flash'"},
       {step + "job = \"init\"\nfile = \"fw.bin\"\n",
@@ -236,7 +245,7 @@ TEST_F(RecipeParserTest, ATableWhoseFileNameThePrinterCannotTakeIsRefused) {
 TEST(RecipeFolderTest, FilesAreFoundBesideARecipeGivenWithoutAFolder) {
   std::vector<std::string> asked;
   ParseRecipe("format = 1\n[[step]]\njob = \"raw\"\nfile = \"a.bin\"\nsha256 = \"" + Sha("") + "\"\n",
-              "r.toml", [&asked](const std::string& path) {
+              "r.toml", [&asked](const std::string& path, std::int64_t /*limit*/) {
                 asked.push_back(path);
                 return BytesOf("");
               });
