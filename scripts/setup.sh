@@ -16,7 +16,7 @@ packages_of() {
     core)
       echo cmake ninja-build ccache g++ pkg-config \
         qt6-base-dev qt6-qpa-plugins librsvg2-bin \
-        libfontconfig-dev fonts-dejavu-core \
+        libfontconfig-dev libfreetype-dev fonts-dejavu-core \
         libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev \
         libboost-dev nlohmann-json3-dev \
         xvfb xauth openbox x11-utils \
