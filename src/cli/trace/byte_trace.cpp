@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "cli/trace/trace_format.h"
-#include "util/file_path.h"
 
 namespace zelt::cli {
 namespace {
@@ -31,16 +30,17 @@ std::string Failed(const std::string& reason) { return reason.empty() ? " failed
 
 ByteTrace::ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint start, bool full)
     : path_(path), clock_(clock), full_(full), start_(start), lastFlush_(start) {
-  file_.open(FilePath(path), std::ios::binary | std::ios::trunc);
-  if (!file_) throw std::runtime_error("Cannot write the trace \"" + path + "\"");
+  file_ = std::make_unique<PrivateFile>(path, false);
+  if (!file_->Good())
+    throw std::runtime_error("Cannot write the trace \"" + path + "\": " + file_->OpenProblem());
 }
 
 void ByteTrace::Event(const std::string& text, bool flushNow) {
   const Clock::TimePoint now = clock_.Now();
   std::lock_guard lock(mutex_);
-  file_ << TraceTime(std::chrono::duration<double>(now - start_).count()) << "  " << text << '\n';
+  *file_ << TraceTime(std::chrono::duration<double>(now - start_).count()) << "  " << text << "\n";
   if (flushNow || now - lastFlush_ >= kWriteFlushInterval) {
-    file_.flush();
+    file_->Flush();
     lastFlush_ = now;
   }
 }
@@ -77,7 +77,7 @@ void ByteTrace::Message(const std::string& text) { Event("message: " + text); }
 void ByteTrace::End(const std::string& outcome) { Event("end: " + outcome); }
 
 std::optional<std::string> ByteTrace::Failure() const {
-  if (file_.good()) return std::nullopt;
+  if (file_->Good()) return std::nullopt;
   return "Cannot write the trace \"" + path_ + "\": lines are missing";
 }
 

@@ -2,13 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "port/os_port.h"
 #include "util/clock.h"
+#include "util/private_file.h"
 
 namespace zelt::cli {
 
@@ -17,7 +18,8 @@ namespace zelt::cli {
 // the byte count and the bytes, then the messages of the job and how it ended.
 class ByteTrace {
  public:
-  // Creates (or empties) the file at `path`; throws std::runtime_error saying why it
+  // Creates (or empties) the file at `path`, readable by the owner and the group only,
+  // never through a symbolic link; throws std::runtime_error saying why it
   // cannot, before any port opens. Times count from `start`; `full`: every byte of
   // every write.
   ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint start, bool full);
@@ -46,7 +48,7 @@ class ByteTrace {
   Clock::TimePoint start_;
   Clock::TimePoint lastFlush_;
   std::mutex mutex_;  // a station's passes and the worker's messages share the file
-  std::ofstream file_;
+  std::unique_ptr<PrivateFile> file_;
 };
 
 }  // namespace zelt::cli
