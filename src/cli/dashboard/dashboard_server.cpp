@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "cli/dashboard/dashboard_page.h"
-#include "cli/dashboard/station_feed.h"
+#include "cli/dashboard/station_fan_out.h"
 #include "cli/dashboard/station_relay.h"
 #include "cli/dashboard/stations_api.h"
 #include "util/file_path.h"
@@ -125,6 +125,8 @@ struct DashboardServer::Impl {
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   asio::steady_timer heartbeat{io};
+  // The several-stations screen's one reader of each bench; gone before the io_context.
+  std::unique_ptr<StationFanOut> fanOut;
   std::thread thread;
 };
 
@@ -177,10 +179,14 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     Write(SseFrame("bench", server_.model->BenchJson()));
   }
 
+  bool StationViewer() const { return stationViewer_; }
+  // One of the screen's "station" events.
+  void Deliver(const std::string& data) { Queue(data); }
+
   void Close() {
     const auto keep = std::move(self_);  // a stream lets go of itself: after this call
     if (const auto relay = std::exchange(relay_, {})) relay->Cancel();
-    for (const auto& feed : std::exchange(feeds_, {})) feed->Stop();
+    if (std::exchange(stationViewer_, false) && server_.fanOut) server_.fanOut->Leave();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -405,6 +411,7 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     // Between events no handler holds a stream: it holds itself until it closes.
     self_ = shared_from_this();
     Write(std::move(head));
+    WatchForClose();
   }
 
   // Every bench's events in one stream, as they come: a browser holds one connection
@@ -413,20 +420,21 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     if (request.method() == http::verb::head) return ReplyEventStreamHead(request);
     streaming_ = true;
     self_ = shared_from_this();
-    for (std::size_t i = 0; i < server_.stations.size(); ++i) {
-      const std::weak_ptr<Session> weak = shared_from_this();
-      StationFeed::Listener listener{[weak, i](const SseEvent& event) {
-                                       if (const auto self = weak.lock())
-                                         self->Queue(StationEventData(i, event));
-                                     },
-                                     [weak, i](const std::string& why) {
-                                       if (const auto self = weak.lock())
-                                         self->Queue(StationDownData(i, why));
-                                     }};
-      feeds_.push_back(std::make_shared<StationFeed>(stream_.get_executor(), server_.stations[i], listener));
-    }
-    Write(EventStreamHead(request));
-    for (const auto& feed : feeds_) feed->Start();
+    stationViewer_ = true;
+    std::string first = EventStreamHead(request);
+    for (const std::string& data : server_.fanOut->Join()) first += SseFrame("station", data);
+    Write(std::move(first));
+    WatchForClose();
+  }
+
+  // A stream is never read; a browser that closes it is seen at once, not at the next
+  // write, and frees its place.
+  void WatchForClose() {
+    stream_.socket().async_read_some(asio::buffer(drain_),
+                                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                       if (error) return self->Close();
+                                       self->WatchForClose();
+                                     });
   }
 
   // A browser this far behind starts over: it connects again and gets every bench's state.
@@ -465,7 +473,7 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   std::string cookie_;
   std::shared_ptr<Session> self_;
   std::shared_ptr<StationCall> relay_;
-  std::vector<std::shared_ptr<StationFeed>> feeds_;
+  bool stationViewer_ = false;  // counted by the screen's fan-out
   std::string outbox_;
   bool toldEnd_ = false;
   bool drainBeforeClose_ = false;
@@ -568,6 +576,12 @@ DashboardServer::DashboardServer(DashboardSource& model, DashboardServerSetup se
 DashboardServer::DashboardServer(StationsSetup stations)
     : impl_(std::make_unique<Impl>(nullptr, std::move(stations.server), std::move(stations.stations))) {
   Impl& impl = *impl_;
+  impl.fanOut = std::make_unique<StationFanOut>(
+      impl.io.get_executor(), impl.stations, [&impl](const std::string& data) {
+        for (const std::weak_ptr<Impl::Session>& weak : impl.sessions) {
+          if (const auto session = weak.lock(); session && session->StationViewer()) session->Deliver(data);
+        }
+      });
   impl.Listen();
   impl.thread = std::thread([&impl] { impl.io.run(); });
 }
@@ -596,6 +610,7 @@ void DashboardServer::Stop() {
     last->async_wait([&impl, last](beast::error_code) { impl.CloseAll(); });
   });
   impl.thread.join();
+  impl.fanOut.reset();
 }
 
 }  // namespace zelt::cli

@@ -438,6 +438,29 @@ class DashboardApiTest(unittest.TestCase):
         finally:
             self.assertEqual(screen.close(), 0)
 
+    def test_a_screen_reads_each_bench_once(self):
+        """32 browsers on the screen hold one place on the bench: it still answers its own."""
+        screen = Screen(ARGS.dl, ["http://127.0.0.1:%d/?token=%s" % (self.port, TOKEN)], self.bench.work)
+        viewers = []
+        try:
+            port = urlparse(screen.url).port
+            for _ in range(32):
+                sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+                sock.sendall(b"GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                data = b""
+                # Each one, the first too, gets the bench's state.
+                while b'"type":"state"' not in data:
+                    chunk = sock.recv(65536)
+                    self.assertTrue(chunk, "a viewer's stream closed early")
+                    data += chunk
+                viewers.append(sock)
+            response, _ = self.get("/api/state", self.auth)
+            self.assertEqual(response.status, 200)
+        finally:
+            for sock in viewers:
+                sock.close()
+            self.assertEqual(screen.close(), 0)
+
     def test_a_screen_takes_its_benches_from_a_file(self):
         """The benches' tokens stay out of the process list; the screen checks the Host too."""
         benches = self.bench.write_file("benches.txt", ("# the line\nhttp://127.0.0.1:%d/?token=%s  # left bench\n"
