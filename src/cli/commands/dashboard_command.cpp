@@ -6,11 +6,16 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <boost/asio/ip/host_name.hpp>
 
 #include "cli/commands/command_set.h"
+#include "cli/dashboard/benches_file.h"
 #include "cli/dashboard/dashboard_access.h"
 #include "cli/dashboard/dashboard_server.h"
+#include "cli/dashboard/dashboard_urls.h"
+#include "cli/dashboard/machine_addresses.h"
 #include "cli/dashboard/station_url.h"
+#include "cli/dashboard/token_source.h"
 #include "cli/exit_codes.h"
 
 namespace zelt::cli {
@@ -18,28 +23,54 @@ namespace {
 
 struct DashboardArgs {
   std::vector<std::string> urls;
+  std::string benchesFile;
   std::string listen = "127.0.0.1:0";
   std::string token;
+  std::string tokenFile;
+  std::vector<std::string> hosts;
 };
 
 // Each check has passed when the action runs.
 int ServeStations(CommandEnv& env, const DashboardArgs& args) {
+  std::ostream& err = env.console.err;
   StationsSetup setup;
   setup.server.address = ParseDashboardAddress(args.listen).address.value();
-  setup.server.token = DashboardToken(setup.server.address, args.token);
-  for (const std::string& url : args.urls) setup.stations.push_back(ParseStationUrl(url).station.value());
-  std::ostream& err = env.console.err;
+  const TokenRead given = ReadToken({args.token, args.tokenFile, TokenFromEnvironment()});
+  if (!given.problem.empty()) {
+    err << "The screen's token: " << given.problem << std::endl;
+    return kExitUsage;
+  }
+  setup.server.token = DashboardToken(setup.server.address, given.token);
+  setup.server.hosts = args.hosts;
+  std::vector<std::string> benchUrls = args.urls;
+  if (!args.benchesFile.empty()) {
+    const BenchesFileRead benches = ReadBenchesFile(args.benchesFile);
+    if (!benches.problem.empty()) {
+      err << "--benches: " << benches.problem << std::endl;
+      return kExitUsage;
+    }
+    benchUrls.insert(benchUrls.end(), benches.urls.begin(), benches.urls.end());
+  }
+  if (benchUrls.empty()) {
+    err << "No bench given: name a URL or --benches FILE" << std::endl;
+    return kExitUsage;
+  }
+  for (const std::string& url : benchUrls) setup.stations.push_back(ParseStationUrl(url).station.value());
   std::vector<std::string> names;
   for (const StationUrl& station : setup.stations) names.push_back(station.Name());
   const DashboardAddress address = setup.server.address;
   const std::string token = setup.server.token;
 
   DashboardServer server(std::move(setup));
-  const std::string url = "http://" + UrlHost(address.host) + ":" + std::to_string(server.Port()) + "/";
-  err << "Dashboard of " << names.size() << (names.size() == 1 ? " bench" : " benches") << ": " << url
-      << std::endl;
+  boost::system::error_code ignored;
+  const std::vector<std::string> urls =
+      DashboardUrls(address, server.Port(), boost::asio::ip::host_name(ignored), MachineAddresses());
+  PrintDashboardUrls(
+      err, "Dashboard of " + std::to_string(names.size()) + (names.size() == 1 ? " bench" : " benches"),
+      urls);
+  const std::string& url = urls.front();
   for (const std::string& name : names) err << "  " << name << std::endl;
-  if (!token.empty() && args.token.empty()) {
+  if (!token.empty() && given.token.empty()) {
     err << "Dashboard token: " << token << " (open " << url << "?token=" << token << ")" << std::endl;
   }
   err << "Ctrl-C ends it." << std::endl;
@@ -57,6 +88,8 @@ CLI::Validator UsableAs(std::string (*problem)(const std::string&)) {
 
 std::string StationUrlProblem(const std::string& text) { return ParseStationUrl(text).problem; }
 std::string ListenProblem(const std::string& text) { return ParseDashboardAddress(text).problem; }
+std::string TokenFileProblem(const std::string& path) { return ReadTokenFile(path).problem; }
+std::string BenchesFileProblem(const std::string& path) { return ReadBenchesFile(path).problem; }
 
 }  // namespace
 
@@ -70,9 +103,15 @@ void AddDashboardCommand(CommandSet& commands) {
   dashboard
       ->add_option(
           "URL", args->urls,
-          "A bench's dashboard as it printed it: http://HOST:PORT/, with ?token=T when it asks for one")
-      ->required()
+          "A bench's dashboard as it printed it: http://HOST:PORT/, with ?token=T when it asks for one "
+          "(other users can read a command line: put a token in --benches FILE)")
       ->check(UsableAs(StationUrlProblem));
+  dashboard
+      ->add_option("--benches", args->benchesFile,
+                   "Read more benches' URLs from FILE, one a line (# starts a comment), each with its "
+                   "?token=T when it asks for one")
+      ->type_name("FILE")
+      ->check(UsableAs(BenchesFileProblem));
   dashboard
       ->add_option("--listen", args->listen,
                    "Where this screen is served, [HOST:]PORT (default 127.0.0.1:0: this machine only, a free "
@@ -85,6 +124,18 @@ void AddDashboardCommand(CommandSet& commands) {
                    "without it one is made and printed")
       ->type_name("TOKEN")
       ->check(UsableAs(TokenProblem));
+  dashboard
+      ->add_option("--token-file", args->tokenFile,
+                   "Read this screen's token from the first line of FILE (or set ZELT_DASHBOARD_TOKEN)")
+      ->type_name("FILE")
+      ->check(UsableAs(TokenFileProblem))
+      ->excludes("--token");
+  dashboard
+      ->add_option("--host", args->hosts,
+                   "A further name (or address) this screen answers to, as a browser's Host header gives "
+                   "it (repeat for more); requests naming any other host are refused")
+      ->type_name("NAME")
+      ->check(UsableAs(HostNameProblem));
 }
 
 }  // namespace zelt::cli

@@ -155,7 +155,8 @@ std::optional<RequestTarget> ParseRequestTarget(std::string_view target) {
   return parsed;
 }
 
-Access CheckAccess(const std::string& required, std::string_view authorization, std::string_view cookieHeader,
+Access CheckAccess(const std::string& required, std::string_view cookieName, std::string_view cookieValue,
+                   std::string_view authorization, std::string_view cookieHeader,
                    const RequestTarget& target) {
   if (required.empty()) return Access::Granted;
   // The scheme's name is case-insensitive ("bearer" too).
@@ -167,7 +168,8 @@ Access CheckAccess(const std::string& required, std::string_view authorization, 
   if (bearer && SameToken(Trim(authorization.substr(7)), required)) {
     return Access::Granted;
   }
-  if (const auto cookie = CookieValue(cookieHeader, kTokenCookie); cookie && SameToken(*cookie, required)) {
+  if (const auto cookie = CookieValue(cookieHeader, cookieName);
+      cookie && !cookieValue.empty() && SameToken(*cookie, cookieValue)) {
     return Access::Granted;
   }
   if (target.token && SameToken(*target.token, required)) return Access::GrantedByQuery;
@@ -185,8 +187,142 @@ std::string TokenProblem(const std::string& token) {
   return {};
 }
 
-std::string TokenCookie(const std::string& token) {
-  return std::string(kTokenCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+std::string TokenCookie(const std::string& name, const std::string& value) {
+  return name + "=" + value + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// An IP address in one spelling ("::1", not "0:0::1"); a name as it is.
+std::string Canonical(const std::string& host) {
+  boost::system::error_code error;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
+  return error ? host : address.to_string();
+}
+
+bool IsHostNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.' || c == '_';
+}
+
+}  // namespace
+
+std::optional<std::string> HostOfHeader(std::string_view host) {
+  host = Trim(host);
+  std::string name;
+  std::string_view port;
+  if (!host.empty() && host.front() == '[') {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    name = std::string(host.substr(1, close - 1));
+    const std::string_view after = host.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return std::nullopt;
+    if (!after.empty()) port = after.substr(1);
+    if (name.find(':') == std::string::npos || !IsIpAddress(name)) return std::nullopt;
+  } else {
+    const auto colon = host.find(':');
+    name = std::string(host.substr(0, colon));
+    if (colon != std::string_view::npos) port = host.substr(colon + 1);
+    if (colon != std::string_view::npos && !ParsePortNumber(port)) return std::nullopt;
+    if (!std::all_of(name.begin(), name.end(), IsHostNameCharacter)) return std::nullopt;
+  }
+  if (!port.empty() && !ParsePortNumber(port)) return std::nullopt;
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (name.empty()) return std::nullopt;
+  return Canonical(Lower(name));
+}
+
+std::string HostNameProblem(const std::string& name) {
+  const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+  if (IsIpAddress(bracketed ? name.substr(1, name.size() - 2) : name)) return {};
+  const bool plain = !name.empty() && std::isalnum(static_cast<unsigned char>(name.front())) != 0 &&
+                     name.find(':') == std::string::npos && HostOfHeader(name);
+  return plain ? std::string() : "\"" + name + "\" is not a host name or address (without a port)";
+}
+
+HostCheck::HostCheck(const DashboardAddress& listen, const std::vector<std::string>& extra,
+                     const std::string& machineName) {
+  boost::system::error_code error;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(listen.host, error);
+  const bool everywhere = !error && address.is_unspecified();
+  // A loopback listener is this machine's alone; one on every address is reached by
+  // loopback too.
+  loopbackToo_ = everywhere || IsLoopbackHost(listen.host);
+  if (!everywhere) names_.push_back(Canonical(listen.host));
+  if (loopbackToo_) names_.emplace_back("localhost");
+  if (everywhere && !machineName.empty()) names_.push_back(Lower(machineName));
+  for (const std::string& name : extra) {
+    if (IsIpAddress(name)) {
+      names_.push_back(Canonical(name));
+    } else if (const auto host = HostOfHeader(name)) {
+      names_.push_back(*host);
+    }
+  }
+}
+
+bool HostCheck::Allows(std::string_view host, const std::string& localAddress) const {
+  const std::optional<std::string> name = HostOfHeader(host);
+  if (!name) return false;
+  if (std::find(names_.begin(), names_.end(), *name) != names_.end()) return true;
+  // The address the browser reached cannot be another site's name.
+  if (!localAddress.empty() && *name == Canonical(localAddress)) return true;
+  return loopbackToo_ && IsLoopbackHost(*name);
+}
+
+AccessRules::AccessRules(const DashboardAddress& listen, std::uint16_t port, std::string token,
+                         const std::vector<std::string>& extraHosts, const std::string& machineName)
+    : hosts(listen, extraHosts, machineName),
+      token(std::move(token)),
+      cookieName("zelt_dashboard_" + std::to_string(port)),
+      cookieValue(this->token.empty() ? std::string() : MakeDashboardToken()) {}
+
+std::string TargetWithoutToken(std::string_view rawTarget) {
+  const auto question = rawTarget.find('?');
+  const std::string_view path = rawTarget.substr(0, question);
+  // "//host/" and "/\\host/" take a browser to another host.
+  if (path.size() >= 2 && (path[1] == '/' || path[1] == '\\')) return "/";
+  std::string kept;
+  if (question != std::string_view::npos) {
+    std::string_view query = rawTarget.substr(question + 1);
+    while (!query.empty()) {
+      const auto end = query.find('&');
+      const std::string_view pair = query.substr(0, end);
+      query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+      if (pair.empty() || pair.substr(0, 6) == "token=") continue;
+      kept += (kept.empty() ? "?" : "&") + std::string(pair);
+    }
+  }
+  return std::string(path) + kept;
+}
+
+AccessDecision DecideAccess(const AccessRules& rules, const RequestCredentials& request) {
+  AccessDecision decision;
+  if (!rules.hosts.Allows(request.host, request.localAddress)) {
+    decision.outcome = AccessDecision::Outcome::WrongHost;
+    return decision;
+  }
+  decision.target = ParseRequestTarget(request.rawTarget);
+  if (!decision.target) {
+    decision.outcome = AccessDecision::Outcome::BadTarget;
+    return decision;
+  }
+  switch (CheckAccess(rules.token, rules.cookieName, rules.cookieValue, request.authorization,
+                      request.cookies, *decision.target)) {
+    case Access::Granted: decision.outcome = AccessDecision::Outcome::Granted; break;
+    case Access::Denied: decision.outcome = AccessDecision::Outcome::NeedsToken; break;
+    case Access::GrantedByQuery:
+      // The token leaves the address bar: the same path again, with the cookie.
+      decision.outcome = AccessDecision::Outcome::Redirect;
+      decision.location = TargetWithoutToken(request.rawTarget);
+      decision.setCookie = TokenCookie(rules.cookieName, rules.cookieValue);
+      break;
+  }
+  return decision;
 }
 
 std::string DashboardToken(const DashboardAddress& address, const std::string& given) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelt::cli {
 
@@ -55,14 +56,85 @@ enum class Access {
   GrantedByQuery,  // the token came in the URL: hand it back as a cookie
   Denied,
 };
-// The token, when one is required, from "Authorization: Bearer T", the cookie or the
-// URL's ?token=. `required` empty: anyone may look.
-Access CheckAccess(const std::string& required, std::string_view authorization, std::string_view cookieHeader,
+// The token, when one is required, from "Authorization: Bearer T", the URL's ?token=, or
+// the cookie named `cookieName` holding `cookieValue`. `required` empty: anyone may look.
+Access CheckAccess(const std::string& required, std::string_view cookieName, std::string_view cookieValue,
+                   std::string_view authorization, std::string_view cookieHeader,
                    const RequestTarget& target);
 
-inline constexpr std::string_view kTokenCookie = "zelt_dashboard";
-// The Set-Cookie value that carries the token from then on: never readable by a script,
-// never sent by another site's page.
-std::string TokenCookie(const std::string& token);
+// Which names a request's Host may carry. A page of another site can have its own name
+// resolve to this machine (DNS rebinding) and would then read the dashboard as its own
+// origin; a dashboard answers only requests that name it.
+class HostCheck {
+ public:
+  // `listen`: the address it is bound to; `extra`: the names of --dashboard-host (behind a
+  // reverse proxy or a DNS name); `machineName`: this machine's name, taken for a
+  // listener on every address.
+  HostCheck(const DashboardAddress& listen, const std::vector<std::string>& extra,
+            const std::string& machineName);
+  // `host`: the Host header as it came; `localAddress`: the address the connection
+  // reached, which a request may always name.
+  bool Allows(std::string_view host, const std::string& localAddress) const;
+
+ private:
+  std::vector<std::string> names_;  // lower case, without a final dot; IPv6 without brackets
+  bool loopbackToo_ = false;        // loopback names and addresses are this machine's
+};
+
+// The host a Host header names: lower case, IPv6 without brackets, no port, no final
+// dot; nothing when it is not a host (empty, a bad port, stray characters).
+std::optional<std::string> HostOfHeader(std::string_view host);
+
+// Why a --dashboard-host NAME cannot be used; empty when it can.
+std::string HostNameProblem(const std::string& name);
+
+// A dashboard's rules, all in one place: the names it answers to, the token it asks for
+// and the cookie that carries it.
+struct AccessRules {
+  AccessRules(const DashboardAddress& listen, std::uint16_t port, std::string token,
+              const std::vector<std::string>& extraHosts, const std::string& machineName);
+
+  HostCheck hosts;
+  std::string token;  // empty: anyone who names the host may look
+  // The port is in the name: two dashboards on one machine keep a cookie each.
+  std::string cookieName;
+  // Made for this run, never the token: a browser sends a host's cookies to every port
+  // of it, and another server there that gets this one learns no token (which other
+  // dashboards may share) and nothing that outlives the run.
+  std::string cookieValue;
+};
+
+// What a request carries that decides whether it is answered.
+struct RequestCredentials {
+  std::string_view host;           // the Host header
+  std::string localAddress;        // the address the connection reached
+  std::string_view authorization;  // Authorization
+  std::string_view cookies;        // Cookie
+  std::string_view rawTarget;      // the target as it came
+};
+
+struct AccessDecision {
+  enum class Outcome {
+    Granted,
+    Redirect,    // the token came in the URL: 303 to `location` with `setCookie`
+    WrongHost,   // 421: the request names another server
+    NeedsToken,  // 401
+    BadTarget,   // 400
+  } outcome = Outcome::BadTarget;
+  std::optional<RequestTarget> target;  // every outcome but BadTarget and WrongHost
+  std::string location;
+  std::string setCookie;
+};
+// The Host first (a wrong one learns nothing, not even that a token is asked for), then
+// the token from "Authorization: Bearer T", the cookie or the URL's ?token=.
+AccessDecision DecideAccess(const AccessRules& rules, const RequestCredentials& request);
+
+// `rawTarget` without its token= pairs, for the redirect that takes the token out of the
+// address bar; "/" when the path could be read as another host's ("//host", "/\\host").
+std::string TargetWithoutToken(std::string_view rawTarget);
+
+// The Set-Cookie value that lets the browser in from then on: never readable by a
+// script, never sent by another site's page.
+std::string TokenCookie(const std::string& name, const std::string& value);
 
 }  // namespace zelt::cli

@@ -1,6 +1,9 @@
 #include "cli/dashboard/dashboard_server.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <boost/asio/ip/host_name.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,9 +13,10 @@
 #include <boost/beast/http.hpp>
 #include <cctype>
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <filesystem>
 #include <list>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -20,10 +24,11 @@
 #include <vector>
 
 #include "cli/dashboard/dashboard_page.h"
-#include "cli/dashboard/station_feed.h"
+#include "cli/dashboard/station_fan_out.h"
 #include "cli/dashboard/station_relay.h"
 #include "cli/dashboard/stations_api.h"
 #include "util/file_path.h"
+#include "util/private_file.h"
 #include "util/utf8_text.h"
 
 namespace zelt::cli {
@@ -36,14 +41,21 @@ using tcp = asio::ip::tcp;
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
 
-constexpr auto kReadTimeout = std::chrono::seconds(30);
+// A request's head comes whole within this, or the connection closes: a client that
+// sends nothing, or a byte at a time, holds nothing for long.
+constexpr auto kHeadTimeout = std::chrono::seconds(5);
+// Connections from one client that have not sent a whole head yet; the oldest goes when
+// another comes. IPv6 clients count by their /64, which one machine can fill.
+constexpr std::size_t kMaxWaitingPerClient = 64;
 // A browser that has not taken an event in this long is closed: it holds a client's place.
 constexpr auto kWriteTimeout = std::chrono::seconds(20);
+// How long a refused client's remaining bytes are read before its connection closes.
+constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kHeartbeat = std::chrono::seconds(2);
 // What a browser of the several-stations screen may fall behind by.
 constexpr std::size_t kMaxOutbox = 4 * 1024 * 1024;
 // The tail of a log that /logs/LABEL shows.
-constexpr std::streamoff kLogTail = 1 << 20;
+constexpr long kLogTail = 1 << 20;
 
 // The page carries its script and style inline and loads nothing else.
 constexpr const char* kPagePolicy =
@@ -56,13 +68,28 @@ std::string SseFrame(const std::string& type, const std::string& data) {
   return frame + "data: " + data + "\n\n";
 }
 
-std::string ReadLogTail(const std::string& path) {
-  std::ifstream file(FilePath(path), std::ios::binary);
-  if (!file) return {};
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(size > kLogTail ? size - kLogTail : 0);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+// A log is read only when it is a regular file: a symbolic link put in the log folder
+// would show any file the program can read. Nothing when it is something else; empty when
+// it is not there yet.
+std::optional<std::string> ReadLogTail(const std::string& path) {
+  std::string why;
+  std::FILE* file = OpenRegularFile(path, why);
+  if (file == nullptr) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(FilePath(path), error)))
+      return std::string();
+    return std::nullopt;
+  }
+  std::string tail;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0 && std::fseek(file, size > kLogTail ? size - kLogTail : 0, SEEK_SET) == 0) {
+      tail.resize(static_cast<std::size_t>(std::min<long>(size, kLogTail)));
+      tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+    }
+  }
+  std::fclose(file);
+  return tail;
 }
 
 }  // namespace
@@ -84,25 +111,45 @@ struct DashboardServer::Impl {
   DashboardServerSetup setup;
   std::vector<StationUrl> stations;
   std::uint16_t port = 0;
+  std::optional<AccessRules> rules;  // once the port is known
   std::atomic<bool> pumpPosted{false};
   // Read and changed on the server's thread only; they outlive the io_context, whose
   // handlers may hold the last reference to a session.
   bool stopping = false;
-  int clients = 0;
-  int refusing = 0;
+  void AddWaiting(const std::shared_ptr<Session>& session);
+
+  int clients = 0;  // sessions holding a browser's place: past the Host and token checks
   std::list<std::weak_ptr<Session>> sessions;
+  // By client: the connections still sending their request's head, oldest first.
+  std::map<asio::ip::address, std::list<std::weak_ptr<Session>>> waiting;
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   asio::steady_timer heartbeat{io};
+  // The several-stations screen's one reader of each bench; gone before the io_context.
+  std::unique_ptr<StationFanOut> fanOut;
   std::thread thread;
 };
 
 class DashboardServer::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(Impl& server, tcp::socket socket, bool refused)
-      : server_(server), stream_(std::move(socket)), refused_(refused) {}
+  Session(Impl& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {}
+  ~Session() { ReleasePlace(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   void Start() { Read(); }
+  bool Waiting() const { return waiting_; }
+  // The client it counts against: its address, an IPv6 one cut to its /64.
+  asio::ip::address Client() const {
+    beast::error_code error;
+    asio::ip::address address = stream_.socket().remote_endpoint(error).address();
+    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
+      asio::ip::address_v6::bytes_type bytes = address.to_v6().to_bytes();
+      std::fill(bytes.begin() + 8, bytes.end(), 0);
+      address = asio::ip::address_v6(bytes);
+    }
+    return address;
+  }
   bool Streaming() const { return streaming_; }
 
   // Sends what happened since the last event this browser got, or the whole state when
@@ -132,36 +179,98 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     Write(SseFrame("bench", server_.model->BenchJson()));
   }
 
+  bool StationViewer() const { return stationViewer_; }
+  // One of the screen's "station" events.
+  void Deliver(const std::string& data) { Queue(data); }
+
   void Close() {
     const auto keep = std::move(self_);  // a stream lets go of itself: after this call
     if (const auto relay = std::exchange(relay_, {})) relay->Cancel();
-    for (const auto& feed : std::exchange(feeds_, {})) feed->Stop();
+    if (std::exchange(stationViewer_, false) && server_.fanOut) server_.fanOut->Leave();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
   }
 
  private:
+  // A browser's place is held while a request is answered or a stream lasts.
+  bool TakePlace() {
+    if (holdsPlace_) return true;
+    if (server_.clients >= kMaxClients) return false;
+    ++server_.clients;
+    holdsPlace_ = true;
+    return true;
+  }
+  void ReleasePlace() {
+    if (holdsPlace_) --server_.clients;
+    holdsPlace_ = false;
+  }
+
   void Read() {
+    ReleasePlace();
+    waiting_ = true;
+    server_.AddWaiting(shared_from_this());
     parser_.emplace();
     parser_->header_limit(8 * 1024);
     parser_->body_limit(1024);
-    stream_.expires_after(kReadTimeout);
+    stream_.expires_after(kHeadTimeout);
     http::async_read(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRead(error); });
   }
 
   void OnRead(beast::error_code error) {
-    if (error) return Close();
-    const Request& request = parser_->get();
-    if (refused_) {
-      Response response{http::status::service_unavailable, request.version()};
-      response.set(http::field::retry_after, "5");
-      response.keep_alive(false);
-      return Reply(request, std::move(response), "Too many browsers on this dashboard\n");
+    waiting_ = false;
+    if (error == http::error::header_limit) {
+      return RefuseRequest(http::status::request_header_fields_too_large,
+                           "The request's head is over 8 KiB\n");
     }
-    Handle(request);
+    if (error == http::error::body_limit) {
+      return RefuseRequest(http::status::payload_too_large, "The dashboard takes no request body\n");
+    }
+    if (IsMalformed(error))
+      return RefuseRequest(http::status::bad_request, "Malformed request: " + error.message() + "\n");
+    if (error) return Close();
+    Handle(parser_->get());
+  }
+
+  // What the client sent is not HTTP (rather than a connection that closed or timed out).
+  static bool IsMalformed(const beast::error_code& error) {
+    return error && error.category() == beast::error_code(http::error::bad_target).category() &&
+           error != http::error::end_of_stream && error != http::error::partial_message;
+  }
+
+  // A request that could not be read whole: its status and a line of why, then the end.
+  void RefuseRequest(http::status status, const std::string& why) {
+    Request request{http::verb::get, "/", 11};
+    request.keep_alive(false);
+    Response response{status, 11};
+    response.keep_alive(false);
+    drainBeforeClose_ = true;
+    Reply(request, std::move(response), why);
+  }
+
+  // The rest of what the client sent is read and dropped before the end: a connection
+  // closed with unread bytes is reset, and the reset can overtake the answer.
+  void DrainThenClose() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.async_read_some(asio::buffer(drain_),
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              if (error) return self->Close();
+                              self->DrainThenClose();
+                            });
+  }
+
+  // The address this connection reached, IPv4 as such when it came over IPv6.
+  std::string LocalAddress() const {
+    beast::error_code error;
+    const asio::ip::address address = stream_.socket().local_endpoint(error).address();
+    if (error) return {};
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+      return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
   }
 
   static void Secure(Response& response) {
@@ -184,6 +293,10 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     stream_.expires_after(kWriteTimeout);
     http::async_write(stream_, *shared,
                       [self = shared_from_this(), shared](beast::error_code error, std::size_t) {
+                        if (!error && self->drainBeforeClose_ && !self->server_.stopping) {
+                          self->stream_.expires_after(kDrainTime);  // for the whole drain
+                          return self->DrainThenClose();
+                        }
                         if (error || !shared->keep_alive() || self->server_.stopping) return self->Close();
                         self->Read();
                       });
@@ -191,29 +304,40 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
 
   void Handle(const Request& request) {
     const unsigned version = request.version();
+    const AccessDecision decision = DecideAccess(
+        *server_.rules, {request[http::field::host], LocalAddress(), request[http::field::authorization],
+                         request[http::field::cookie], request.target()});
+    switch (decision.outcome) {
+      case AccessDecision::Outcome::WrongHost:
+        return Reply(request, Response{http::status::misdirected_request, version},
+                     "This dashboard does not answer to that host name (see --dashboard-host)\n");
+      case AccessDecision::Outcome::BadTarget:
+        return Reply(request, Response{http::status::bad_request, version}, "Bad request target\n");
+      case AccessDecision::Outcome::NeedsToken: {
+        Response response{http::status::unauthorized, version};
+        response.set(http::field::www_authenticate, "Bearer realm=\"zelt-dl dashboard\"");
+        return Reply(request, std::move(response), "This dashboard needs its token\n");
+      }
+      case AccessDecision::Outcome::Redirect: {
+        cookie_ = decision.setCookie;
+        Response response{http::status::see_other, version};
+        response.set(http::field::location, decision.location);
+        return Reply(request, std::move(response), {});
+      }
+      case AccessDecision::Outcome::Granted: break;
+    }
+    if (!TakePlace()) {
+      Response response{http::status::service_unavailable, version};
+      response.set(http::field::retry_after, "5");
+      response.keep_alive(false);
+      return Reply(request, std::move(response), "Too many browsers on this dashboard\n");
+    }
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
       Response response{http::status::method_not_allowed, version};
       response.set(http::field::allow, "GET, HEAD");
       return Reply(request, std::move(response), "The dashboard only shows the run\n");
     }
-    const std::optional<RequestTarget> target = ParseRequestTarget(request.target());
-    if (!target) return Reply(request, Response{http::status::bad_request, version}, "Bad request target\n");
-    const Access access = CheckAccess(server_.setup.token, request[http::field::authorization],
-                                      request[http::field::cookie], *target);
-    if (access == Access::Denied) {
-      Response response{http::status::unauthorized, version};
-      response.set(http::field::www_authenticate, "Bearer realm=\"zelt-dl dashboard\"");
-      return Reply(request, std::move(response), "This dashboard needs its token\n");
-    }
-    if (access == Access::GrantedByQuery) {
-      cookie_ = TokenCookie(server_.setup.token);
-      // The token leaves the address bar: the page is loaded again with the cookie.
-      if (target->path == "/") {
-        Response response{http::status::see_other, version};
-        response.set(http::field::location, "/");
-        return Reply(request, std::move(response), {});
-      }
-    }
+    const std::optional<RequestTarget>& target = decision.target;
     const std::string& path = target->path;
     if (!server_.stations.empty()) return HandleStations(request, path);
     if (path == "/" || path == "/index.html") return SendPage(request);
@@ -225,7 +349,9 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     if (path.rfind("/logs/", 0) == 0) {
       // The source names the file for a label of its bench; the URL never does.
       if (const std::string file = server_.model->LogFile(path.substr(6)); !file.empty()) {
-        return Reply(request, Response{http::status::ok, version}, ValidUtf8(ReadLogTail(file)));
+        if (const std::optional<std::string> tail = ReadLogTail(file)) {
+          return Reply(request, Response{http::status::ok, version}, ValidUtf8(*tail));
+        }
       }
     }
     Reply(request, Response{http::status::not_found, version}, "Not found\n");
@@ -285,6 +411,7 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     // Between events no handler holds a stream: it holds itself until it closes.
     self_ = shared_from_this();
     Write(std::move(head));
+    WatchForClose();
   }
 
   // Every bench's events in one stream, as they come: a browser holds one connection
@@ -293,20 +420,21 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
     if (request.method() == http::verb::head) return ReplyEventStreamHead(request);
     streaming_ = true;
     self_ = shared_from_this();
-    for (std::size_t i = 0; i < server_.stations.size(); ++i) {
-      const std::weak_ptr<Session> weak = shared_from_this();
-      StationFeed::Listener listener{[weak, i](const SseEvent& event) {
-                                       if (const auto self = weak.lock())
-                                         self->Queue(StationEventData(i, event));
-                                     },
-                                     [weak, i](const std::string& why) {
-                                       if (const auto self = weak.lock())
-                                         self->Queue(StationDownData(i, why));
-                                     }};
-      feeds_.push_back(std::make_shared<StationFeed>(stream_.get_executor(), server_.stations[i], listener));
-    }
-    Write(EventStreamHead(request));
-    for (const auto& feed : feeds_) feed->Start();
+    stationViewer_ = true;
+    std::string first = EventStreamHead(request);
+    for (const std::string& data : server_.fanOut->Join()) first += SseFrame("station", data);
+    Write(std::move(first));
+    WatchForClose();
+  }
+
+  // A stream is never read; a browser that closes it is seen at once, not at the next
+  // write, and frees its place.
+  void WatchForClose() {
+    stream_.socket().async_read_some(asio::buffer(drain_),
+                                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                       if (error) return self->Close();
+                                       self->WatchForClose();
+                                     });
   }
 
   // A browser this far behind starts over: it connects again and gets every bench's state.
@@ -337,16 +465,19 @@ class DashboardServer::Impl::Session : public std::enable_shared_from_this<Sessi
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  bool refused_;
+  bool waiting_ = false;     // for a request's head
+  bool holdsPlace_ = false;  // one of the kMaxClients
   bool streaming_ = false;
   bool writing_ = false;
   std::uint64_t sequence_ = 0;
   std::string cookie_;
   std::shared_ptr<Session> self_;
   std::shared_ptr<StationCall> relay_;
-  std::vector<std::shared_ptr<StationFeed>> feeds_;
+  bool stationViewer_ = false;  // counted by the screen's fan-out
   std::string outbox_;
   bool toldEnd_ = false;
+  bool drainBeforeClose_ = false;
+  std::array<char, 4096> drain_{};
 };
 
 void DashboardServer::Impl::Accept() {
@@ -355,26 +486,36 @@ void DashboardServer::Impl::Accept() {
       if (!acceptor.is_open()) return;
       return Accept();
     }
-    // Over the limit: a few more are told why (503), the rest closed at once.
-    const bool refused = clients >= kMaxClients;
-    if (refused && refusing >= kMaxClients) {
-      beast::error_code ignored;
-      socket.close(ignored);
-      return Accept();
-    }
-    int& count = refused ? refusing : clients;
-    ++count;
-    // The count goes down when the session ends, whichever way.
-    std::shared_ptr<Session> session(new Session(*this, std::move(socket), refused),
-                                     [this, &count](Session* s) {
-                                       delete s;
-                                       --count;
-                                     });
+    const auto session = std::make_shared<Session>(*this, std::move(socket));
     sessions.remove_if([](const std::weak_ptr<Session>& weak) { return weak.expired(); });
     sessions.push_back(session);
     session->Start();
     Accept();
   });
+}
+
+void DashboardServer::Impl::AddWaiting(const std::shared_ptr<Session>& session) {
+  const auto prune = [](std::list<std::weak_ptr<Session>>& list) {
+    list.remove_if([](const std::weak_ptr<Session>& weak) {
+      const auto held = weak.lock();
+      return !held || !held->Waiting();
+    });
+  };
+  // Clients that went away leave nothing behind.
+  if (waiting.size() > 64) {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      prune(it->second);
+      it = it->second.empty() ? waiting.erase(it) : std::next(it);
+    }
+  }
+  std::list<std::weak_ptr<Session>>& mine = waiting[session->Client()];
+  prune(mine);
+  mine.remove_if([&session](const std::weak_ptr<Session>& weak) { return weak.lock() == session; });
+  while (mine.size() >= kMaxWaitingPerClient) {
+    if (const auto oldest = mine.front().lock()) oldest->Close();
+    mine.pop_front();
+  }
+  mine.push_back(session);
 }
 
 void DashboardServer::Impl::Pump() {
@@ -416,6 +557,7 @@ void DashboardServer::Impl::Listen() {
     throw std::runtime_error("Cannot serve the dashboard on " + setup.address.host + ":" +
                              std::to_string(setup.address.port) + ": " + error.message());
   port = acceptor.local_endpoint(error).port();
+  rules.emplace(setup.address, port, setup.token, setup.hosts, asio::ip::host_name(error));
   Accept();
   Heartbeat();
 }
@@ -434,6 +576,12 @@ DashboardServer::DashboardServer(DashboardSource& model, DashboardServerSetup se
 DashboardServer::DashboardServer(StationsSetup stations)
     : impl_(std::make_unique<Impl>(nullptr, std::move(stations.server), std::move(stations.stations))) {
   Impl& impl = *impl_;
+  impl.fanOut = std::make_unique<StationFanOut>(
+      impl.io.get_executor(), impl.stations, [&impl](const std::string& data) {
+        for (const std::weak_ptr<Impl::Session>& weak : impl.sessions) {
+          if (const auto session = weak.lock(); session && session->StationViewer()) session->Deliver(data);
+        }
+      });
   impl.Listen();
   impl.thread = std::thread([&impl] { impl.io.run(); });
 }
@@ -462,6 +610,7 @@ void DashboardServer::Stop() {
     last->async_wait([&impl, last](beast::error_code) { impl.CloseAll(); });
   });
   impl.thread.join();
+  impl.fanOut.reset();
 }
 
 }  // namespace zelt::cli

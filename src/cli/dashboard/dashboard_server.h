@@ -13,7 +13,8 @@ namespace zelt::cli {
 
 struct DashboardServerSetup {
   DashboardAddress address;
-  std::string token;  // empty: no token asked for (loopback only)
+  std::string token;               // empty: no token asked for (loopback only)
+  std::vector<std::string> hosts;  // --dashboard-host: further names a request's Host may carry
 };
 
 // The several-stations screen: the same page, one bench beside the other, each bench's

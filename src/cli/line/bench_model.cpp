@@ -278,10 +278,20 @@ bool BenchModel::HasPrinter(const std::string& label) const {
 
 namespace zelt::cli {
 
-std::string BenchModel::LogFile(const std::string& label) const {
+std::string BenchModel::LogFile(const std::string& shownLabel) const {
   // Only a label of the bench names a file; nothing from outside reaches the file system.
-  if (setup_.logDir.empty() || !HasPrinter(label)) return {};
-  return PathText(FilePath(setup_.logDir) / LineLog::FileNameFor(label));
+  if (setup_.logDir.empty()) return {};
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : byLabel_) labels.push_back(entry.first);
+  }
+  // The page knows a label as the JSON shows it; no two of a bench show alike.
+  for (const std::string& label : labels) {
+    if (ValidUtf8(label) == shownLabel)
+      return PathText(FilePath(setup_.logDir) / LineLog::FileNameFor(label));
+  }
+  return {};
 }
 
 }  // namespace zelt::cli

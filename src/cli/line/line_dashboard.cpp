@@ -1,8 +1,13 @@
 #include "cli/line/line_dashboard.h"
 
+#include <boost/asio/ip/host_name.hpp>
 #include <filesystem>
 #include <span>
+#include <stdexcept>
 
+#include "cli/dashboard/dashboard_urls.h"
+#include "cli/dashboard/machine_addresses.h"
+#include "cli/dashboard/token_source.h"
 #include "util/file_path.h"
 #include "util/sha256.h"
 
@@ -24,12 +29,19 @@ LineDashboard::LineDashboard(const LineRunRequest& request, LineBoard& board, st
     : model_(ModelSetup(request)) {
   // The option's check has parsed it already.
   const DashboardAddress address = ParseDashboardAddress(request.line.dashboard).address.value();
-  const std::string token = DashboardToken(address, request.line.dashboardToken);
-  server_ = std::make_unique<DashboardServer>(model_, DashboardServerSetup{address, token});
+  const TokenRead given =
+      ReadToken({request.line.dashboardToken, request.line.dashboardTokenFile, TokenFromEnvironment()});
+  if (!given.problem.empty()) throw std::runtime_error("The dashboard's token: " + given.problem);
+  const std::string token = DashboardToken(address, given.token);
+  server_ = std::make_unique<DashboardServer>(
+      model_, DashboardServerSetup{address, token, request.line.dashboardHosts});
   board.AddEvents(&model_);
-  const std::string url = "http://" + UrlHost(address.host) + ":" + std::to_string(server_->Port()) + "/";
-  err << "Dashboard: " << url << std::endl;
-  if (!token.empty() && request.line.dashboardToken.empty()) {
+  boost::system::error_code ignored;
+  const std::vector<std::string> urls =
+      DashboardUrls(address, server_->Port(), boost::asio::ip::host_name(ignored), MachineAddresses());
+  PrintDashboardUrls(err, "Dashboard", urls);
+  const std::string& url = urls.front();
+  if (!token.empty() && given.token.empty()) {
     err << "Dashboard token: " << token << " (open " << url << "?token=" << token << ")" << std::endl;
   }
 }

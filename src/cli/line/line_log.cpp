@@ -1,9 +1,7 @@
 #include "cli/line/line_log.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -51,11 +49,10 @@ LineLog::LineLog(std::string folder, std::string commandLine)
                              "\": " + (error ? error.message() : std::string("not a folder")));
   }
   // A folder that takes no files would lose every printer's record: say so before any job.
-  errno = 0;
-  std::ofstream summary(FilePath(folder_) / "summary.log", std::ios::app);
-  if (!summary) {
+  const PrivateFile summary(PathText(FilePath(folder_) / "summary.log"), true);
+  if (!summary.Good()) {
     throw std::runtime_error("Cannot write in the log folder \"" + folder_ +
-                             "\": " + (errno != 0 ? std::strerror(errno) : "summary.log cannot be opened"));
+                             "\": summary.log: " + summary.OpenProblem());
   }
 }
 
@@ -77,29 +74,30 @@ std::string LabelFileName(const std::string& label, const std::string& extension
 }
 
 // The events come one at a time (the board holds its lock), so no lock of its own here.
-std::ofstream* LineLog::FileFor(const PrinterRow& row) {
+PrivateFile* LineLog::FileFor(const PrinterRow& row) {
   if (lost_[row.spec.label]) return nullptr;
   auto& file = files_[row.spec.label];
   if (!file) {
     const auto path = FilePath(folder_) / FileNameFor(row.spec.label);
-    errno = 0;
-    file = std::make_unique<std::ofstream>(path, std::ios::app);
-    if (!*file) {
+    file = std::make_unique<PrivateFile>(PathText(path), true);
+    if (!file->Good()) {
       lost_[row.spec.label] = true;
-      Lost(path, errno != 0 ? std::strerror(errno) : "it cannot be opened");
+      Lost(path, file->OpenProblem());
       return nullptr;
     }
     *file << UtcTimestamp() << "  run: " << commandLine_ << "  (" << row.spec.label << " on "
-          << row.spec.PortText() << ")" << std::endl;
+          << row.spec.PortText() << ")\n";
+    file->Flush();
   }
   return file.get();
 }
 
 void LineLog::Write(const PrinterRow& row, const std::string& text) {
-  std::ofstream* file = FileFor(row);
+  PrivateFile* file = FileFor(row);
   if (file == nullptr) return;
-  *file << UtcTimestamp() << "  " << text << std::endl;
-  if (!*file) {
+  *file << UtcTimestamp() << "  " << text << "\n";
+  file->Flush();
+  if (!file->Good()) {
     lost_[row.spec.label] = true;
     Lost(FilePath(folder_) / FileNameFor(row.spec.label), "a line could not be written");
   }
@@ -125,13 +123,13 @@ void LineLog::OnState(const PrinterRow& row) {
 void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(row, "message: " + text); }
 
 bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
-  std::ofstream file(FilePath(folder_) / "summary.log", std::ios::app);
+  PrivateFile file(PathText(FilePath(folder_) / "summary.log"), true);
   std::ostringstream table;
   cli::WriteSummary(table, rows, station);
   file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"
        << table.str() << "\n";
-  file.flush();
-  return static_cast<bool>(file);
+  file.Flush();
+  return file.Good();
 }
 
 }  // namespace zelt::cli

@@ -1,19 +1,20 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/line/line_board.h"
+#include "util/private_file.h"
 
 namespace zelt::cli {
 
 // --log-dir: one file per printer (LABEL.log) with a time-stamped line for each state,
 // message and outcome, and summary.log with one block per run. Files are only ever
-// appended to, so they keep the record of every run.
+// appended to, so they keep the record of every run. They hold the command line (its
+// secrets hidden) and are readable by the owner and the group only.
 class LineLog final : public LineEvents {
  public:
   // Throws std::runtime_error when the folder cannot be made or summary.log in it cannot
@@ -34,14 +35,14 @@ class LineLog final : public LineEvents {
   static std::string FileNameFor(const std::string& label);
 
  private:
-  std::ofstream* FileFor(const PrinterRow& row);
+  PrivateFile* FileFor(const PrinterRow& row);
   void Write(const PrinterRow& row, const std::string& text);
   void Lost(const std::filesystem::path& path, const std::string& why);
 
   std::string folder_;
   std::string commandLine_;
   std::string started_;
-  std::map<std::string, std::unique_ptr<std::ofstream>> files_;
+  std::map<std::string, std::unique_ptr<PrivateFile>> files_;
   std::map<std::string, bool> lost_;  // by label: the file failed once, said once
   std::vector<std::string> failures_;
 };

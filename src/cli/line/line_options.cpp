@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/dashboard/dashboard_access.h"
+#include "cli/dashboard/token_source.h"
 
 namespace zelt::cli {
 
@@ -29,11 +30,26 @@ void AddLineOptions(CLI::App& app, LineOptions& options) {
                      "HOST:PORT (another address than loopback needs a token)")
           ->type_name("[HOST:]PORT")
           ->check(CLI::Validator([](std::string& text) { return ParseDashboardAddress(text).problem; }, ""));
-  app.add_option("--dashboard-token", options.dashboardToken,
-                 "The token the dashboard asks for (as Authorization: Bearer, or ?token= once); "
-                 "without it a dashboard off loopback makes one and prints it")
-      ->type_name("TOKEN")
-      ->check(CLI::Validator([](std::string& token) { return TokenProblem(token); }, ""))
+  CLI::Option* token =
+      app.add_option("--dashboard-token", options.dashboardToken,
+                     "The token the dashboard asks for (as Authorization: Bearer, or ?token= once); "
+                     "without it (or --dashboard-token-file, or ZELT_DASHBOARD_TOKEN) a dashboard off "
+                     "loopback makes one and prints it. Other users can read a command line: prefer the file")
+          ->type_name("TOKEN")
+          ->check(CLI::Validator([](std::string& text) { return TokenProblem(text); }, ""))
+          ->needs(dashboard);
+  app.add_option("--dashboard-token-file", options.dashboardTokenFile,
+                 "Read the dashboard's token from the first line of FILE")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](std::string& path) { return ReadTokenFile(path).problem; }, ""))
+      ->needs(dashboard)
+      ->excludes(token);
+  app.add_option("--dashboard-host", options.dashboardHosts,
+                 "A further name (or address) the dashboard answers to, as a browser's Host header gives "
+                 "it: its name in DNS or behind a reverse proxy (repeat for more). Requests naming any "
+                 "other host are refused")
+      ->type_name("NAME")
+      ->check(CLI::Validator([](std::string& name) { return HostNameProblem(name); }, ""))
       ->needs(dashboard);
 }
 

@@ -16,8 +16,10 @@ struct LineOptions {
   bool failFast = false;
   std::string logDir;
   bool station = false;
-  std::string dashboard;       // --dashboard [HOST:]PORT; empty: none
-  std::string dashboardToken;  // --dashboard-token
+  std::string dashboard;                    // --dashboard [HOST:]PORT; empty: none
+  std::string dashboardToken;               // --dashboard-token
+  std::string dashboardTokenFile;           // --dashboard-token-file
+  std::vector<std::string> dashboardHosts;  // --dashboard-host, each
 
   // True when the run is not the plain one-printer run.
   // A dashboard shows one printer as a bench of one.

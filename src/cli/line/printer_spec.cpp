@@ -10,6 +10,7 @@
 #include "port/port_device.h"
 #include "port/port_entries.h"
 #include "util/file_path.h"
+#include "util/utf8_text.h"
 
 namespace zelt::cli {
 namespace {
@@ -122,6 +123,7 @@ void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Setti
   };
   std::map<std::string, Named> labels;
   std::map<std::string, Named> logs;
+  std::map<std::string, Named> shown;
   std::map<std::string, Named> ports;
   for (const PrinterSpec& printer : printers) {
     // The device the entry opens when the printer names none: two entries whose
@@ -139,6 +141,13 @@ void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Setti
     if (auto [seen, fresh] = labels.emplace(printer.label, named); !fresh) {
       throw PrinterListError("The label '" + printer.label + "' names two printers" +
                              both(seen->second, named));
+    }
+    // The page and the JSON read a byte that is no UTF-8 as Latin-1: one tile would hide the other.
+    if (auto [seen, fresh] = shown.emplace(ValidUtf8(printer.label), named); !fresh) {
+      throw PrinterListError("The labels '" + ValidUtf8(seen->second.printer->label) + "' and '" +
+                             ValidUtf8(printer.label) + "' read the same once shown" +
+                             both(seen->second, named) +
+                             ": write every label of a bench in one encoding (UTF-8)");
     }
     // Case too: the same bench file must work where file names ignore it.
     const std::string log = LineLog::FileNameFor(printer.label);

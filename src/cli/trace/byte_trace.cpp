@@ -7,7 +7,7 @@
 
 #include "cli/trace/trace_format.h"
 #include "cli/trace/trace_targets.h"
-#include "util/file_path.h"
+#include "util/private_file.h"
 
 namespace zelt::cli {
 namespace {
@@ -42,12 +42,9 @@ ByteTrace::ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint sta
   if (const std::string problem = TraceOverwriteProblem(path); !problem.empty()) {
     throw std::runtime_error(problem);
   }
-  errno = 0;
-  file_.reset(OpenFile(path, "wb"));
-  if (!file_) {
-    throw std::runtime_error("Cannot write the trace \"" + path +
-                             "\": " + std::strerror(errno ? errno : EIO));
-  }
+  std::string why;
+  file_.reset(OpenPrivateFile(path, false, why));
+  if (!file_) throw std::runtime_error("Cannot write the trace \"" + path + "\": " + why);
 }
 
 void ByteTrace::NoteError() {

@@ -18,10 +18,10 @@ namespace zelt::cli {
 // the byte count and the bytes, then the messages of the job and how it ended.
 class ByteTrace {
  public:
-  // Creates (or empties) the file at `path`; throws std::runtime_error saying why it
-  // cannot (with the system's reason), before any port opens. An existing file that is
-  // not a trace is left as it is and refused. Times count from `start`; `full`: every
-  // byte of every write.
+  // Creates (or empties) the file at `path`, readable by the owner and the group only,
+  // never through a symbolic link; throws std::runtime_error saying why it cannot (with
+  // the system's reason), before any port opens. An existing file that is not a trace is
+  // left as it is and refused. Times count from `start`; `full`: every byte of every write.
   ByteTrace(const std::string& path, Clock& clock, Clock::TimePoint start, bool full);
 
   const std::string& Path() const { return path_; }

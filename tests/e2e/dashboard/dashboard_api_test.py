@@ -7,9 +7,12 @@ dashboard_api_test.py --dl PATH --sim PATH
 import argparse
 import http.client
 import json
+import os
 import re
+import select
 import socket
 import sys
+import threading
 import time
 import unittest
 from urllib.parse import urlparse
@@ -43,7 +46,7 @@ class DashboardApiTest(unittest.TestCase):
         # left is there and takes about three seconds; right never appears.
         cls.bench.start_sim(["link-1"], "--baud", "76800", "--jobs", "1")
         url = cls.bench.start_dl(["--printers", printers, "--station", "--log-dir", cls.bench.path("logs"),
-                                  "--dashboard-token", TOKEN, "firmware", image])
+                                  "--trace", cls.bench.path("traces"), "--dashboard-token", TOKEN, "firmware", image])
         cls.port = urlparse(url).port
         cls.auth = {"Authorization": "Bearer " + TOKEN}
 
@@ -69,7 +72,10 @@ class DashboardApiTest(unittest.TestCase):
 
     def test_without_the_token_nothing_of_the_bench(self):
         for path in ["/", "/api/state", "/api/events", "/logs/left", "/?token=wrong-token"]:
-            for headers in [{}, {"Authorization": "Bearer wrong-token-000"}, {"Cookie": "zelt_dashboard=nope"}]:
+            for headers in [{}, {"Authorization": "Bearer wrong-token-000"}, {"Cookie": "zelt_dashboard=" + TOKEN},
+                            {"Cookie": "zelt_dashboard_%d=nope" % self.port},
+                            {"Cookie": "zelt_dashboard_%d=%s" % (self.port, TOKEN)},
+                            {"Cookie": "zelt_dashboard_%d=%s" % (self.port + 1, TOKEN)}]:
                 response, body = self.get(path, headers)
                 self.assertEqual(response.status, 401, path)
                 self.assertIn("Bearer", response.getheader("WWW-Authenticate"))
@@ -81,8 +87,11 @@ class DashboardApiTest(unittest.TestCase):
         self.assertEqual(response.status, 303)
         self.assertEqual(response.getheader("Location"), "/")
         cookie = response.getheader("Set-Cookie")
-        self.assertIn("HttpOnly", cookie)
-        self.assertIn("SameSite=Strict", cookie)
+        # The dashboard's own cookie, holding a value of the run's, never the token.
+        self.assertTrue(cookie.startswith("zelt_dashboard_%d=" % self.port), cookie)
+        self.assertNotIn(TOKEN, cookie)
+        for attribute in ["HttpOnly", "SameSite=Strict", "Path=/"]:
+            self.assertIn(attribute, cookie)
         response, body = self.get("/", {"Cookie": cookie.split(";")[0]})
         self.assertEqual(response.status, 200)
         self.assertEqual(response.getheader("Content-Type"), "text/html; charset=utf-8")
@@ -92,6 +101,157 @@ class DashboardApiTest(unittest.TestCase):
         for outside in ["http://", "https://", "src=\"", "<link"]:
             self.assertNotIn(outside, page)
         self.assertNotIn("innerHTML", page)
+
+    def test_token_in_the_url_leaves_it_on_every_path(self):
+        for target, location in [("/index.html?token=" + TOKEN, "/index.html"),
+                                 ("/api/state?token=" + TOKEN, "/api/state"),
+                                 ("/api/events?token=" + TOKEN, "/api/events"),
+                                 ("/logs/left?x=1&token=" + TOKEN, "/logs/left?x=1"),
+                                 ("//evil.example/?token=" + TOKEN, "/")]:
+            answer = raw_request(self.port, "GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
+                                 % target).decode("latin-1")
+            head = answer.split("\r\n\r\n")[0]
+            self.assertTrue(head.startswith("HTTP/1.1 303"), (target, head))
+            self.assertIn("\r\nLocation: %s\r\n" % location, head)
+            self.assertIn("Set-Cookie: zelt_dashboard_%d=" % self.port, head)
+            self.assertNotIn("Set-Cookie: zelt_dashboard_%d=%s" % (self.port, TOKEN), head)
+
+    def test_only_requests_that_name_it(self):
+        """DNS rebinding: another name resolving to 127.0.0.1 reads nothing, with the token or without."""
+        cookie = self.get("/?token=" + TOKEN)[0].getheader("Set-Cookie").split(";")[0]
+        for host, status in [("127.0.0.1:%d" % self.port, 200), ("localhost:%d" % self.port, 200),
+                             ("127.0.0.1", 200), ("LocalHost.", 200),
+                             ("evil.example:%d" % self.port, 421), ("evil.example", 421),
+                             ("localhost.evil.example", 421), ("127.0.0.1.nip.example", 421), ("", 421)]:
+            for credentials in ["Authorization: Bearer %s\r\n" % TOKEN, "Cookie: %s\r\n" % cookie]:
+                answer = raw_request(self.port, "GET /api/state HTTP/1.1\r\nHost: %s\r\n%sConnection: close\r\n\r\n"
+                                     % (host, credentials))
+                self.assertTrue(answer.startswith(b"HTTP/1.1 %d" % status), (host, answer[:60]))
+                if status != 200:
+                    self.assertNotIn(b"left", answer)
+                    self.assertNotIn(b"Set-Cookie", answer)
+            answer = raw_request(self.port, "GET /?token=%s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n"
+                                 % (TOKEN, host))
+            self.assertTrue(answer.startswith(b"HTTP/1.1 %d" % (303 if status == 200 else status)), (host, answer[:60]))
+        # HTTP/1.0 with no Host at all.
+        answer = raw_request(self.port, "GET /api/state HTTP/1.0\r\nAuthorization: Bearer %s\r\n\r\n" % TOKEN)
+        self.assertTrue(answer.startswith(b"HTTP/1.0 421"), answer[:60])
+
+    def test_too_large_or_malformed_gets_a_status_and_why(self):
+        host = "Host: 127.0.0.1\r\nAuthorization: Bearer %s\r\n" % TOKEN
+        for request, status in [("GET / HTTP/1.1\r\n%sX-Big: %s\r\n\r\n" % (host, "a" * 9000), 431),
+                                ("GET / HTTP/1.1\r\n%sContent-Length: 5000\r\n\r\n%s" % (host, "b" * 5000), 413),
+                                ("GET / HTTP/1.1\r\n%sContent-Length: nope\r\n\r\n" % host, 400),
+                                ("NOT HTTP AT ALL\r\n\r\n", 400),
+                                ("GET / HTTP/1.1\r\nBad Header Line\r\n\r\n", 400)]:
+            answer = raw_request(self.port, request)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 %d" % status), (request[:40], answer[:60]))
+            body = answer.split(b"\r\n\r\n", 1)[1]
+            self.assertEqual(body.count(b"\n"), 1, body)
+            self.assertNotIn(b"left", answer)
+
+    def test_no_secret_in_logs_and_logs_for_their_owner(self):
+        logs = self.bench.path("logs")
+        written = [os.path.join(logs, "left.log"), self.bench.path("traces/left.trace")]
+        deadline = time.time() + 10
+        while not all(os.path.exists(path) for path in written) and time.time() < deadline:
+            time.sleep(0.05)
+        for path in written + [os.path.join(logs, name) for name in os.listdir(logs)]:
+            self.assertEqual(os.stat(path).st_mode & 0o007, 0, path)
+            with open(path, "rb") as f:
+                text = f.read()
+            self.assertNotIn(TOKEN.encode(), text, path)
+        for path in written:
+            with open(path, "rb") as f:
+                self.assertIn(b"--dashboard-token ****", f.read(), path)
+        # A link in the log folder is never served: right never wrote its log.
+        secret = self.bench.write_file("secret.txt", b"TOP-SECRET\n")
+        right = os.path.join(logs, "right.log")
+        if os.path.exists(right):
+            os.remove(right)
+        os.symlink(secret, right)
+        try:
+            response, body = self.get("/logs/right", self.auth)
+            self.assertEqual(response.status, 404)
+            self.assertNotIn(b"TOP-SECRET", body)
+        finally:
+            os.remove(right)
+
+    def test_no_lock_out_before_the_token(self):
+        """Idle and one-byte-a-second connections, renewed as they close, leave a browser with the token served."""
+        stop = threading.Event()
+        held = {"idle": [], "slow": []}
+        drips = [0]
+
+        def attack():
+            request = b"GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            sent = {}
+            last_drip = time.time()
+            while not stop.is_set():
+                for kind in held:
+                    alive = []
+                    for sock in held[kind]:
+                        readable, _, _ = select.select([sock], [], [], 0)
+                        if readable:
+                            try:
+                                closed = not sock.recv(4096)
+                            except OSError:
+                                closed = True
+                            if closed:
+                                sock.close()
+                                continue
+                        alive.append(sock)
+                    while len(alive) < 200 and not stop.is_set():
+                        try:
+                            alive.append(socket.create_connection(("127.0.0.1", self.port), timeout=2))
+                        except OSError:
+                            break
+                    held[kind] = alive
+                if time.time() - last_drip >= 1:
+                    last_drip = time.time()
+                    for sock in held["slow"]:
+                        at = sent.get(sock.fileno(), 0)
+                        try:
+                            sock.send(request[at % len(request):at % len(request) + 1])
+                        except OSError:
+                            pass
+                        sent[sock.fileno()] = at + 1
+                    drips[0] += 1
+                stop.wait(0.05)
+            for kind in held:
+                for sock in held[kind]:
+                    sock.close()
+
+        thread = threading.Thread(target=attack)
+        thread.start()
+        try:
+            deadline = time.time() + 10
+            while len(held["idle"]) + len(held["slow"]) < 400 and time.time() < deadline:
+                time.sleep(0.05)
+            for _ in range(5):
+                started = time.time()
+                response, body = self.get("/", self.auth)
+                self.assertEqual(response.status, 200)
+                sock = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+                sock.sendall(("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s\r\n\r\n"
+                              % TOKEN).encode())
+                data = b""
+                while b"event: state" not in data and time.time() - started < 5:
+                    chunk = sock.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+                sock.close()
+                self.assertIn(b"event: state", data)
+                self.assertLess(time.time() - started, 2.0)
+                # The next try after the slow ones have dripped again.
+                drip = drips[0]
+                deadline = time.time() + 10
+                while drips[0] == drip and time.time() < deadline:
+                    time.sleep(0.05)
+        finally:
+            stop.set()
+            thread.join()
 
     def test_state_shape(self):
         deadline = time.time() + 15
@@ -132,7 +292,7 @@ class DashboardApiTest(unittest.TestCase):
         self.assertIn(b"left", body)
         for target in ["/logs/../etc/passwd", "/logs/..%2F..%2F..%2Fetc%2Fpasswd", "/logs/%2Fetc%2Fpasswd",
                        "/logs/left.log", "/logs/nobody", "/logs/", "/logs/summary", "/../../etc/passwd"]:
-            answer = raw_request(self.port, "GET %s HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n"
+            answer = raw_request(self.port, "GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s\r\n"
                                  "Connection: close\r\n\r\n" % (target, TOKEN))
             self.assertRegex(answer.split(b"\r\n")[0], rb"HTTP/1.1 40[04]", target)
             self.assertNotIn(b"root:", answer)
@@ -142,7 +302,7 @@ class DashboardApiTest(unittest.TestCase):
         try:
             for _ in range(32):
                 sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
-                sock.sendall(("GET /api/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n\r\n"
+                sock.sendall(("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s\r\n\r\n"
                               % TOKEN).encode())
                 head = b""
                 while b"event: state" not in head:
@@ -152,9 +312,13 @@ class DashboardApiTest(unittest.TestCase):
                 self.assertTrue(head.startswith(b"HTTP/1.1 200"))
                 self.assertIn(b"text/event-stream", head)
                 streams.append(sock)
-            answer = raw_request(self.port, "GET /api/state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            answer = raw_request(self.port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s"
+                                 "\r\nConnection: close\r\n\r\n" % TOKEN)
             self.assertTrue(answer.startswith(b"HTTP/1.1 503"), answer[:40])
             self.assertNotIn(b"left", answer)
+            # Only who passed the token takes a place: the others are told so, not 503.
+            answer = raw_request(self.port, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            self.assertTrue(answer.startswith(b"HTTP/1.1 401"), answer[:40])
             # One leaves: the next is served.
             streams.pop().close()
             deadline = time.time() + 5
@@ -173,6 +337,34 @@ class DashboardApiTest(unittest.TestCase):
         finally:
             for sock in streams:
                 sock.close()
+
+    def test_token_from_a_file_or_the_environment_never_in_the_process_list(self):
+        secret = "from-elsewhere-0123456789"
+        for how in ["file", "environment"]:
+            bench = Bench(ARGS.dl, ARGS.sim)
+            try:
+                printers = bench.write_printers(["nobody"])  # never there: the station waits
+                args = ["--printers", printers, "--station"]
+                if how == "file":
+                    args += ["--dashboard-token-file", bench.write_file("token.txt", (secret + "\n").encode())]
+                else:
+                    bench.env["ZELT_DASHBOARD_TOKEN"] = secret
+                url = bench.start_dl(args + ["firmware", bench.write_file("fw.bin", firmware_image(1024))])
+                port = urlparse(url).port
+                with open("/proc/%d/cmdline" % bench.run.pid, "rb") as f:
+                    self.assertNotIn(secret.encode(), f.read())
+                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+                conn.request("GET", "/api/state")
+                self.assertEqual(conn.getresponse().status, 401, how)
+                conn.close()
+                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+                conn.request("GET", "/api/state", headers={"Authorization": "Bearer " + secret})
+                self.assertEqual(conn.getresponse().status, 200, how)
+                conn.close()
+                self.assertNotIn(secret, bench.stderr())
+            finally:
+                bench.stop_dl()
+                bench.close()
 
     def test_several_benches_on_one_screen(self):
         """The screen passes on a bench's answers with its token and says why one is not answering."""
@@ -212,7 +404,7 @@ class DashboardApiTest(unittest.TestCase):
             self.assertIn(b"left", body)
             for target in ["/stations/0/logs/..%2F..%2Fetc%2Fpasswd", "/stations/0/../../etc/passwd",
                            "/stations/0/", "/stations/3/api/state"]:
-                answer = raw_request(port, "GET %s HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n"
+                answer = raw_request(port, "GET %s HTTP/1.1\r\nHost: localhost\r\nAuthorization: Bearer %s\r\n"
                                      "Connection: close\r\n\r\n" % (target, screen_token))
                 self.assertTrue(answer.startswith(b"HTTP/1.1 404"), (target, answer[:40]))
                 self.assertNotIn(b"root:", answer)
@@ -228,7 +420,7 @@ class DashboardApiTest(unittest.TestCase):
 
             # One stream carries every bench: the first's state, why the others are not answering.
             sock = socket.create_connection(("127.0.0.1", port), timeout=10)
-            sock.sendall(("GET /api/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer %s\r\n\r\n"
+            sock.sendall(("GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s\r\n\r\n"
                           % screen_token).encode())
             seen = {}
             data = b""
@@ -243,6 +435,51 @@ class DashboardApiTest(unittest.TestCase):
             self.assertEqual(seen[0]["data"]["printers"][0]["label"], "left")
             self.assertIn("token", seen[1]["down"])
             self.assertIn("no connection", seen[2]["down"])
+        finally:
+            self.assertEqual(screen.close(), 0)
+
+    def test_a_screen_reads_each_bench_once(self):
+        """32 browsers on the screen hold one place on the bench: it still answers its own."""
+        screen = Screen(ARGS.dl, ["http://127.0.0.1:%d/?token=%s" % (self.port, TOKEN)], self.bench.work)
+        viewers = []
+        try:
+            port = urlparse(screen.url).port
+            for _ in range(32):
+                sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+                sock.sendall(b"GET /api/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                data = b""
+                # Each one, the first too, gets the bench's state.
+                while b'"type":"state"' not in data:
+                    chunk = sock.recv(65536)
+                    self.assertTrue(chunk, "a viewer's stream closed early")
+                    data += chunk
+                viewers.append(sock)
+            response, _ = self.get("/api/state", self.auth)
+            self.assertEqual(response.status, 200)
+        finally:
+            for sock in viewers:
+                sock.close()
+            self.assertEqual(screen.close(), 0)
+
+    def test_a_screen_takes_its_benches_from_a_file(self):
+        """The benches' tokens stay out of the process list; the screen checks the Host too."""
+        benches = self.bench.write_file("benches.txt", ("# the line\nhttp://127.0.0.1:%d/?token=%s  # left bench\n"
+                                                        % (self.port, TOKEN)).encode())
+        screen = Screen(ARGS.dl, [], self.bench.work, ["--benches", benches])
+        try:
+            port = urlparse(screen.url).port
+            with open("/proc/%d/cmdline" % screen.proc.pid, "rb") as f:
+                self.assertNotIn(TOKEN.encode(), f.read())
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=15)
+            conn.request("GET", "/stations/0/api/state")
+            response = conn.getresponse()
+            self.assertEqual(response.status, 200)
+            self.assertEqual([p["label"] for p in json.loads(response.read())["printers"]], ["left", "right"])
+            conn.close()
+            answer = raw_request(port, "GET /stations/0/api/state HTTP/1.1\r\nHost: evil.example:%d\r\n"
+                                 "Connection: close\r\n\r\n" % port)
+            self.assertTrue(answer.startswith(b"HTTP/1.1 421"), answer[:60])
+            self.assertNotIn(b"left", answer)
         finally:
             self.assertEqual(screen.close(), 0)
 

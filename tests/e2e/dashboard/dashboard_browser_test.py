@@ -23,10 +23,14 @@ XSS_LABEL = "<img/src=x/onerror=alert(1)>"
 LABELS = ["P-07", "P-02", XSS_LABEL, "P-05", "P-01", "P-08", "P-03", "missing"]
 
 
+# Another site's name made to resolve to this machine, as DNS rebinding does.
+OTHER_SITE = "rebound.example"
+
+
 def make_driver():
     options = webdriver.ChromeOptions()
     for arg in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--window-size=1366,768"]:
+                "--window-size=1366,768", "--host-resolver-rules=MAP %s 127.0.0.1" % OTHER_SITE]:
         options.add_argument(arg)
     options.binary_location = "/usr/bin/chromium"
     service = Service(executable_path="/usr/bin/chromedriver")
@@ -149,6 +153,45 @@ class DashboardBrowserTest(unittest.TestCase):
         banner = wait_for(lambda: self.driver.find_element(By.CLASS_NAME, "banner").text, timeout=10)
         self.assertIn("not answering", banner)
         self.assertIn("stale", self.driver.find_element(By.CLASS_NAME, "bench").get_attribute("class"))
+
+    def fetch_status(self, path):
+        """What the page's own script gets for `path`: the status, or the error's name."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0]).then(r => done(r.status), e => done(String(e)));", path)
+
+    def test_another_name_for_this_machine_reads_nothing(self):
+        printers = self.bench.write_printers(["socket-1"])
+        image = self.bench.write_file("fw.bin", b"x" * 100)
+        url = self.bench.start_dl(["--printers", printers, "--station", "firmware", image])
+        port = int(re.search(r":(\d+)/", url).group(1))
+        # Its own addresses, without a token (loopback's default).
+        for own in [url, "http://localhost:%d/" % port]:
+            self.driver.get(own)
+            self.assertTrue(wait_for(lambda: [t["label"] for t in self.tiles()] == ["socket-1"]), own)
+            self.assertEqual(self.fetch_status("/api/state"), 200)
+        # The same server under another site's name: no page, and its script reads nothing.
+        self.driver.get("http://%s:%d/" % (OTHER_SITE, port))
+        self.assertEqual(self.tiles(), [])
+        self.assertIn("does not answer to that host name", self.driver.find_element(By.TAG_NAME, "body").text)
+        for path in ["/api/state", "/api/events", "/logs/socket-1"]:
+            self.assertEqual(self.fetch_status(path), 421, path)
+
+    def test_with_a_token_under_its_own_address_only(self):
+        token = "browser-test-token-7"
+        printers = self.bench.write_printers(["socket-1"])
+        image = self.bench.write_file("fw.bin", b"x" * 100)
+        url = self.bench.start_dl(["--printers", printers, "--station", "--dashboard-token", token, "firmware", image])
+        port = int(re.search(r":(\d+)/", url).group(1))
+        self.driver.get("http://%s:%d/?token=%s" % (OTHER_SITE, port, token))
+        self.assertEqual(self.tiles(), [])
+        self.assertIsNone(self.driver.get_cookie("zelt_dashboard_%d" % port))
+        self.driver.get(url + "index.html?token=" + token)
+        self.assertTrue(wait_for(lambda: [t["label"] for t in self.tiles()] == ["socket-1"]))
+        # The token left the address bar; the cookie is the dashboard's own.
+        self.assertEqual(self.driver.current_url, url + "index.html")
+        self.assertIsNotNone(self.driver.get_cookie("zelt_dashboard_%d" % port))
+        self.assertEqual(self.fetch_status("/api/state"), 200)
 
 
 class SeveralBenchesTest(unittest.TestCase):

@@ -5,8 +5,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cli/dashboard/dashboard_access.h"
+#include "cli/dashboard/dashboard_urls.h"
 #include "cli/line/line_dashboard.h"
 
 namespace zelt::cli {
@@ -114,7 +116,148 @@ TEST(DashboardAccessTest, TokenFromHeaderCookieOrQuery) {
       {"header wins over a query", token, "Bearer s3cret-token", "", query, Access::Granted},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CheckAccess(c.required, c.authorization, c.cookie, c.target), c.access) << c.what;
+    EXPECT_EQ(CheckAccess(c.required, "zelt_dashboard", c.required, c.authorization, c.cookie, c.target),
+              c.access)
+        << c.what;
+  }
+}
+
+TEST(DashboardAccessTest, AnswersOnlyRequestsThatNameIt) {
+  const std::vector<std::string> extra = {"Dash.Plant.example", "10.1.2.3", "[fd00::7]"};
+  const struct {
+    const char* listen;
+    const char* local;  // the address the connection reached
+    const char* host;   // the Host header
+    bool allowed;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1:8080", true},
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "127.0.0.1", "localhost:8080", true},
+      {"127.0.0.1", "127.0.0.1", "LOCALHOST.:8080", true},
+      {"127.0.0.1", "127.0.0.1", "[::1]:8080", true},
+      {"::1", "::1", "[::1]:8080", true},
+      {"::1", "::1", "[0:0::1]:8080", true},
+      {"127.0.0.1", "127.0.0.1", "dash.plant.example:8080", true},  // --dashboard-host
+      {"127.0.0.1", "127.0.0.1", "[fd00::7]", true},
+      {"127.0.0.1", "127.0.0.1", "10.1.2.3:80", true},
+      // Another site's name resolving to this machine: DNS rebinding.
+      {"127.0.0.1", "127.0.0.1", "evil.example:8080", false},
+      {"127.0.0.1", "127.0.0.1", "localhost.evil.example", false},
+      {"127.0.0.1", "127.0.0.1", "plant.example", false},
+      {"127.0.0.1", "127.0.0.1", "", false},
+      {"127.0.0.1", "127.0.0.1", ":8080", false},
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1:80x", false},
+      {"127.0.0.1", "127.0.0.1", "127.0.0.1:8080:1", false},
+      {"127.0.0.1", "127.0.0.1", "[::1", false},
+      {"127.0.0.1", "127.0.0.1", "[evil.example]:80", false},
+      {"127.0.0.1", "127.0.0.1", "a b", false},
+      {"127.0.0.1", "127.0.0.1", "user@127.0.0.1", false},
+      // Off loopback: the address it listens on, not loopback's names.
+      {"192.168.7.20", "192.168.7.20", "192.168.7.20:8080", true},
+      {"192.168.7.20", "192.168.7.20", "localhost:8080", false},
+      {"192.168.7.20", "192.168.7.20", "bench-pc:8080", false},
+      // On every address: whichever address the connection reached, the machine's name, loopback.
+      {"0.0.0.0", "192.168.7.20", "192.168.7.20:8080", true},
+      {"0.0.0.0", "192.168.7.20", "BENCH-PC:8080", true},
+      {"0.0.0.0", "127.0.0.1", "localhost:8080", true},
+      {"0.0.0.0", "192.168.7.20", "192.168.7.21:8080", false},
+      {"0.0.0.0", "192.168.7.20", "evil.example:8080", false},
+      {"::", "fe80::1", "[fe80::1]:8080", true},
+  };
+  for (const auto& c : cases) {
+    const HostCheck check({c.listen, 8080}, extra, "bench-pc");
+    EXPECT_EQ(check.Allows(c.host, c.local), c.allowed)
+        << c.listen << " reached at " << c.local << ", Host: " << c.host;
+  }
+  for (const char* bad : {"", "evil.example:80", "a b", "[::1]:80", "-"})
+    EXPECT_NE(HostNameProblem(bad), "") << bad;
+  for (const char* good : {"dash.plant.example", "10.1.2.3", "::1", "[fd00::7]"})
+    EXPECT_EQ(HostNameProblem(good), "") << good;
+}
+
+TEST(DashboardAccessTest, OnEveryAddressItPrintsWhereOthersCanOpenIt) {
+  using Urls = std::vector<std::string>;
+  const Urls machine = {"192.168.7.20", "fd00::5", "10.0.0.3"};
+  const struct {
+    const char* listen;
+    Urls machineAddresses;
+    Urls urls;
+  } cases[] = {
+      {"127.0.0.1", machine, {"http://127.0.0.1:8080/"}},
+      {"::1", machine, {"http://[::1]:8080/"}},
+      {"192.168.7.20", machine, {"http://192.168.7.20:8080/"}},
+      {"0.0.0.0", machine, {"http://bench-pc:8080/", "http://192.168.7.20:8080/", "http://10.0.0.3:8080/"}},
+      {"::",
+       machine,
+       {"http://bench-pc:8080/", "http://192.168.7.20:8080/", "http://[fd00::5]:8080/",
+        "http://10.0.0.3:8080/"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DashboardUrls({c.listen, 0}, 8080, "bench-pc", c.machineAddresses), c.urls) << c.listen;
+  }
+  // No name, no network: this machine at least.
+  EXPECT_EQ(DashboardUrls({"0.0.0.0", 0}, 8080, "", {}), Urls{"http://127.0.0.1:8080/"});
+}
+
+TEST(DashboardAccessTest, TheTokenInAUrlLeavesTheAddressBar) {
+  const struct {
+    const char* target;
+    const char* location;
+  } cases[] = {
+      {"/?token=s3cret-token", "/"},
+      {"/index.html?token=s3cret-token", "/index.html"},
+      {"/api/state?token=s3cret-token", "/api/state"},
+      {"/logs/left%20one?token=s3cret-token", "/logs/left%20one"},
+      {"/stations/0/api/state?a=1&token=s3cret-token&b=2", "/stations/0/api/state?a=1&b=2"},
+      {"/?token=s3cret-token&token=s3cret-token", "/"},
+      // Never to another host.
+      {"//evil.example/?token=s3cret-token", "/"},
+      {"/\\evil.example/?token=s3cret-token", "/"},
+  };
+  const AccessRules rules({"127.0.0.1", 0}, 8080, "s3cret-token", {}, "");
+  for (const auto& c : cases) {
+    const AccessDecision decision = DecideAccess(rules, {"127.0.0.1:8080", "127.0.0.1", "", "", c.target});
+    EXPECT_EQ(decision.outcome, AccessDecision::Outcome::Redirect) << c.target;
+    EXPECT_EQ(decision.location, c.location) << c.target;
+    EXPECT_EQ(decision.setCookie, TokenCookie("zelt_dashboard_8080", rules.cookieValue));
+    EXPECT_EQ(decision.setCookie.find("s3cret-token"), std::string::npos);
+  }
+}
+
+TEST(DashboardAccessTest, TheHostIsCheckedBeforeTheToken) {
+  using Outcome = AccessDecision::Outcome;
+  const struct {
+    const char* token;
+    const char* host;
+    const char* authorization;
+    const char* cookies;
+    const char* target;
+    Outcome outcome;
+  } cases[] = {
+      {"", "127.0.0.1:8080", "", "", "/api/state", Outcome::Granted},
+      {"", "evil.example:8080", "", "", "/api/state", Outcome::WrongHost},
+      {"s3cret-token", "evil.example:8080", "Bearer s3cret-token", "", "/api/state", Outcome::WrongHost},
+      {"s3cret-token", "evil.example:8080", "", "", "/?token=s3cret-token", Outcome::WrongHost},
+      {"s3cret-token", "localhost:8080", "", "", "/api/state", Outcome::NeedsToken},
+      // RUN stands for the run's own cookie value.
+      {"s3cret-token", "localhost:8080", "", "a=b; zelt_dashboard_8080=RUN", "/api/state", Outcome::Granted},
+      // The token itself is no cookie; another port's cookie is another dashboard's.
+      {"s3cret-token", "localhost:8080", "", "zelt_dashboard_8080=s3cret-token", "/api/state",
+       Outcome::NeedsToken},
+      {"s3cret-token", "localhost:8080", "", "zelt_dashboard_8081=RUN", "/api/state", Outcome::NeedsToken},
+      {"s3cret-token", "localhost:8080", "", "zelt_dashboard=RUN", "/api/state", Outcome::NeedsToken},
+      {"s3cret-token", "localhost:8080", "", "zelt_dashboard_8080=", "/api/state", Outcome::NeedsToken},
+      {"s3cret-token", "localhost:8080", "", "", "/?token=wrong-token", Outcome::NeedsToken},
+      {"s3cret-token", "localhost:8080", "", "", "/x%00", Outcome::BadTarget},
+  };
+  for (const auto& c : cases) {
+    const AccessRules rules({"127.0.0.1", 0}, 8080, c.token, {}, "");
+    std::string cookies = c.cookies;
+    if (const auto at = cookies.find("RUN"); at != std::string::npos)
+      cookies.replace(at, 3, rules.cookieValue);
+    EXPECT_EQ(DecideAccess(rules, {c.host, "127.0.0.1", c.authorization, cookies, c.target}).outcome,
+              c.outcome)
+        << c.host << " " << c.target << " " << c.cookies;
   }
 }
 
@@ -163,11 +306,17 @@ TEST(DashboardAccessTest, TokensAndTheirCookie) {
   }
   EXPECT_EQ(made.size(), 20u);
 
-  // The cookie: never for a script, never sent from another site's page.
-  const std::string cookie = TokenCookie("abcdefgh");
-  EXPECT_EQ(cookie.rfind("zelt_dashboard=abcdefgh;", 0), 0u) << cookie;
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  // The cookie: never for a script, never sent from another site's page, one per port.
+  // It holds a value of the run's own, not the token.
+  const AccessRules rules({"127.0.0.1", 0}, 8123, "abcdefgh", {}, "");
+  EXPECT_EQ(rules.cookieName, "zelt_dashboard_8123");
+  EXPECT_EQ(rules.cookieValue.size(), 32u);
+  EXPECT_EQ(TokenCookie(rules.cookieName, "v4lue"),
+            "zelt_dashboard_8123=v4lue; Path=/; HttpOnly; SameSite=Strict");
+  const AccessRules other({"127.0.0.1", 0}, 8124, "abcdefgh", {}, "");
+  EXPECT_NE(other.cookieName, rules.cookieName);
+  EXPECT_NE(other.cookieValue, rules.cookieValue);
+  EXPECT_EQ(AccessRules({"127.0.0.1", 0}, 8125, "", {}, "").cookieValue, "");
 
   for (const char* bad : {"short", "has space inside", "semi;colon-token", "quote\"token1"}) {
     EXPECT_NE(TokenProblem(bad), "") << bad;

@@ -227,10 +227,12 @@ namespace {
 
 TEST(BenchModelTest, LogsOnlyForTheBenchLabels) {
   BenchModel::Setup setup;
-  setup.printers = {{"left", "COM1", "", ""}, {"a/b", "COM2", "", ""}};
+  setup.printers = {{"left", "COM1", "", ""}, {"a/b", "COM2", "", ""}, {"caf\xe9", "COM3", "", ""}};
   setup.logDir = "logs";
   const BenchModel model(setup);
   EXPECT_EQ(model.LogFile("left"), PathText(FilePath("logs") / "left.log"));
+  // A Latin-1 label as the page knows it, in UTF-8.
+  EXPECT_EQ(model.LogFile("caf\xc3\xa9"), PathText(FilePath("logs") / LineLog::FileNameFor("caf\xe9")));
   // The label's own file name, with what a file name cannot hold replaced.
   EXPECT_EQ(model.LogFile("a/b"), PathText(FilePath("logs") / LineLog::FileNameFor("a/b")));
   for (const char* other : {"nobody", "../etc/passwd", "left.log", "", "LEFT"})

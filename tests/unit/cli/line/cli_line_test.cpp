@@ -84,6 +84,9 @@ TEST(PrintersFileTest, APortOrALabelNamedTwiceIsRefused) {
       {{{"a/b", "COM1", ""}, {"a_b", "COM2", ""}}, true},
       {{{"Left", "COM1", ""}, {"left", "COM2", ""}}, true},
       {{{"a.b", "COM1", ""}, {"a-b", "COM2", ""}}, false},
+      // Labels that read the same once shown: Latin-1 and UTF-8 of one name.
+      {{{"caf\xe9", "COM1", ""}, {"caf\xc3\xa9", "COM2", ""}}, true},
+      {{{"caf\xe9", "COM1", ""}, {"caf\xc3\xa8", "COM2", ""}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printers[1].label + " " + c.printers[1].entry + " " + c.printers[1].device);
@@ -94,6 +97,20 @@ TEST(PrintersFileTest, APortOrALabelNamedTwiceIsRefused) {
       refused = true;
     }
     EXPECT_EQ(refused, c.refused);
+  }
+}
+
+TEST(PrintersFileTest, LabelsThatReadTheSameNameBothLines) {
+  const std::vector<PrinterSpec> printers =
+      ParsePrintersText("caf\xe9 COM1\nok COM3\ncaf\xc3\xa9 COM2\n", "bench.txt");
+  try {
+    CheckPrintersDistinct(printers);
+    ADD_FAILURE() << "two printers would show as one tile";
+  } catch (const PrinterListError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("bench.txt:1"), std::string::npos) << message;
+    EXPECT_NE(message.find("bench.txt:3"), std::string::npos) << message;
+    EXPECT_NE(message.find("read the same"), std::string::npos) << message;
   }
 }
 

@@ -72,11 +72,32 @@ TEST(TraceFormatTest, HidesTheRadioPassword) {
   EXPECT_NE(text.find("|pw=****.|"), std::string::npos) << text;
 }
 
-TEST(CommandLineTextTest, RecordsNoPassword) {
-  const char* const separate[] = {"zelt-dl", "radio", "--channel", "25", "--password", "4711"};
-  EXPECT_EQ(CommandLineText(6, separate), "zelt-dl radio --channel 25 --password ****");
-  const char* const joined[] = {"zelt-dl", "radio", "--password=4711", "--channel", "0"};
-  EXPECT_EQ(CommandLineText(5, joined), "zelt-dl radio --password=**** --channel 0");
+TEST(CommandLineTextTest, RecordsNoSecret) {
+  const struct {
+    std::vector<const char*> words;
+    const char* text;
+  } cases[] = {
+      {{"zelt-dl", "radio", "--channel", "25", "--password", "4711"},
+       "zelt-dl radio --channel 25 --password ****"},
+      {{"zelt-dl", "radio", "--password=4711", "--channel", "0"},
+       "zelt-dl radio --password=**** --channel 0"},
+      {{"zelt-dl", "--dashboard", "8080", "--dashboard-token", "s3cret-token", "firmware", "fw.bin"},
+       "zelt-dl --dashboard 8080 --dashboard-token **** firmware fw.bin"},
+      {{"zelt-dl", "--dashboard-token=s3cret-token", "firmware", "fw.bin"},
+       "zelt-dl --dashboard-token=**** firmware fw.bin"},
+      // A file's name is no secret.
+      {{"zelt-dl", "--dashboard-token-file", "token.txt", "firmware"},
+       "zelt-dl --dashboard-token-file token.txt firmware"},
+      {{"zelt-dl", "dashboard", "--token", "screen-token", "http://a:1/?token=t1-secret",
+        "http://b:2/?x=1&token=t2-secret&y=2", "http://c:3/?token=t3-secret#top"},
+       "zelt-dl dashboard --token **** http://a:1/?token=**** http://b:2/?x=1&token=****&y=2 "
+       "http://c:3/?token=****#top"},
+      // Only a query's token= is one.
+      {{"zelt-dl", "send", "notoken=abc", "a?xtoken=abc"}, "zelt-dl send notoken=abc a?xtoken=abc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CommandLineText(static_cast<int>(c.words.size()), c.words.data()), c.text);
+  }
 }
 
 }  // namespace
