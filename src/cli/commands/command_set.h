@@ -10,6 +10,7 @@
 #include "cli/global_options.h"
 #include "cli/interrupt.h"
 #include "port/settings.h"
+#include "util/clock.h"
 
 namespace CLI {
 class App;
@@ -24,6 +25,7 @@ struct CommandEnv {
   Console console;
   CliJobHost& host;
   const InterruptWatch& interrupt;
+  Clock& clock;  // what a command waits on: the system's, or the dry run's plan
 };
 
 // Runs a parsed command; returns the exit status.

@@ -2,7 +2,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -57,6 +56,7 @@ int ServeStations(CommandEnv& env, const DashboardArgs& args) {
   }
   for (const std::string& url : benchUrls) setup.stations.push_back(ParseStationUrl(url).station.value());
   std::vector<std::string> names;
+  names.reserve(setup.stations.size());
   for (const StationUrl& station : setup.stations) names.push_back(station.Name());
   const DashboardAddress address = setup.server.address;
   const std::string token = setup.server.token;
@@ -76,7 +76,7 @@ int ServeStations(CommandEnv& env, const DashboardArgs& args) {
   err << "Ctrl-C ends it." << std::endl;
   if (env.interrupt.arm) env.interrupt.arm();
   while (!(env.interrupt.requested && env.interrupt.requested())) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    env.clock.Sleep(std::chrono::milliseconds(200));
   }
   server.Stop();
   return kExitDone;

@@ -82,7 +82,7 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
     host.SetStatusLine({});
     recorder.StartStep(title);
   });
-  CommandEnv env{options, settings, console, host, system.interrupt};
+  CommandEnv env{options, settings, console, host, system.interrupt, clock};
   int status = kExitFailed;
   try {
     status = request.action(env);
@@ -148,6 +148,7 @@ int RunDryRun(const LineRunRequest& request, const CliSystem& system) {
           ? std::string(std::istreambuf_iterator<char>(system.console.in), std::istreambuf_iterator<char>())
           : std::string();
   std::vector<PrinterPlan> plans;
+  plans.reserve(request.printers.size());
   for (const PrinterSpec& spec : request.printers)
     plans.push_back(PlanPrinter(request, spec, standardInput, system));
 
