@@ -131,8 +131,9 @@ TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   EXPECT_TRUE(Contains(cut, " bytes not shown ...\n"));
 }
 
-// A trace that cannot be made, or loses lines on a full disk, says why in the system's
-// words, and the run fails.
+// A trace that cannot be made says why (in the system's words where the system refused),
+// and the run fails. A trace is a regular file of its own: a device such as /dev/full is
+// refused before anything opens.
 TEST_F(ZeltDlRecipeTest, ATraceThatCannotBeWrittenSaysWhy) {
   const struct {
     std::string trace;
@@ -141,7 +142,7 @@ TEST_F(ZeltDlRecipeTest, ATraceThatCannotBeWrittenSaysWhy) {
       {(folder_ / "absent" / "x.trace").string(), "Cannot write the trace \"" +
                                                       (folder_ / "absent" / "x.trace").string() +
                                                       "\": No such file or directory\n"},
-      {"/dev/full", "Cannot write the trace \"/dev/full\": lines are missing: No space left on device\n"},
+      {"/dev/full", "Cannot write the trace \"/dev/full\": it is not a regular file\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace);

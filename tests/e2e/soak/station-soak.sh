@@ -58,10 +58,19 @@ for n in $(seq "$printers"); do
   echo "soak-$n COM$(((n - 1) % 8 + 1)) $work/link-$n" >>"$work/printers.txt"
 done
 
-# What zelt-dl holds now: descriptors, threads, resident KiB.
+# What zelt-dl holds now: descriptors, threads, resident KiB. The station opens a port
+# for a moment whenever it looks for a printer, and a scan of the ports holds a folder
+# open: the fewest descriptors of a few looks 50 ms apart is what it holds for good.
 holdings() {
-  local fds threads rss
-  fds="$(find "/proc/$station_pid/fd" -mindepth 1 -maxdepth 1 | wc -l)"
+  local fds="" now fd look threads rss
+  for look in 1 2 3 4 5; do
+    now=0
+    for fd in "/proc/$station_pid/fd"/*; do
+      [[ -d $fd ]] || now=$((now + 1))
+    done
+    [[ -z $fds || $now -lt $fds ]] && fds=$now
+    ((look < 5)) && sleep 0.05
+  done
   threads="$(sed -n 's/^Threads:[[:space:]]*//p' "/proc/$station_pid/status")"
   rss="$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$station_pid/status")"
   echo "$fds $threads $rss"
