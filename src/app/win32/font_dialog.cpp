@@ -16,7 +16,7 @@
 namespace zelt::app::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TForm2";
+constexpr wchar_t kFontDialogClass[] = L"TForm2";
 constexpr int kFirstControlId = 200;
 // The window system activates a newly shown window a little later; until then the
 // window that was active before does not count as "another window".
@@ -26,10 +26,10 @@ constexpr DWORD kActivationGraceMs = 1000;
 
 FontDialog::FontDialog(HINSTANCE instance, HWND owner, FontCatalog& catalog, MessageBox showMessage)
     : instance_(instance), catalog_(catalog), showMessage_(std::move(showMessage)) {
-  RegisterWindowClassOnce(instance, kClassName, ClassIcon::Large);
+  RegisterWindowClassOnce(instance, kFontDialogClass, ClassIcon::Large);
   // No WS_CLIPCHILDREN: the group box paints only its frame and caption, and the dialog
   // paints the face beneath it.
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kSelectFontCaption).c_str(),
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFontDialogClass, Wide(kSelectFontCaption).c_str(),
                             WS_OVERLAPPEDWINDOW, kSelectFontDesignLeft, kSelectFontDesignTop,
                             kSelectFontOuterWidth, kSelectFontOuterHeight, owner, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The font dialog could not be created.");

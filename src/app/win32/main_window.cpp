@@ -18,7 +18,7 @@
 namespace zelt::app::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TForm1";
+constexpr wchar_t kMainWindowClass[] = L"TForm1";
 
 struct NativeClass {
   const wchar_t* name;
@@ -64,8 +64,8 @@ MainWindow::MainWindow(HINSTANCE instance, MessageBoxes& boxes, Win32JobHost::Os
       boxes_(boxes),
       host_([this] { return SelectedPortCode(); }, boxes, std::move(makeOsPort)),
       buttons_(*this, boxes, [this] { DestroyWindow(window_); }) {
-  RegisterWindowClassOnce(instance, kClassName, ClassIcon::LargeAndSmall);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Wide(kAppTitle).c_str(),
+  RegisterWindowClassOnce(instance, kMainWindowClass, ClassIcon::LargeAndSmall);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass, Wide(kAppTitle).c_str(),
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, kMainOuterWidth, kMainOuterHeight,
                             nullptr, nullptr, instance, nullptr);
   if (!window_) throw std::runtime_error("The main window could not be created.");

@@ -11,16 +11,16 @@
 namespace zelt::app::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TfrmProgress";
+constexpr wchar_t kProgressWindowClass[] = L"TfrmProgress";
 // A 2-pixel sunken border, a 1-pixel gap and a 1-pixel lowered bevel around the gauge.
 constexpr int kGaugeInset = 4;
 
 }  // namespace
 
 ProgressWindow::ProgressWindow(HINSTANCE instance, HWND owner) : owner_(owner) {
-  RegisterWindowClassOnce(instance, kClassName, ClassIcon::None);
-  window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kClassName, L"Progress", WS_POPUP, 0, 0,
-                            kProgressWidth, kProgressHeight, owner, nullptr, instance, nullptr);
+  RegisterWindowClassOnce(instance, kProgressWindowClass, ClassIcon::None);
+  window_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kProgressWindowClass, L"Progress", WS_POPUP,
+                            0, 0, kProgressWidth, kProgressHeight, owner, nullptr, instance, nullptr);
   AttachWindow(window_, this, &ProgressWindow::WindowProc);
   UseDpi(WindowDpi(owner));
 }

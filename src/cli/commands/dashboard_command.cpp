@@ -5,14 +5,12 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <boost/asio/ip/host_name.hpp>
 
 #include "cli/commands/command_set.h"
 #include "cli/dashboard/benches_file.h"
 #include "cli/dashboard/dashboard_access.h"
 #include "cli/dashboard/dashboard_server.h"
 #include "cli/dashboard/dashboard_urls.h"
-#include "cli/dashboard/machine_addresses.h"
 #include "cli/dashboard/station_url.h"
 #include "cli/dashboard/token_source.h"
 #include "cli/exit_codes.h"
@@ -62,9 +60,7 @@ int ServeStations(CommandEnv& env, const DashboardArgs& args) {
   const std::string token = setup.server.token;
 
   DashboardServer server(std::move(setup));
-  boost::system::error_code ignored;
-  const std::vector<std::string> urls =
-      DashboardUrls(address, server.Port(), boost::asio::ip::host_name(ignored), MachineAddresses());
+  const std::vector<std::string> urls = DashboardUrlsHere(address, server.Port());
   PrintDashboardUrls(
       err, "Dashboard of " + std::to_string(names.size()) + (names.size() == 1 ? " bench" : " benches"),
       urls);

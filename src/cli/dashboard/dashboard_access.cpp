@@ -21,9 +21,12 @@ std::optional<std::uint16_t> ParsePortNumber(std::string_view text) {
 namespace {
 
 bool IsIpAddress(const std::string& host) {
+  // Windows' own parser also takes "[::1]:80" and "10.1.2.3:80": a bare address has no
+  // brackets, and an IPv4 one no colon.
+  if (host.find_first_of("[]") != std::string::npos) return false;
   boost::system::error_code error;
-  boost::asio::ip::make_address(host, error);
-  return !error;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(host, error);
+  return !error && !(address.is_v4() && host.find(':') != std::string::npos);
 }
 
 int HexValue(char c) {

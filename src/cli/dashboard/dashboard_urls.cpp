@@ -1,6 +1,9 @@
 #include "cli/dashboard/dashboard_urls.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/host_name.hpp>
+
+#include "cli/dashboard/machine_addresses.h"
 
 namespace zelt::cli {
 
@@ -22,6 +25,11 @@ std::vector<std::string> DashboardUrls(const DashboardAddress& listen, std::uint
   }
   if (urls.empty()) urls.push_back(url(address.is_v6() ? "::1" : "127.0.0.1"));
   return urls;
+}
+
+std::vector<std::string> DashboardUrlsHere(const DashboardAddress& listen, std::uint16_t port) {
+  boost::system::error_code ignored;  // no name: the addresses alone
+  return DashboardUrls(listen, port, boost::asio::ip::host_name(ignored), MachineAddresses());
 }
 
 void PrintDashboardUrls(std::ostream& err, const std::string& heading, const std::vector<std::string>& urls) {

@@ -16,6 +16,9 @@ std::vector<std::string> DashboardUrls(const DashboardAddress& listen, std::uint
                                        const std::string& machineName,
                                        const std::vector<std::string>& machineAddresses);
 
+// The same for this machine: its name and addresses as the system tells them.
+std::vector<std::string> DashboardUrlsHere(const DashboardAddress& listen, std::uint16_t port);
+
 // "HEADING: URL" and a line for each other URL.
 void PrintDashboardUrls(std::ostream& err, const std::string& heading, const std::vector<std::string>& urls);
 

@@ -1,12 +1,10 @@
 #include "cli/line/line_dashboard.h"
 
-#include <boost/asio/ip/host_name.hpp>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
 
 #include "cli/dashboard/dashboard_urls.h"
-#include "cli/dashboard/machine_addresses.h"
 #include "cli/dashboard/token_source.h"
 #include "util/file_path.h"
 #include "util/sha256.h"
@@ -36,9 +34,7 @@ LineDashboard::LineDashboard(const LineRunRequest& request, LineBoard& board, st
   server_ = std::make_unique<DashboardServer>(
       model_, DashboardServerSetup{address, token, request.line.dashboardHosts});
   board.AddEvents(&model_);
-  boost::system::error_code ignored;
-  const std::vector<std::string> urls =
-      DashboardUrls(address, server_->Port(), boost::asio::ip::host_name(ignored), MachineAddresses());
+  const std::vector<std::string> urls = DashboardUrlsHere(address, server_->Port());
   PrintDashboardUrls(err, "Dashboard", urls);
   const std::string& url = urls.front();
   if (!token.empty() && given.token.empty()) {

@@ -169,7 +169,7 @@ TEST(DashboardAccessTest, AnswersOnlyRequestsThatNameIt) {
     EXPECT_EQ(check.Allows(c.host, c.local), c.allowed)
         << c.listen << " reached at " << c.local << ", Host: " << c.host;
   }
-  for (const char* bad : {"", "evil.example:80", "a b", "[::1]:80", "-"})
+  for (const char* bad : {"", "evil.example:80", "a b", "[::1]:80", "10.1.2.3:80", "-"})
     EXPECT_NE(HostNameProblem(bad), "") << bad;
   for (const char* good : {"dash.plant.example", "10.1.2.3", "::1", "[fd00::7]"})
     EXPECT_EQ(HostNameProblem(good), "") << good;
