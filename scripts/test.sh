@@ -31,9 +31,9 @@ time_table() {
   echo "== Where the time went (wall time, minutes:seconds)"
   local i
   for i in "${!phase_names[@]}"; do
-    printf '  %-22s %6s  %s\n' "${phase_names[$i]}" "$(minutes "${phase_times[$i]}")" "${phase_results[$i]}"
+    printf '  %-24s %6s  %s\n' "${phase_names[$i]}" "$(minutes "${phase_times[$i]}")" "${phase_results[$i]}"
   done
-  printf '  %-22s %6s\n' "total" "$(minutes $((SECONDS - started)))"
+  printf '  %-24s %6s\n' "total" "$(minutes $((SECONDS - started)))"
 }
 
 build_test() { "$root/scripts/build.sh" test >/dev/null; }
