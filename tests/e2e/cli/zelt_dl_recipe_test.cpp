@@ -128,6 +128,8 @@ TEST_F(ZeltDlRecipeTest, CtrlCWhileTheRecipeIsReadEndsTheRun) {
       if (writer < 0) std::this_thread::sleep_for(10ms);
     }
     ASSERT_GE(writer, 0) << "zelt-dl never opened the recipe";
+    // Ctrl-C once it waits in the read, not while it is still between the open and it.
+    EXPECT_TRUE(WaitUntilBlockedCatching(child, SIGINT));
     kill(child, SIGINT);
     siginfo_t info{};
     waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
