@@ -27,42 +27,16 @@ tidy="$(command -v clang-tidy-22 || command -v clang-tidy || command -v clang-ti
 # every source on its own, with the command of its batch. clang cannot read GCC's
 # precompiled headers: the commands go without them (every source includes what it uses,
 # and compiling each on its own here proves it).
-db="$build/tidy"
-mkdir -p "$db"
-python3 - "$build/compile_commands.json" "$db/compile_commands.json" <<'PY'
-import json, re, sys
-
-commands = json.load(open(sys.argv[1]))
-one_per_source = {}
-for entry in commands:
-    sources = [entry["file"]]
-    if "/Unity/" in entry["file"]:
-        with open(entry["file"]) as unity:
-            sources = re.findall(r'^#include "([^"]+)"$', unity.read(), re.M)
-    for source in sources:
-        command = entry["command"].replace(entry["file"], source)
-        command = re.sub(r" -Winvalid-pch -include \S*/cmake_pch\.hxx", "", command)
-        one_per_source.setdefault(source, dict(entry, file=source, command=command))
-json.dump(list(one_per_source.values()), open(sys.argv[2], "w"), indent=1)
-PY
-
+#
+# A source that passed is not checked again while nothing it reads has changed: its
+# key is the clang-tidy version, .clang-tidy, its command and the contents of every file
+# its batch's object and precompiled header were built from (ninja's record of them).
+# So a second run on the same build folder checks only what a change can have touched.
 if (($# > 0)); then
   files=()
   for file in "$@"; do files+=("$(realpath "$file")"); done
 else
-  mapfile -t files < <(grep -oE "\"file\": \"$root/src/[^\"]+\"" "$db/compile_commands.json" |
-    sed -E 's/^"file": "(.*)"$/\1/' | sort -u)
+  files=()
 fi
-((${#files[@]} > 0)) || exit 0
-
-# GCC's warning options that clang does not know are no finding.
-status=0
-printf '%s\0' "${files[@]}" |
-  xargs -0 -n 1 -P "$(nproc)" "$tidy" -p "$db" --quiet --extra-arg=-Wno-unknown-warning-option \
-    2> >(grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2) || status=1
-if ((status == 0)); then
-  echo "clang-tidy: ${#files[@]} files, no findings"
-else
-  echo "clang-tidy: findings above (the checks are in .clang-tidy)" >&2
-fi
-exit "$status"
+mkdir -p "$build/tidy"
+exec python3 "$root/scripts/lib/tidy_run.py" "$tidy" "$root" "$build" "$(nproc)" "${files[@]}"
