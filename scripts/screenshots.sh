@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the real programs: the window under a virtual X
-# display (Xvfb, with openbox for window frames), driven with xdotool and wired to the
-# virtual printer on COM1; the terminal output of the demo, run without a display; and
-# the Windows window under Wine when the Windows build is there.
+# Takes the pictures of the README and the manual from the real programs: the window
+# under a virtual X display (Xvfb, with openbox for window frames), driven with xdotool
+# and wired to the virtual printer on COM1; the terminal output of the demo, run without
+# a display; and the Windows window under Wine when the Windows build is there.
 #   scripts/screenshots.sh [BUILD_DIR]   (default: build/release, built when missing)
 #   scripts/screenshots.sh --windows     the Windows pictures only
 #   scripts/screenshots.sh --dashboard [BUILD_DIR]   the dashboard's pictures only:

@@ -5,7 +5,7 @@
 #                  clang-tidy
 #     windows      the cross build for Windows, its tests under Wine, the installer and the zip
 #     bench        the benchmarks (bench/run.sh)
-#     screenshots  the pictures of the README (scripts/screenshots.sh)
+#     screenshots  the pictures of the README and the manual (scripts/screenshots.sh)
 #     browser      the dashboard's tests in a real browser (ctest -L browser) and its pictures
 #     all          every group
 # Safe to run again: packages already present are not touched. Uses sudo when not root.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's pictures of the dashboard, taken by headless Chromium: a bench of eight
+"""The manual's pictures of the dashboard, taken by headless Chromium: a bench of eight
 virtual printers mid-run (one missing), a station after some passes, and several benches
 on one screen.
 

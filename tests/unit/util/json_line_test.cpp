@@ -8,7 +8,7 @@
 namespace zelt {
 namespace {
 
-// The escapes every JSON line of the programs uses, as the README states them: text
+// The escapes every JSON line of the programs uses, as the manual states them: text
 // passes through ValidUtf8, then the library writes it.
 TEST(JsonLineTest, EscapesQuotesBackslashesAndControlCharactersOnly) {
   const struct {
