@@ -56,6 +56,8 @@ expected_files=(
   usr/lib/udev/rules.d/60-zelt-printer.rules
   usr/share/doc/zelt-download-tool/README.md usr/share/doc/zelt-download-tool/changelog.gz
   usr/share/doc/zelt-download-tool/copyright
+  usr/share/doc/zelt-download-tool/docs/manual/README.md usr/share/doc/zelt-download-tool/docs/main-window.png
+  usr/share/doc/zelt-download-tool/examples/recipe.toml
 )
 missing=()
 for file in "${expected_files[@]}"; do [[ -f $root/$file ]] || missing+=("$file"); done

@@ -63,7 +63,8 @@ check "the installer carries the version $version" \
 
 check "silent install (/S /PATH)" run_wine "$setup" /S /PATH
 check "the programs and documents are installed" bash -c '
-  for file in zelt-dl.exe uninstall.exe LICENSE.txt README.md CHANGELOG.md; do
+  for file in zelt-dl.exe uninstall.exe LICENSE.txt README.md CHANGELOG.md docs/manual/README.md \
+    docs/main-window.png examples/recipe.toml; do
     [[ -f "$1/$file" ]] || { echo "missing: $file"; ls -la "$1"; exit 1; }
   done' _ "$folder"
 check "the Start-menu shortcut is there" bash -c 'compgen -G "$1/ZELT Download Tool*.lnk"' _ "$menu"

@@ -86,8 +86,9 @@ else()
   message(STATUS "No help2man: the package is built without man pages (scripts/setup.sh core installs it)")
 endif()
 
-# /usr/share/doc: the README, the changelog and the copyright, the last two in Debian's
-# formats.
+# /usr/share/doc: the README with the user's manual and its pictures (where the README's
+# links find them), the examples, the changelog and the copyright, the last two in
+# Debian's formats.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE _zelt_license)
 string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" _zelt_license "${_zelt_license}")
 string(STRIP "${_zelt_license}" _zelt_license)
@@ -105,6 +106,11 @@ file(WRITE ${_zelt_gen}/copyright
   " ${_zelt_license}\n")
 install(FILES ${_zelt_gen}/copyright DESTINATION ${_zelt_doc})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${_zelt_doc})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/manual DESTINATION ${_zelt_doc}/docs)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/windows.md DESTINATION ${_zelt_doc}/docs)
+file(GLOB _zelt_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${_zelt_pictures} DESTINATION ${_zelt_doc}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${_zelt_doc})
 # The changelog in Debian's format, written from CHANGELOG.md.
 add_custom_command(OUTPUT ${_zelt_gen}/changelog.gz
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/linux/debian-changelog.sh ${PROJECT_SOURCE_DIR}/CHANGELOG.md

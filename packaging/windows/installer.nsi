@@ -1,6 +1,6 @@
 ; The Windows installer of the ZELT Download Tool, built on Linux with makensis.
 ; Defines given by the build: VERSION (x.y.z), OUTFILE, DL_EXE, WINDOW_EXE (when the
-; window is built), ICON, LICENSE_FILE, README_FILE, CHANGELOG_FILE.
+; window is built), ICON, LICENSE_FILE, README_FILE, CHANGELOG_FILE, DOCS_DIR, EXAMPLES_DIR.
 ;
 ; Silent use: setup.exe /S [/PATH] [/D=C:\folder]   (/PATH puts zelt-dl on the PATH)
 ;             uninstall.exe /S
@@ -67,6 +67,15 @@ Section "${APP_NAME}" SecProgram
   File "/oname=LICENSE.txt" "${LICENSE_FILE}"
   File "/oname=README.md" "${README_FILE}"
   File "/oname=CHANGELOG.md" "${CHANGELOG_FILE}"
+  ; The user's manual and its pictures where the README's links find them, and the examples.
+  SetOutPath "$INSTDIR\docs"
+  File "${DOCS_DIR}/windows.md"
+  File "${DOCS_DIR}/*.png"
+  SetOutPath "$INSTDIR\docs\manual"
+  File "${DOCS_DIR}/manual/*.md"
+  SetOutPath "$INSTDIR\examples"
+  File "${EXAMPLES_DIR}/*"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
 !ifdef WINDOW_EXE
@@ -131,6 +140,8 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\README.md"
   Delete "$INSTDIR\CHANGELOG.md"
+  RMDir /r "$INSTDIR\docs"
+  RMDir /r "$INSTDIR\examples"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

@@ -74,7 +74,13 @@ set(_zelt_nsis_defines
   -DICON=${_zelt_icon}
   -DLICENSE_FILE=${PROJECT_SOURCE_DIR}/LICENSE
   -DREADME_FILE=${PROJECT_SOURCE_DIR}/README.md
-  -DCHANGELOG_FILE=${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  -DCHANGELOG_FILE=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  -DDOCS_DIR=${PROJECT_SOURCE_DIR}/docs
+  -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/examples)
+# The user's manual, its pictures and the examples ship beside the README.
+file(GLOB _zelt_pictures_list ${PROJECT_SOURCE_DIR}/docs/*.png)
+file(GLOB _zelt_documents ${PROJECT_SOURCE_DIR}/docs/manual/* ${PROJECT_SOURCE_DIR}/docs/windows.md
+  ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/examples/*)
 if(_zelt_window_target)
   list(APPEND _zelt_nsis_defines -DWINDOW_EXE=${_zelt_programs_dir}/zelt-download-tool.exe)
 endif()
@@ -84,6 +90,7 @@ add_custom_command(OUTPUT ${_zelt_setup}
   COMMAND ${ZELT_MAKENSIS} -V2 -NOCD ${_zelt_nsis_defines} ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.nsi
   DEPENDS ${_zelt_shipped} ${_zelt_icon} ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.nsi
     ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${_zelt_documents}
   COMMENT "Building the Windows installer"
   VERBATIM)
 
@@ -94,11 +101,14 @@ add_custom_command(OUTPUT ${_zelt_zip}
   COMMAND ${CMAKE_COMMAND} -E copy ${_zelt_shipped} ${_zelt_stage}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${_zelt_stage}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${_zelt_stage}/
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/manual ${_zelt_stage}/docs/manual
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/windows.md ${_zelt_pictures_list} ${_zelt_stage}/docs/
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/examples ${_zelt_stage}/examples
   COMMAND ${CMAKE_COMMAND} -E rm -f ${_zelt_zip}
   COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_CURRENT_BINARY_DIR}/zip
     ${CMAKE_COMMAND} -E tar cf ${_zelt_zip} --format=zip ${_zelt_zip_name}
   DEPENDS ${_zelt_shipped} ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${_zelt_documents}
   COMMENT "Building the portable zip"
   VERBATIM)
 
