@@ -8,7 +8,8 @@ set -euo pipefail
 program=$1
 output=$2
 
-# The command names: the lines under "Commands:" (or "Subcommands:") of the help.
+# The command names: the lines under "Commands:" (or "Subcommands:") of the help. A
+# description wraps onto lines of its own, indented further.
 mapfile -t commands < <("$program" --help | awk '
   /^(Sub)?[Cc]ommands:/ { on = 1; next }
   on && /^  [a-z]/ { print $1; next }
@@ -29,8 +30,8 @@ mapfile -t commands < <("$program" --help | awk '
         if (term != "") { print ".TP"; print "\\fB" roff(term) "\\fR"; print roff(text) }
         term = ""; text = ""
       }
-      NR == 1 { summary = $0; next }
-      /^Usage: / { sub(/^Usage: /, ""); print ".SS \"" roff($0) "\""; print roff(summary); next }
+      /^Usage: / && !usage { usage = 1; sub(/^Usage: /, ""); print ".SS \"" roff($0) "\""; print roff(summary); next }
+      !usage { if ($0 != "") summary = (summary == "" ? $0 : summary " " $0); next }
       /^(Positionals|Options):/ { flush(); next }
       /^  [^ ]/ {
         flush()

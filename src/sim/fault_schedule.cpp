@@ -4,6 +4,10 @@
 
 namespace zelt::sim {
 
+bool FaultSchedule::HoldsBackTheSender(FaultKind kind) {
+  return kind == FaultKind::CtsOff || kind == FaultKind::StopReading || kind == FaultKind::NeverRead;
+}
+
 FaultSchedule::Step FaultSchedule::Advance(Clock::time_point now) {
   if (!fault_ || over_) return Step::None;
   if (!striking_) {

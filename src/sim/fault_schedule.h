@@ -26,6 +26,10 @@ class FaultSchedule {
   void Received(std::size_t count) { received_ += count; }
 
   bool Striking(FaultKind kind) const { return striking_ && fault_ && fault_->kind == kind; }
+  // The printer itself keeps the sender's bytes from coming (it reads nothing or holds
+  // clear-to-send off): the quiet meanwhile is the printer's pause, not the sender's.
+  static bool HoldsBackTheSender(FaultKind kind);
+  bool HoldingBackTheSender() const { return striking_ && fault_ && HoldsBackTheSender(fault_->kind); }
   // Milliseconds until the fault ends by time; -1 when there is nothing to wait for.
   int MillisecondsToEnd(Clock::time_point now) const;
   const std::optional<Fault>& Planned() const { return fault_; }

@@ -62,6 +62,11 @@ void SimulatedPrinter::Take(std::span<const std::uint8_t> bytes) {
   lastRead_ = Clock::now();
 }
 
+void SimulatedPrinter::PauseOver() {
+  lastByte_ = Clock::now();
+  pacer_.ReaderBackAt(lastByte_);
+}
+
 void SimulatedPrinter::EndOfInput() {
   silence_ = true;
   decoder_.EndOfInput();

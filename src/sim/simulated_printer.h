@@ -33,6 +33,9 @@ class SimulatedPrinter {
   int WaitMilliseconds() const;
   // Bytes that were just read: decoded, then paced like the line would.
   void Take(std::span<const std::uint8_t> bytes);
+  // The printer's own pause is over: the sender's silence, and the line's idle time,
+  // count from now.
+  void PauseOver();
   // A silence, a stop or the end: the job that is arriving is reported with what came.
   void EndOfInput();
   // --jobs reached: every job asked for was reported.

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/app/help_formatter.h"
 #include "cli/cli_job_host.h"
 #include "cli/command_line_text.h"
 #include "cli/commands/command_set.h"
@@ -153,8 +154,9 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   CLI::App app(kDescription, "zelt-dl");
   app.set_version_flag("--version", "zelt-dl " ZELT_VERSION);
   app.require_subcommand(1);
+  // Before the commands are added: each takes its formatter from the app.
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-  app.get_formatter()->label("Subcommands", "Commands");
   app.footer("Exit status: 0 done, 1 the job failed, 2 wrong usage.");
   app.fallthrough();  // global options may also follow the command
   // On Windows CLI11 would take "/dev/ttyUSB0" or "/tmp/image.bin" for a "/d" style
@@ -167,6 +169,7 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
   AddLineOptions(app, line);
   CommandSet commands(app);
   AddAllCommands(commands);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) command->group("Commands");
 
   try {
     app.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "cli/line/dry_run.h"
 
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <memory>
@@ -14,42 +15,54 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/line_board.h"
 #include "cli/line/plan_recorder.h"
+#include "cli/progress_format.h"
 #include "cli/text_table.h"
 #include "net/tcp_device.h"
+#include "port/device_check.h"
+#include "port/port_code.h"
 #include "port/port_listing.h"
 
 namespace zelt::cli {
 namespace {
 
 // Where a printer's entry leads now, found without opening anything.
-struct DeviceCheck {
+struct DeviceFinding {
   std::string device;
-  std::string problem;  // empty: there, or a network printer (not contacted)
+  std::string problem;  // empty: there and usable as far as can be told
+  std::string unknown;  // what only a real run's open can tell
 };
 
-DeviceCheck CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system,
-                        bool station) {
+DeviceFinding CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system,
+                          bool station) {
   const PortListing listing = system.listPorts ? system.listPorts(settings) : ListPorts(settings);
   for (const ListedPortEntry& entry : listing.entries) {
     if (entry.entry != spec.entry) continue;
     if (entry.device.empty()) {
       return {"-", entry.note.empty() ? "no device found for " + spec.entry : entry.note};
     }
-    if (IsTcpDevice(entry.device)) return {entry.device + " (not contacted)", {}};
+    if (IsTcpDevice(entry.device)) {
+      const TcpAddressParse address = ParseTcpDevice(entry.device);
+      if (!address.address) {
+        return {entry.device, entry.device + " is no network printer's address: " + address.problem};
+      }
+      return {entry.device + " (not contacted)", {}};
+    }
     if (!entry.unusable.empty()) return {entry.device, entry.device + " cannot be used: " + entry.unusable};
     if (!entry.exists) {
       // A station waits for its printers to come; one missing now is no fault.
       if (station) return {entry.device + " (not there now)", {}};
       return {entry.device, entry.device + " is not there"};
     }
-    return {entry.device, {}};
+    const bool takesLineSettings = IsSerialPortCode(entry.code) && entry.code != kPortKeepsLineSettings;
+    const DeviceCheck check = CheckDeviceWithoutOpening(entry.device, takesLineSettings);
+    return {entry.device, check.problem, check.unknown};
   }
   return {"-", "no port entry " + spec.entry};
 }
 
 struct PrinterPlan {
   PrinterSpec spec;
-  DeviceCheck device;
+  DeviceFinding device;
   std::vector<PlannedStep> steps;
   bool done = false;
 };
@@ -95,16 +108,17 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
   return plan;
 }
 
+// As the progress bar tells time ("0:02", "1:06", "1:00:00"), rounded up: a plan never
+// promises less time than the step takes.
 std::string TimeText(const PlannedStep& step) {
-  char text[48];
-  if (step.lineSpeed) {
-    std::snprintf(text, sizeof text, "%.2f s", step.wireSeconds + step.waitSeconds);
-  } else if (step.waitSeconds > 0) {
-    std::snprintf(text, sizeof text, "%.2f s + transfer", step.waitSeconds);
-  } else {
-    return "-";
-  }
-  return text;
+  const auto shown = [](double seconds) {
+    // To the millisecond first: a pause adds up from many short waits, each a binary fraction.
+    return DurationText(static_cast<std::int64_t>(std::ceil(std::round(seconds * 1000) / 1000)));
+  };
+  if (step.lineSpeed) return shown(step.wireSeconds + step.waitSeconds);
+  // Without a line speed only the jobs' own pauses are known, and the bytes' time comes on top.
+  if (step.waitSeconds > 0) return shown(step.waitSeconds) + (step.bytes > 0 ? " + transfer" : "");
+  return "-";
 }
 
 std::string CrcText(const std::string& statusLine) {
@@ -157,6 +171,9 @@ int RunDryRun(const LineRunRequest& request, const CliSystem& system) {
   WritePlan(out, plans);
   int problems = 0;
   for (const PrinterPlan& plan : plans) {
+    if (!plan.device.unknown.empty()) {
+      out << ShownAsText(plan.spec.label + ": " + plan.device.unknown) << std::endl;
+    }
     if (!plan.device.problem.empty()) {
       out << ShownAsText(plan.spec.label + ": " + plan.device.problem) << std::endl;
       ++problems;

@@ -67,8 +67,10 @@ int PrinterRun::Run() {
   while (!printer_.EnoughJobs()) {
     if (!FollowFault()) return 1;
     const bool reading = Reading();
-    const int timeout =
-        Sooner(printer_.WaitMilliseconds(), faults_.MillisecondsToEnd(FaultSchedule::Clock::now()));
+    // A pause the printer makes itself never ends the job that is arriving.
+    const bool ownPause = faults_.HoldingBackTheSender();
+    const int timeout = Sooner(ownPause ? -1 : printer_.WaitMilliseconds(),
+                               faults_.MillisecondsToEnd(FaultSchedule::Clock::now()));
     const Wait wait = WaitForInput(input_, reading, stop_, timeout);
     if (wait == Wait::Failed) return 1;
     if (wait == Wait::Stop) {
@@ -80,7 +82,7 @@ int PrinterRun::Run() {
       } while (input_.TakeWaitingConnection());
       break;
     }
-    if (wait == Wait::Silence && printer_.WaitMilliseconds() == 0) printer_.EndOfInput();
+    if (wait == Wait::Silence && !ownPause && printer_.WaitMilliseconds() == 0) printer_.EndOfInput();
     if (wait == Wait::Bytes && !ReadOnce()) return 1;
   }
   // Stopped or done: a job still arriving is reported with what came.
@@ -176,6 +178,7 @@ bool PrinterRun::FollowFault() {
     Tell(error.what());
     return false;
   }
+  if (!strike && FaultSchedule::HoldsBackTheSender(fault.kind)) printer_.PauseOver();
   Tell("fault " + FaultText(fault) + (strike ? " strikes after " : " is over after ") +
        std::to_string(faults_.BytesReceived()) + " bytes");
   return true;

@@ -23,20 +23,21 @@ namespace {
 struct PlanRow {
   std::string step;
   std::size_t bytes = 0;
+  std::string time;
   std::string crc;
   std::string result;
 };
 
 std::vector<PlanRow> PlanRows(const std::string& out) {
   std::vector<PlanRow> rows;
-  // "... 1/6 firmware  20189  1.75 s  C5F5  ready": the step, bytes, time, CRC, result.
+  // "... 1/6 firmware  20189  0:02  C5F5  ready": the step, bytes, time, CRC, result.
   const std::regex row(
-      R"((\d+/\d+ [^ ]+(?: [A-Z])?)  +(\d+)  +(?:[0-9.]+ s(?: \+ transfer)?|-)  +(\S+)  +(ready|cannot run))");
+      R"((\d+/\d+ [^ ]+(?: [A-Z])?)  +(\d+)  +((?:\d+:)?\d+:\d\d(?: \+ transfer)?|-)  +(\S+)  +(ready|cannot run))");
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     std::smatch match;
     if (std::regex_search(line, match, row)) {
-      rows.push_back({match[1], std::stoul(match[2]), match[3], match[4]});
+      rows.push_back({match[1], std::stoul(match[2]), match[3], match[4], match[5]});
     }
   }
   return rows;
@@ -90,12 +91,49 @@ TEST_F(ZeltDlRecipeTest, ADryRunPlansTheBytesARealRunThenSends) {
   EXPECT_TRUE(Contains(statusLines, "CRC=" + rows[0].crc)) << rows[0].crc << " / " << statusLines;
   EXPECT_TRUE(Contains(plan.out, "A real run can start")) << plan.out;
 
-  // The same on a printer that is not there: the plan, and exit 1 naming the device.
-  env_["ZELT_PORT_COM1"] = (folder_ / "absent").string();
-  const ChildResult missing = Run({"--port", "COM1", "--dry-run", "run", recipe});
-  EXPECT_EQ(missing.exitCode, 1) << missing.out;
-  EXPECT_EQ(PlanRows(missing.out).size(), 6u) << missing.out;
-  EXPECT_TRUE(Contains(missing.out, (folder_ / "absent").string() + " is not there")) << missing.out;
+  // What can be told without opening the device: the plan all the same, and exit 1
+  // naming the device and why a real run would fail there. A regular file takes a
+  // job's stream as a capture, but no serial line's settings.
+  File("capture.bin", "");
+  const std::string absent = (folder_ / "absent").string();
+  const std::string capture = (folder_ / "capture.bin").string();
+  const struct {
+    const char* entry;
+    std::string device;
+    std::string said;  // empty: a real run can start
+  } devices[] = {
+      {"COM1", absent, absent + " is not there"},
+      {"COM1", capture, capture + " is a regular file, not a serial device"},
+      {"COM1", "tcp://printer:99999", "tcp://printer:99999 is no network printer's address: "},
+      {"COM7", capture, ""},  // keeps the device's line settings: sets none
+      {"LPT1", capture, ""},
+  };
+  for (const auto& device : devices) {
+    SCOPED_TRACE(std::string(device.entry) + " " + device.device);
+    env_[std::string("ZELT_PORT_") + device.entry] = device.device;
+    const ChildResult checked = Run({"--port", device.entry, "--dry-run", "run", recipe});
+    EXPECT_EQ(checked.exitCode, device.said.empty() ? 0 : 1) << checked.out << checked.err;
+    EXPECT_EQ(PlanRows(checked.out).size(), 6u) << checked.out;
+    EXPECT_TRUE(Contains(checked.out, device.said.empty() ? "A real run can start" : device.said))
+        << checked.out;
+    env_.erase(std::string("ZELT_PORT_") + device.entry);
+  }
+}
+
+// Times read as the rest of the tool writes them: an hour's pause is "1:00:00", and on a
+// port without a line speed the bytes' time is added by the transfer.
+TEST_F(ZeltDlRecipeTest, ADryRunTellsTimesAsTheToolDoes) {
+  File("capture.bin", "");
+  env_["ZELT_PORT_LPT1"] = (folder_ / "capture.bin").string();
+  std::ofstream(folder_ / "hour.toml") << "format = 1\n[[step]]\njob = \"pause\"\nseconds = 3600\n"
+                                          "[[step]]\njob = \"init\"\n";
+  const ChildResult plan = Run({"--port", "LPT1", "--dry-run", "run", (folder_ / "hour.toml").string()});
+  EXPECT_EQ(plan.exitCode, 0) << plan.out << plan.err;
+  const std::vector<PlanRow> rows = PlanRows(plan.out);
+  ASSERT_EQ(rows.size(), 2u) << plan.out;
+  EXPECT_EQ(rows[0].time, "1:00:00") << plan.out;
+  EXPECT_EQ(rows[1].time, "-") << plan.out;
+  EXPECT_TRUE(std::regex_search(plan.out, std::regex(R"(all  +\d+  +1:00:00 \+ transfer  )"))) << plan.out;
 }
 
 TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {

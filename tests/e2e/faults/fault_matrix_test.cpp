@@ -2,7 +2,8 @@
 // TCP, holding zelt-dl to the same promises each time: it ends within its time-outs
 // plus a second, its exit status and message say what happened with the system's
 // reason, its "N of M bytes" is what the printer received, nothing arrives twice, the
-// port is free afterwards, and the next job on the same printer arrives byte for byte.
+// port is free afterwards, the next job on the same printer arrives byte for byte, and
+// a pause the printer makes itself never splits a job in its report.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,11 +163,33 @@ class Printer {
   std::optional<SimProcess> sim_;
 };
 
-// What a job sends to a printer that behaves, and how long it takes there.
+// What a job sends to a printer that behaves, how long it takes there and what the
+// printer reports of it.
 struct Reference {
   std::string stream;
   std::chrono::milliseconds took{};
+  std::vector<std::string> reports;
 };
+
+// The printer's reports without their times: "job 1: raw bytes, 30000 bytes -> OK".
+std::vector<std::string> ReportsIn(const std::string& out) {
+  std::vector<std::string> reports;
+  const std::regex report(R"(^job \d+: .* -> [A-Z]+)");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_search(line, match, report)) reports.push_back(match[0]);
+  }
+  return reports;
+}
+
+// The printer's reports once it has made `count` of them, or after 5 s.
+std::vector<std::string> ReportsOnceThere(SimProcess& sim, std::size_t count) {
+  const auto deadline = SteadyClock::now() + 5s;
+  while (ReportsIn(sim.out).size() < count && SteadyClock::now() < deadline)
+    sim.WaitFor(false, "\x01", 100ms);
+  return ReportsIn(sim.out);
+}
 
 class FaultMatrixTest : public ZeltDlTest, public ::testing::WithParamInterface<std::tuple<Job, FaultCase>> {
  protected:
@@ -230,7 +254,9 @@ class FaultMatrixTest : public ZeltDlTest, public ::testing::WithParamInterface<
     const ChildResult result = Timed(JobArgs(job, transport, good.Device()), reference.took);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     reference.stream = good.Stopped();
+    reference.reports = ReportsIn(good.Sim().out);
     EXPECT_FALSE(reference.stream.empty());
+    EXPECT_FALSE(reference.reports.empty()) << good.Sim().out;
     return made[key] = reference;
   }
 };
@@ -286,6 +312,14 @@ TEST_P(FaultMatrixTest, KeepsItsPromises) {
   if (result.exitCode != 0) {
     EXPECT_TRUE(std::regex_search(result.err, std::regex(fault.reason))) << "the reason is missing";
   }
+  // A pause the printer makes itself (reading nothing, clear-to-send off, reading
+  // slowly), longer than its --idle-ms, is no silence of the sender's: a job that came
+  // whole is reported whole, as the printer that behaves reports it.
+  if (received == stream && !fault.dropsConnection) {
+    EXPECT_EQ(ReportsOnceThere(printer.Sim(), reference.reports.size()), reference.reports)
+        << printer.Sim().out;
+  }
+
   // A failure once the file has begun tells how many of its bytes went out: those
   // the printer got.
   std::smatch count;
