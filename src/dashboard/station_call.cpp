@@ -1,4 +1,4 @@
-#include "cli/dashboard/station_call.h"
+#include "dashboard/station_call.h"
 
 #include <chrono>
 #include <cstdint>

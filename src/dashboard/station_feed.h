@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "cli/dashboard/sse_reader.h"
-#include "cli/dashboard/station_call.h"
-#include "cli/dashboard/station_url.h"
+#include "dashboard/sse_reader.h"
+#include "dashboard/station_call.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

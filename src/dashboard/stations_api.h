@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/sse_reader.h"
-#include "cli/dashboard/station_url.h"
+#include "dashboard/sse_reader.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

@@ -5,7 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <vector>
 
-#include "cli/dashboard/machine_addresses.h"
+#include "dashboard/machine_addresses.h"
 
 namespace zelt::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/dashboard_access.h"
+#include "dashboard/dashboard_access.h"
 
 namespace zelt::cli {
 

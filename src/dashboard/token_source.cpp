@@ -1,9 +1,9 @@
-#include "cli/dashboard/token_source.h"
+#include "dashboard/token_source.h"
 
 #include <cstdlib>
 #include <fstream>
 
-#include "cli/dashboard/dashboard_access.h"
+#include "dashboard/dashboard_access.h"
 #include "util/file_path.h"
 
 namespace zelt::cli {

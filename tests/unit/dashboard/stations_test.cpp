@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/sse_reader.h"
-#include "cli/dashboard/station_url.h"
-#include "cli/dashboard/stations_api.h"
+#include "dashboard/sse_reader.h"
+#include "dashboard/station_url.h"
+#include "dashboard/stations_api.h"
 
 namespace zelt::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/dashboard/dashboard_server.h"
+#include "dashboard/dashboard_server.h"
 
 #include <algorithm>
 #include <array>
@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/dashboard/dashboard_page.h"
-#include "cli/dashboard/station_fan_out.h"
-#include "cli/dashboard/station_relay.h"
-#include "cli/dashboard/stations_api.h"
+#include "dashboard/dashboard_page.h"
+#include "dashboard/station_fan_out.h"
+#include "dashboard/station_relay.h"
+#include "dashboard/stations_api.h"
 #include "util/file_path.h"
 #include "util/private_file.h"
 #include "util/utf8_text.h"

@@ -1,9 +1,9 @@
-#include "cli/dashboard/dashboard_urls.h"
+#include "dashboard/dashboard_urls.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/host_name.hpp>
 
-#include "cli/dashboard/machine_addresses.h"
+#include "dashboard/machine_addresses.h"
 
 namespace zelt::cli {
 

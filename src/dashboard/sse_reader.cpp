@@ -1,4 +1,4 @@
-#include "cli/dashboard/sse_reader.h"
+#include "dashboard/sse_reader.h"
 
 namespace zelt::cli {
 namespace {

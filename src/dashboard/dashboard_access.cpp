@@ -1,4 +1,4 @@
-#include "cli/dashboard/dashboard_access.h"
+#include "dashboard/dashboard_access.h"
 
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>

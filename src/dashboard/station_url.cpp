@@ -1,9 +1,9 @@
-#include "cli/dashboard/station_url.h"
+#include "dashboard/station_url.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "cli/dashboard/dashboard_access.h"
+#include "dashboard/dashboard_access.h"
 
 namespace zelt::cli {
 namespace {

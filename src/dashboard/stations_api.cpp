@@ -1,4 +1,4 @@
-#include "cli/dashboard/stations_api.h"
+#include "dashboard/stations_api.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>

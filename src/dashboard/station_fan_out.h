@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/sse_reader.h"
-#include "cli/dashboard/station_feed.h"
-#include "cli/dashboard/station_url.h"
+#include "dashboard/sse_reader.h"
+#include "dashboard/station_feed.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

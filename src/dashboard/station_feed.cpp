@@ -1,4 +1,4 @@
-#include "cli/dashboard/station_feed.h"
+#include "dashboard/station_feed.h"
 
 #include <utility>
 

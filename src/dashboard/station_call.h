@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/dashboard/station_url.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/dashboard/station_call.h"
-#include "cli/dashboard/station_url.h"
+#include "dashboard/station_call.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

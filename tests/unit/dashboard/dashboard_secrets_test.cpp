@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/benches_file.h"
-#include "cli/dashboard/token_source.h"
+#include "dashboard/benches_file.h"
+#include "dashboard/token_source.h"
 #include "support/scoped_env.h"
 #include "support/temp_file.h"
 

@@ -1,10 +1,10 @@
-#include "cli/dashboard/benches_file.h"
+#include "dashboard/benches_file.h"
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "cli/dashboard/station_url.h"
+#include "dashboard/station_url.h"
 #include "util/file_path.h"
 
 namespace zelt::cli {

@@ -1,8 +1,8 @@
-#include "cli/dashboard/station_fan_out.h"
+#include "dashboard/station_fan_out.h"
 
 #include <utility>
 
-#include "cli/dashboard/stations_api.h"
+#include "dashboard/stations_api.h"
 
 namespace zelt::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/dashboard/station_relay.h"
+#include "dashboard/station_relay.h"
 
 #include <boost/asio/write.hpp>
 #include <chrono>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/dashboard_access.h"
-#include "cli/dashboard/dashboard_source.h"
-#include "cli/dashboard/station_url.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/dashboard_source.h"
+#include "dashboard/station_url.h"
 
 namespace zelt::cli {
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/dashboard_access.h"
-#include "cli/dashboard/dashboard_urls.h"
-#include "cli/line/line_dashboard.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/dashboard_urls.h"
 
 namespace zelt::cli {
 namespace {

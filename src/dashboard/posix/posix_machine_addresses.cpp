@@ -4,7 +4,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
-#include "cli/dashboard/machine_addresses.h"
+#include "dashboard/machine_addresses.h"
 
 namespace zelt::cli {
 
