@@ -1,4 +1,4 @@
-#include "cli/trace/traced_run.h"
+#include "cli/traced_run.h"
 
 #include <exception>
 #include <ostream>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "cli/exit_codes.h"
-#include "cli/trace/tracing_os_port.h"
+#include "trace/tracing_os_port.h"
 
 namespace zelt::cli {
 

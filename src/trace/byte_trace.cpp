@@ -1,12 +1,12 @@
-#include "cli/trace/byte_trace.h"
+#include "trace/byte_trace.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
 
-#include "cli/trace/trace_format.h"
-#include "cli/trace/trace_targets.h"
+#include "trace/trace_format.h"
+#include "trace/trace_targets.h"
 #include "util/private_file.h"
 
 namespace zelt::cli {

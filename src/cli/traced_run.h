@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cli/cli_job_host.h"
-#include "cli/trace/byte_trace.h"
 #include "port/os_port.h"
+#include "trace/byte_trace.h"
 
 namespace zelt::cli {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command_line_text.h"
-#include "cli/trace/trace_format.h"
+#include "trace/trace_format.h"
 
 namespace zelt::cli {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/trace/byte_trace.h"
 #include "port/forwarding_os_port.h"
+#include "trace/byte_trace.h"
 
 namespace zelt::cli {
 

@@ -1,10 +1,10 @@
-#include "cli/trace/trace_targets.h"
+#include "trace/trace_targets.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "cli/trace/trace_format.h"
+#include "trace/trace_format.h"
 #include "util/file_path.h"
 
 namespace zelt::cli {

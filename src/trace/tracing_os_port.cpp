@@ -1,4 +1,4 @@
-#include "cli/trace/tracing_os_port.h"
+#include "trace/tracing_os_port.h"
 
 #include <utility>
 
