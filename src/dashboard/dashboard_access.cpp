@@ -5,18 +5,9 @@
 #include <cctype>
 #include <random>
 
-namespace zelt::cli {
+#include "net/host_port.h"
 
-std::optional<std::uint16_t> ParsePortNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
+namespace zelt::cli {
 
 namespace {
 
@@ -93,24 +84,16 @@ std::optional<std::string_view> CookieValue(std::string_view header, std::string
 }  // namespace
 
 DashboardAddressParse ParseDashboardAddress(std::string_view text) {
-  DashboardAddress address;
-  std::string_view portText = text;
-  if (!text.empty() && text.front() == '[') {
-    const auto close = text.find(']');
-    if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':') {
-      return {std::nullopt, "an IPv6 address goes in brackets before the port: [::1]:8080"};
-    }
-    address.host = std::string(text.substr(1, close - 1));
-    portText = text.substr(close + 2);
-  } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
-    address.host = std::string(text.substr(0, colon));
-    portText = text.substr(colon + 1);
-    if (address.host.find(':') != std::string::npos) {
-      return {std::nullopt, "an IPv6 address goes in brackets before the port: [::1]:8080"};
-    }
+  const HostPortSplit split = SplitHostPort(text);
+  if (split.problem != HostPortProblem::None || (split.bracketed && !split.port)) {
+    return {std::nullopt, "an IPv6 address goes in brackets before the port: [::1]:8080"};
   }
+  // "PORT" alone listens on loopback.
+  DashboardAddress address;
+  const std::string portText = split.port ? *split.port : split.host;
+  if (split.port) address.host = split.host;
   const auto port = ParsePortNumber(portText);
-  if (!port) return {std::nullopt, "\"" + std::string(portText) + "\" is not a port (0 to 65535)"};
+  if (!port) return {std::nullopt, "\"" + portText + "\" is not a port (0 to 65535)"};
   address.port = *port;
   if (address.host == "localhost") address.host = "127.0.0.1";
   if (!IsIpAddress(address.host)) {
@@ -216,25 +199,18 @@ bool IsHostNameCharacter(char c) {
 }  // namespace
 
 std::optional<std::string> HostOfHeader(std::string_view host) {
-  host = Trim(host);
-  std::string name;
-  std::string_view port;
-  if (!host.empty() && host.front() == '[') {
-    const auto close = host.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    name = std::string(host.substr(1, close - 1));
-    const std::string_view after = host.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return std::nullopt;
-    if (!after.empty()) port = after.substr(1);
+  const HostPortSplit split = SplitHostPort(Trim(host));
+  if (split.problem != HostPortProblem::None) return std::nullopt;
+  std::string name = split.host;
+  if (split.bracketed) {
     if (name.find(':') == std::string::npos || !IsIpAddress(name)) return std::nullopt;
-  } else {
-    const auto colon = host.find(':');
-    name = std::string(host.substr(0, colon));
-    if (colon != std::string_view::npos) port = host.substr(colon + 1);
-    if (colon != std::string_view::npos && !ParsePortNumber(port)) return std::nullopt;
-    if (!std::all_of(name.begin(), name.end(), IsHostNameCharacter)) return std::nullopt;
+  } else if (!std::all_of(name.begin(), name.end(), IsHostNameCharacter)) {
+    return std::nullopt;
   }
-  if (!port.empty() && !ParsePortNumber(port)) return std::nullopt;
+  // "[::1]:" names the host alone; "localhost:" is no host.
+  if (split.port && (!split.bracketed || !split.port->empty()) && !ParsePortNumber(*split.port)) {
+    return std::nullopt;
+  }
   if (!name.empty() && name.back() == '.') name.pop_back();
   if (name.empty()) return std::nullopt;
   return Canonical(Lower(name));
@@ -331,10 +307,6 @@ AccessDecision DecideAccess(const AccessRules& rules, const RequestCredentials& 
 std::string DashboardToken(const DashboardAddress& address, const std::string& given) {
   if (!given.empty()) return given;
   return IsLoopbackHost(address.host) ? std::string() : MakeDashboardToken();
-}
-
-std::string UrlHost(const std::string& host) {
-  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
 }  // namespace zelt::cli

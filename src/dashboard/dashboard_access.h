@@ -20,12 +20,6 @@ struct DashboardAddressParse {
 };
 DashboardAddressParse ParseDashboardAddress(std::string_view text);
 
-// 0 to 65535 in decimal digits, nothing else.
-std::optional<std::uint16_t> ParsePortNumber(std::string_view text);
-
-// A host as it stands in a URL: an IPv6 address in brackets.
-std::string UrlHost(const std::string& host);
-
 // 127.0.0.0/8 and ::1 (also as ::ffff:127.x.y.z): only this machine can connect.
 bool IsLoopbackHost(const std::string& host);
 

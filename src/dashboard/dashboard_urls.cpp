@@ -4,6 +4,7 @@
 #include <boost/asio/ip/host_name.hpp>
 
 #include "dashboard/machine_addresses.h"
+#include "net/host_port.h"
 
 namespace zelt::cli {
 
@@ -11,7 +12,7 @@ std::vector<std::string> DashboardUrls(const DashboardAddress& listen, std::uint
                                        const std::string& machineName,
                                        const std::vector<std::string>& machineAddresses) {
   const auto url = [port](const std::string& host) {
-    return "http://" + UrlHost(host) + ":" + std::to_string(port) + "/";
+    return "http://" + BracketedHost(host) + ":" + std::to_string(port) + "/";
   };
   boost::system::error_code error;
   const boost::asio::ip::address address = boost::asio::ip::make_address(listen.host, error);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dashboard/dashboard_access.h"
+#include "net/host_port.h"
 
 namespace zelt::cli {
 namespace {
@@ -31,7 +32,7 @@ bool Ipv6Text(std::string_view host) {
 
 }  // namespace
 
-std::string StationUrl::Name() const { return UrlHost(host) + ":" + std::to_string(port); }
+std::string StationUrl::Name() const { return BracketedHost(host) + ":" + std::to_string(port); }
 
 StationUrlParse ParseStationUrl(std::string_view text) {
   const std::string_view kScheme = "http://";
@@ -45,31 +46,28 @@ StationUrlParse ParseStationUrl(std::string_view text) {
   std::string_view rest =
       authorityEnd == std::string_view::npos ? std::string_view() : text.substr(authorityEnd);
 
-  StationUrl station;
-  std::string_view portText;
   if (authority.find('@') != std::string_view::npos) {
     return {std::nullopt, "a bench's address has no user name: http://HOST:PORT/"};
   }
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return {std::nullopt, "an IPv6 address is closed with ]"};
-    station.host = std::string(authority.substr(1, close - 1));
-    if (!Ipv6Text(station.host)) return {std::nullopt, "\"" + station.host + "\" is not an IPv6 address"};
-    const std::string_view after = authority.substr(close + 1);
-    if (!after.empty() && after.front() != ':') return {std::nullopt, "a port follows the address after :"};
-    if (!after.empty()) portText = after.substr(1);
-  } else {
-    const auto colon = authority.find(':');
-    station.host = std::string(authority.substr(0, colon));
-    if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
-    if (!PlainHostName(station.host)) {
-      return {std::nullopt, "\"" + station.host + "\" is not a host name or address"};
-    }
+  const HostPortSplit split = SplitHostPort(authority);
+  StationUrl station;
+  station.host = split.host;
+  if (split.problem == HostPortProblem::UnclosedBracket)
+    return {std::nullopt, "an IPv6 address is closed with ]"};
+  if (split.problem == HostPortProblem::UnbracketedColons) {
+    return {std::nullopt, "an IPv6 address goes in brackets: http://[::1]:8080/"};
   }
-  if (authority.find(':') != std::string_view::npos || !portText.empty()) {
-    const auto port = ParsePortNumber(portText);
-    if (!port || *port == 0)
-      return {std::nullopt, "\"" + std::string(portText) + "\" is not a port (1 to 65535)"};
+  if (split.bracketed) {
+    if (!Ipv6Text(station.host)) return {std::nullopt, "\"" + station.host + "\" is not an IPv6 address"};
+    if (split.problem == HostPortProblem::TextAfterBracket) {
+      return {std::nullopt, "a port follows the address after :"};
+    }
+  } else if (!PlainHostName(station.host)) {
+    return {std::nullopt, "\"" + station.host + "\" is not a host name or address"};
+  }
+  if (split.port) {
+    const auto port = ParsePortNumber(*split.port);
+    if (!port || *port == 0) return {std::nullopt, "\"" + *split.port + "\" is not a port (1 to 65535)"};
     station.port = *port;
   }
 
