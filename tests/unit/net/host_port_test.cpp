@@ -45,7 +45,9 @@ TEST(HostPort, SplitsAtTheOneColonOrAfterTheBrackets) {
     EXPECT_EQ(split.problem, c.problem);
     EXPECT_EQ(split.host, c.host);
     EXPECT_EQ(split.bracketed, c.bracketed);
-    if (c.problem == P::None || c.problem == P::UnbracketedColons) EXPECT_EQ(split.port, c.port);
+    if (c.problem == P::None || c.problem == P::UnbracketedColons) {
+      EXPECT_EQ(split.port, c.port);
+    }
   }
   EXPECT_EQ(SplitHostPort("[::1]9000").afterBracket, "9000");
 }
