@@ -24,9 +24,9 @@ struct StationsSetup {
   std::vector<StationUrl> stations;
 };
 
-// The dashboard's HTTP server on a thread of its own: the page, /api/state,
-// /api/events (Server-Sent Events) and /logs/LABEL; GET and HEAD only. A browser that
-// reads slowly misses events and gets the whole state again; the model never waits for it.
+// The dashboard's HTTP server on a thread of its own, GET and HEAD only: a bench's page,
+// /api/state, /api/events (Server-Sent Events) and /logs/LABEL from its source, or the
+// several-stations screen. One HTTP session serves both; each has its own routes.
 //
 // Boost.Beast over Boost.Asio: header-only in Debian's libboost-dev and builds with
 // MinGW alike. Debian's cpp-httplib is a Linux shared library with a split header, which

@@ -2,6 +2,8 @@
 
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace zelt::cli {
@@ -12,8 +14,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 constexpr auto kBrowserWriteTimeout = std::chrono::seconds(20);
-constexpr const char* kFields =
-    "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n";
 
 // What the screen asks a bench for comes back as one of these; anything else as text.
 std::string RelayedType(std::string_view type) {
@@ -21,6 +21,18 @@ std::string RelayedType(std::string_view type) {
     if (type == known) return known;
   }
   return "text/plain; charset=utf-8";
+}
+
+// The head the browser gets: the status, the kind of the body, and the end of the
+// connection as the body's end.
+std::string HeadText(http::response<http::empty_body>& head, std::string_view type) {
+  head.set(http::field::content_type, type);
+  head.set(http::field::cache_control, "no-store");
+  head.set("X-Content-Type-Options", "nosniff");
+  head.keep_alive(false);
+  std::ostringstream serialized;
+  serialized << head;
+  return serialized.str();
 }
 
 class Relay : public StationCall {
@@ -37,10 +49,11 @@ class Relay : public StationCall {
     if (head.result() == http::status::unauthorized) {
       return OnFail("it asks for a token: give its address with ?token= as it printed it");
     }
-    std::string text =
-        "HTTP/1.1 " + std::to_string(head.result_int()) + " " + std::string(head.reason()) + "\r\n";
-    text += "Content-Type: " + RelayedType(head[http::field::content_type]) + "\r\n" + kFields + "\r\n";
-    WriteBrowser(std::move(text), complete);
+    http::response<http::empty_body> passed;
+    passed.version(11);
+    passed.result(head.result_int());
+    passed.reason(head.reason());
+    WriteBrowser(HeadText(passed, RelayedType(head[http::field::content_type])), complete);
   }
 
   void OnBody(std::string_view bytes, bool last) override { WriteBrowser(std::string(bytes), last); }
@@ -48,10 +61,9 @@ class Relay : public StationCall {
   void OnFail(const std::string& why) override {
     if (Cancelled() || answered_) return Finish();
     const std::string body = "The bench at " + Station().Name() + " is not answering: " + why + "\n";
-    WriteBrowser("HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/plain; charset=utf-8\r\n" +
-                     std::string(kFields) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                     body,
-                 true);
+    http::response<http::empty_body> failed{http::status::bad_gateway, 11};
+    failed.content_length(body.size());
+    WriteBrowser(HeadText(failed, "text/plain; charset=utf-8") + body, true);
   }
 
   void WriteBrowser(std::string data, bool last) {
