@@ -94,7 +94,7 @@ void BenchRoutes::Answer(HttpSession& session, const HttpRequest& request, const
   if (path == "/api/events") {
     auto feed = std::make_shared<BenchFeed>(source_);
     std::string first = feed->First();
-    return session.StartEventStream(request, std::move(feed), std::move(first));
+    return session.StartEventStream(request, std::move(feed), first);
   }
   if (path.rfind("/logs/", 0) == 0) {
     // The source names the file for a label of its bench; the URL never does.

@@ -15,7 +15,7 @@ struct DashboardServer::Impl {
   std::unique_ptr<HttpServer> server;
 };
 
-DashboardServer::DashboardServer(DashboardSource& source, DashboardServerSetup setup)
+DashboardServer::DashboardServer(DashboardSource& source, const DashboardServerSetup& setup)
     : impl_(std::make_unique<Impl>()) {
   impl_->routes = std::make_unique<BenchRoutes>(source);
   impl_->server = std::make_unique<HttpServer>(setup, *impl_->routes);

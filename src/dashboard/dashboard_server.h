@@ -34,7 +34,7 @@ struct StationsSetup {
 class DashboardServer {
  public:
   // Binds at once: throws std::runtime_error saying why when the address cannot serve.
-  DashboardServer(DashboardSource& source, DashboardServerSetup setup);
+  DashboardServer(DashboardSource& source, const DashboardServerSetup& setup);
   explicit DashboardServer(StationsSetup stations);
   ~DashboardServer();
   DashboardServer(const DashboardServer&) = delete;

@@ -215,7 +215,7 @@ void HttpSession::ReplyEventStreamHead(const HttpRequest& request) {
 }
 
 void HttpSession::StartEventStream(const HttpRequest& request, std::shared_ptr<EventFeed> feed,
-                                   std::string first) {
+                                   const std::string& first) {
   if (request.method() == http::verb::head) return ReplyEventStreamHead(request);
   // No length: the connection carries the stream to its end.
   http::response<http::empty_body> head{http::status::ok, 11};

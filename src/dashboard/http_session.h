@@ -37,7 +37,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // For the routes: an answer with its body (none on HEAD).
   void Reply(const HttpRequest& request, Response response, std::string body, const char* type = kPlainText);
   // An event stream: its head, `first`, then whatever `feed` has as it comes.
-  void StartEventStream(const HttpRequest& request, std::shared_ptr<EventFeed> feed, std::string first);
+  void StartEventStream(const HttpRequest& request, std::shared_ptr<EventFeed> feed,
+                        const std::string& first);
   // The answer comes from elsewhere: `start` writes it to the connection and calls `done`
   // when there is no more; it returns how to cut that short.
   using HandOverStart =

@@ -67,7 +67,7 @@ void ScreenRoutes::Answer(HttpSession& session, const HttpRequest& request, cons
     for (const std::string& data : fanOut_->Join()) first += SseFrame("station", data);
     auto viewer = std::make_shared<Viewer>(*this);
     viewers_.push_back(viewer);
-    return session.StartEventStream(request, std::move(viewer), std::move(first));
+    return session.StartEventStream(request, std::move(viewer), first);
   }
   const std::optional<StationTarget> station = ParseStationTarget(path, stations_.size());
   if (!station || request.method() != http::verb::get) {
