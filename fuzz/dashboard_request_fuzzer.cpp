@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/dashboard/dashboard_access.h"
-#include "cli/dashboard/sse_reader.h"
-#include "cli/dashboard/station_url.h"
-#include "cli/dashboard/stations_api.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/sse_reader.h"
+#include "dashboard/station_url.h"
+#include "dashboard/stations_api.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the project's includes: each names its file from src/ (or tests/ for the
-test support), and no folder includes a header from a folder that includes it back.
-Exits 1 and lists what is wrong."""
+test support), no folder includes a header from a folder that includes it back, the
+libraries below the command line include nothing of it, and a heavy header-only library
+is included only where it is kept. Exits 1 and lists what is wrong."""
 import collections
 import os
 import re
@@ -9,6 +10,21 @@ import sys
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+any_include = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]', re.M)
+
+# Libraries the command line is built on: none of them reaches back into cli/.
+BELOW_CLI = ("src/dashboard", "src/trace")
+# A heavy header-only library and the folders it is kept in (with their precompiled
+# header), so that it costs nothing anywhere else.
+KEPT_IN = {
+    "boost/": ("src/dashboard", "tests/unit/dashboard"),
+}
+
+
+def within(relative, folders):
+    return any(relative == f or relative.startswith(f + "/") for f in folders)
+
+
 problems = []
 edges = collections.defaultdict(dict)  # folder -> {included folder: (file, include)}
 
@@ -21,6 +37,13 @@ for tree in ("src", "tests", "bench", "fuzz"):
             relative = os.path.relpath(path, root)
             with open(path, encoding="utf-8", errors="replace") as source:
                 text = source.read()
+            for found in any_include.finditer(text):
+                target = found.group(1)
+                if within(relative, BELOW_CLI) and target.startswith("cli/"):
+                    problems.append(f'{relative}: includes "{target}": this library is below the command line')
+                for library, folders in KEPT_IN.items():
+                    if target.startswith(library) and not within(relative, folders):
+                        problems.append(f"{relative}: includes <{target}>, kept in {', '.join(folders)} only")
             for found in include.finditer(text):
                 target = found.group(1)
                 if target.endswith(".moc"):

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
+#include "net/host_port.h"
 #include "util/ascii_case.h"
 
 namespace zelt {
@@ -19,10 +21,9 @@ bool AllDigits(const std::string& text) {
 TcpAddressParse Problem(std::string text) { return TcpAddressParse{std::nullopt, std::move(text)}; }
 
 std::optional<std::uint16_t> PortNumber(const std::string& text, bool allowZero) {
-  if (!AllDigits(text) || text.size() > 5) return std::nullopt;
-  const long value = std::stol(text);
-  if (value > 65535 || (value == 0 && !allowZero)) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  const auto number = ParsePortNumber(text);
+  if (!number || (*number == 0 && !allowZero)) return std::nullopt;
+  return number;
 }
 
 // A host name or address: letters, digits, '-', '.', '_' (IPv6 literals come bracketed).
@@ -50,47 +51,33 @@ std::string BracketedSuggestion(const std::string& text) {
   return "tcp://[" + text + "]:" + std::to_string(kDefaultPrinterTcpPort);
 }
 
-// "HOST", "HOST:PORT", "[V6]", "[V6]:PORT"; hostRequired false also takes "PORT".
+// "HOST", "HOST:PORT", "[V6]", "[V6]:PORT"; a defaultHost also takes "PORT".
 TcpAddressParse ParseHostPort(const std::string& text, std::optional<std::uint16_t> defaultPort,
                               bool allowZeroPort, const std::string& defaultHost) {
-  std::string host;
-  std::string port;
-  bool hasPort = false;
-  if (!text.empty() && text.front() == '[') {
-    const auto close = text.find(']');
-    if (close == std::string::npos) return Problem("an IPv6 address needs its closing ']'");
-    host = text.substr(1, close - 1);
-    if (!PlausibleIpv6(host)) return Problem("'" + host + "' is not an IPv6 address");
-    const std::string rest = text.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') return Problem("expected ':PORT' after ']', got '" + rest + "'");
-      port = rest.substr(1);
-      hasPort = true;
+  HostPortSplit split = SplitHostPort(text);
+  if (split.problem == HostPortProblem::UnclosedBracket)
+    return Problem("an IPv6 address needs its closing ']'");
+  if (split.problem == HostPortProblem::UnbracketedColons) {
+    return Problem("an IPv6 address goes in brackets: " + BracketedSuggestion(text));
+  }
+  if (split.bracketed) {
+    if (!PlausibleIpv6(split.host)) return Problem("'" + split.host + "' is not an IPv6 address");
+    if (split.problem == HostPortProblem::TextAfterBracket) {
+      return Problem("expected ':PORT' after ']', got '" + split.afterBracket + "'");
     }
   } else {
-    const auto colon = text.rfind(':');
-    if (colon != std::string::npos) {
-      if (text.find(':') != colon) {
-        return Problem("an IPv6 address goes in brackets: " + BracketedSuggestion(text));
-      }
-      host = text.substr(0, colon);
-      port = text.substr(colon + 1);
-      hasPort = true;
-    } else if (!defaultHost.empty() && AllDigits(text)) {
-      port = text;
-      hasPort = true;
-    } else {
-      host = text;
-    }
-    if (host.empty() && !defaultHost.empty()) host = defaultHost;
-    if (host.empty()) return Problem("no printer host given");
-    if (!PlausibleHost(host)) return Problem("'" + host + "' is not a host name or address");
+    if (!split.port && !defaultHost.empty() && AllDigits(split.host))
+      split.port = std::exchange(split.host, {});
+    if (split.host.empty() && !defaultHost.empty()) split.host = defaultHost;
+    if (split.host.empty()) return Problem("no printer host given");
+    if (!PlausibleHost(split.host)) return Problem("'" + split.host + "' is not a host name or address");
   }
-  TcpAddress address{host, defaultPort.value_or(0)};
-  if (hasPort) {
-    const auto number = PortNumber(port, allowZeroPort);
+  TcpAddress address{split.host, defaultPort.value_or(0)};
+  if (split.port) {
+    const auto number = PortNumber(*split.port, allowZeroPort);
     if (!number) {
-      return Problem("'" + port + "' is not a TCP port (" + (allowZeroPort ? "0" : "1") + " to 65535)");
+      return Problem("'" + *split.port + "' is not a TCP port (" + (allowZeroPort ? "0" : "1") +
+                     " to 65535)");
     }
     address.port = *number;
   } else if (!defaultPort) {
@@ -121,8 +108,7 @@ TcpAddressParse ParseListenAddress(const std::string& text, const std::string& d
 }
 
 std::string FormatHostPort(const TcpAddress& address) {
-  const bool v6 = address.host.find(':') != std::string::npos;
-  return (v6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
+  return BracketedHost(address.host) + ":" + std::to_string(address.port);
 }
 
 bool IsNeverResolvingName(const std::string& host) {

@@ -7,13 +7,13 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
-#include "cli/dashboard/benches_file.h"
-#include "cli/dashboard/dashboard_access.h"
-#include "cli/dashboard/dashboard_server.h"
-#include "cli/dashboard/dashboard_urls.h"
-#include "cli/dashboard/station_url.h"
-#include "cli/dashboard/token_source.h"
 #include "cli/exit_codes.h"
+#include "dashboard/benches_file.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/dashboard_server.h"
+#include "dashboard/dashboard_urls.h"
+#include "dashboard/station_url.h"
+#include "dashboard/token_source.h"
 
 namespace zelt::cli {
 namespace {

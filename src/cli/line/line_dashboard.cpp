@@ -4,8 +4,8 @@
 #include <span>
 #include <stdexcept>
 
-#include "cli/dashboard/dashboard_urls.h"
-#include "cli/dashboard/token_source.h"
+#include "dashboard/dashboard_urls.h"
+#include "dashboard/token_source.h"
 #include "util/file_path.h"
 #include "util/sha256.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/dashboard/dashboard_server.h"
 #include "cli/line/bench_model.h"
 #include "cli/line/line_board.h"
 #include "cli/line/line_run.h"
+#include "dashboard/dashboard_server.h"
 
 namespace zelt::cli {
 

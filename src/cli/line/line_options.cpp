@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/dashboard/dashboard_access.h"
-#include "cli/dashboard/token_source.h"
+#include "dashboard/dashboard_access.h"
+#include "dashboard/token_source.h"
 
 namespace zelt::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/trace/byte_trace.h"
+#include "trace/byte_trace.h"
 #include "util/clock.h"
 
 namespace zelt::cli {

@@ -7,7 +7,7 @@
 #include "cli/cli_job_host.h"
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
-#include "cli/trace/traced_run.h"
+#include "cli/traced_run.h"
 #include "port/forwarding_os_port.h"
 #include "transfer/file_loading.h"
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "dashboard/http_routes.h"
+
+namespace zelt::cli {
+
+// The page itself, for "/" and "/index.html" of either server.
+void ReplyWithPage(HttpSession& session, const HttpRequest& request);
+
+}  // namespace zelt::cli
