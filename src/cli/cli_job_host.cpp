@@ -107,6 +107,13 @@ void CliJobHost::WatchInterrupts(std::function<bool()> requested) {
   link_.stopRequested = std::move(requested);
 }
 
+void CliJobHost::ArmInterrupts() {
+  if (watch_.arm && watch_.requested) {
+    watch_.arm();
+    WatchInterrupts(watch_.requested);
+  }
+}
+
 void CliJobHost::ThrowIfInterrupted() {
   if (interruptRequested_ && interruptRequested_()) {
     display_.BreakLine();

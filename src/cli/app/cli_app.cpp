@@ -142,6 +142,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
       system.console, system.clock, system.countdownTick);
   host.SetProgressMode(ProgressModeFor(options, system.console));
   host.SetJsonMessages(ProgressModeFor(options, system.console) == ProgressMode::Json);
+  host.SetInterruptWatch(system.interrupt);
   CommandEnv env{options, settings, system.console, host, system.interrupt, system.clock};
   return RunTraced(trace, host, system.console.err, [&] { return action(env); });
 }

@@ -82,6 +82,7 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
     host.SetStatusLine({});
     recorder.StartStep(title);
   });
+  host.SetInterruptWatch(system.interrupt);
   CommandEnv env{options, settings, console, host, system.interrupt, clock};
   int status = kExitFailed;
   try {

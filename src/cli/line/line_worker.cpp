@@ -164,6 +164,7 @@ PrinterState RunPrinterJob(const LineJob& job, std::size_t index) {
       [&board, index](std::int64_t sent, std::int64_t total) { board.SetProgress(index, sent, total); });
   // The signal handler is already in place; each job only watches for the request.
   const InterruptWatch interrupt{[] {}, job.stopRequested};
+  host.SetInterruptWatch(interrupt);
   CommandEnv env{options, settings, console, host, interrupt, system.clock};
 
   int status = kExitFailed;
