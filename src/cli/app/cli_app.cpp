@@ -23,7 +23,7 @@
 #include "cli/line/line_command.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_options.h"
-#include "cli/line/printer_spec.h"
+#include "line/printer_spec.h"
 #include "cli/trace/byte_trace.h"
 #include "cli/trace/trace_targets.h"
 #include "cli/trace/traced_run.h"

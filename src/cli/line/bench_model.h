@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli/dashboard/dashboard_source.h"
-#include "cli/line/line_board.h"
-#include "cli/line/printer_spec.h"
+#include "line/line_board.h"
+#include "line/printer_spec.h"
 
 namespace zelt::cli {
 

@@ -12,9 +12,9 @@
 #include "cli/cli_job_host.h"
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
-#include "cli/line/line_board.h"
-#include "cli/line/plan_recorder.h"
 #include "cli/text_table.h"
+#include "line/line_board.h"
+#include "line/plan_recorder.h"
 #include "net/tcp_device.h"
 #include "port/port_listing.h"
 

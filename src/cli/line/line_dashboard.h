@@ -8,8 +8,8 @@
 
 #include "cli/dashboard/dashboard_server.h"
 #include "cli/line/bench_model.h"
-#include "cli/line/line_board.h"
 #include "cli/line/line_run.h"
+#include "line/line_board.h"
 
 namespace zelt::cli {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/line/bench_model.h"
-#include "cli/line/line_board.h"
+#include "line/line_board.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
 #include "util/file_path.h"

@@ -17,8 +17,8 @@
 
 #include "cli/app/cli_app.h"
 #include "cli/line/line_output.h"
-#include "cli/line/printer_presence.h"
-#include "cli/line/printer_spec.h"
+#include "line/printer_presence.h"
+#include "line/printer_spec.h"
 #include "support/fake_os_port.h"
 #include "support/scoped_env.h"
 #include "support/temp_file.h"

@@ -10,7 +10,7 @@
 #include "port/os_port.h"
 #include "util/clock.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // One step of a dry run's plan for a printer: what its jobs would send.
 struct PlannedStep {
@@ -92,4 +92,4 @@ class PlanOsPort final : public OsPort {
   LineSettings line_{};
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

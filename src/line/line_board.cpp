@@ -1,8 +1,8 @@
-#include "cli/line/line_board.h"
+#include "line/line_board.h"
 
 #include <algorithm>
 
-namespace zelt::cli {
+namespace zelt {
 
 const char* StateText(PrinterState state) {
   switch (state) {
@@ -163,4 +163,4 @@ std::size_t LineBoard::Size() const {
   return rows_.size();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

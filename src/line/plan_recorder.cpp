@@ -1,8 +1,8 @@
-#include "cli/line/plan_recorder.h"
+#include "line/plan_recorder.h"
 
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt {
 
 double BitsPerByte(const LineSettings& settings) {
   const double stopBits = settings.StopBits == 1 ? 1.5 : settings.StopBits == 2 ? 2 : 1;
@@ -81,4 +81,4 @@ std::string PlanOsPort::FindUsbPrinterPath() {
   return path.empty() ? std::string("USB") : path;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

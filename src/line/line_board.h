@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/printer_spec.h"
+#include "line/printer_spec.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // The hex digits after "CRC=" in a job's status line ("20000 Bytes  CRC=C5F5"); empty
 // when it names none.
@@ -115,4 +115,4 @@ class LineBoard {
   std::atomic<bool> stop_{false};
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt
