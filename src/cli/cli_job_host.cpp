@@ -90,7 +90,11 @@ void CliJobHost::WriteMessage(const std::string& text) {
 }
 
 void CliJobHost::PrintStatusLine() {
-  console_.out << statusLine_ << std::endl;
+  if (statusSink_) {
+    statusSink_(statusLine_, JobCrc());
+  } else {
+    console_.out << statusLine_ << std::endl;
+  }
   statusLinePrinted_ = true;
   if (statusObserver_) statusObserver_(statusLine_);
 }

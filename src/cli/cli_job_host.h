@@ -109,6 +109,10 @@ class CliJobHost final : public JobRunHost, public PortPrompts {
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
+  // Where a status line goes in place of standard output, with the CRC the job sent (a
+  // line's board keeps it as a field of the printer's row).
+  using StatusSink = std::function<void(const std::string& line, std::optional<std::uint16_t> crc)>;
+  void SetStatusSink(StatusSink sink) { statusSink_ = std::move(sink); }
   void SetStatusObserver(std::function<void(const std::string&)> observer) {
     statusObserver_ = std::move(observer);
   }
@@ -138,6 +142,7 @@ class CliJobHost final : public JobRunHost, public PortPrompts {
   std::string statusLine_;
   bool statusLinePrinted_ = false;
   std::function<void(const std::string&)> statusObserver_;
+  StatusSink statusSink_;
   bool countdownStarted_ = false;
   std::chrono::milliseconds countdownTick_ = std::chrono::seconds(1);
   std::function<bool()> interruptRequested_;

@@ -10,10 +10,12 @@ void PrepareFileJob(JobRunHost& host, const std::string& jobName, const std::str
   host.SetProgressJob(jobName, 0);
   // A fresh run has no status line yet; an empty file's download starts from nothing sent.
   if (host.StatusText().empty()) host.StatusText() = "0 Bytes";
+  host.SetJobCrc(std::nullopt);
   host.ArmInterrupts();
 }
 
 int RunDirectJob(JobRunHost& host, const std::function<JobResult()>& job) {
+  host.SetJobCrc(std::nullopt);
   host.ArmInterrupts();
   const std::optional<JobResult> result =
       RunInterruptibly(host, job, [] { return "Interrupted; the port is closed"; });

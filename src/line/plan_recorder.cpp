@@ -25,10 +25,11 @@ void PlanRecorder::StartStep(std::string title) {
   steps_.push_back(std::move(step));
 }
 
-void PlanRecorder::EndStep(bool done, std::string statusLine) {
+void PlanRecorder::EndStep(bool done, std::string statusLine, std::optional<std::uint16_t> crc) {
   PlannedStep& step = Current();
   step.done = done;
   step.statusLine = std::move(statusLine);
+  step.crc = crc;
 }
 
 void PlanRecorder::AddWrite(std::size_t count) {

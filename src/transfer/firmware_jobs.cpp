@@ -69,6 +69,7 @@ JobResult SendFirmwareStream(TransferHost& host, TCom& com, const std::vector<st
   const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
                                     static_cast<std::uint8_t>(sent.crc & 0xFF)};
   if (!writer.EachByte(crcBytes, 2)) return ReportFileWriteFailure(host, com, size, size);
+  host.SetJobCrc(sent.crc);
   if (showCrc) host.SetStatusLine(host.StatusText() + "  CRC=" + CrcText(sent.crc));
   const auto trailer = Trailer();
   if (!writer.EachByte(trailer.data(), trailer.size())) return ReportFileWriteFailure(host, com, size, size);
@@ -194,6 +195,7 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   if (!writer.Block(crcBytes, 2) || !writer.Block(trailer.data(), trailer.size())) {
     return ReportFileWriteFailure(host, com, size, size);
   }
+  host.SetJobCrc(sent.crc);
   if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
   host.StartCountdown();
   return JobResult::Done;

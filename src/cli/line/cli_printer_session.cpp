@@ -72,6 +72,9 @@ class CliPrinterSession final : public PrinterSession {
     LineBoard& board = setup.board;
     if (trace_) ObserveForTrace(host_, trace_);
     // Notes are no failures: the printer's error column and JSON field carry failures only.
+    host_.SetStatusSink([&board, index](const std::string& line, std::optional<std::uint16_t> crc) {
+      board.AddStatusLine(index, line, crc);
+    });
     host_.SetNoteSink([&board, index](const std::string& text) { board.AddNote(index, text); });
     host_.SetProgressMode(setup.progressMode == ProgressMode::Json ? ProgressMode::Json : ProgressMode::None);
     host_.SetStepObserver([&board, index, trace = trace_](int step, int steps, const std::string& jobName,

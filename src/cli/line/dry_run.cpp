@@ -17,6 +17,7 @@
 #include "line/plan_recorder.h"
 #include "net/tcp_device.h"
 #include "port/port_listing.h"
+#include "transfer/firmware_jobs.h"
 
 namespace zelt::cli {
 namespace {
@@ -78,8 +79,9 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
   host.SetStepObserver([&](int step, int, const std::string&, const std::string& title) {
     // Step 0 ends the recipe; the same title again is a retry of the step.
     if (step == 0 || (!recorder.Steps().empty() && recorder.Steps().back().title == title)) return;
-    if (!recorder.Steps().empty()) recorder.EndStep(true, host.StatusLine());
+    if (!recorder.Steps().empty()) recorder.EndStep(true, host.StatusLine(), host.JobCrc());
     host.SetStatusLine({});
+    host.SetJobCrc(std::nullopt);
     recorder.StartStep(title);
   });
   host.SetInterruptWatch(system.interrupt);
@@ -91,7 +93,7 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
     recorder.AddMessage(error.what());
   }
   plan.done = status == kExitDone;
-  recorder.EndStep(plan.done, host.StatusLine());
+  recorder.EndStep(plan.done, host.StatusLine(), host.JobCrc());
   plan.steps = recorder.Steps();
   return plan;
 }
@@ -108,10 +110,7 @@ std::string TimeText(const PlannedStep& step) {
   return text;
 }
 
-std::string CrcText(const std::string& statusLine) {
-  const std::string crc = CrcOfStatusLine(statusLine);
-  return crc.empty() ? "-" : crc;
-}
+std::string CrcCell(const std::optional<std::uint16_t>& crc) { return crc ? CrcText(*crc) : "-"; }
 
 void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
   std::vector<std::vector<std::string>> cells;
@@ -121,7 +120,7 @@ void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
     for (const PlannedStep& step : plan.steps) {
       cells.push_back({first ? plan.spec.label : "", first ? plan.spec.PortText() : "",
                        first ? plan.device.device : "", step.title, std::to_string(step.bytes),
-                       TimeText(step), CrcText(step.statusLine), step.done ? "ready" : "cannot run"});
+                       TimeText(step), CrcCell(step.crc), step.done ? "ready" : "cannot run"});
       first = false;
     }
     if (plan.steps.size() > 1) {
