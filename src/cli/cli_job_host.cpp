@@ -90,7 +90,11 @@ void CliJobHost::WriteMessage(const std::string& text) {
 }
 
 void CliJobHost::PrintStatusLine() {
-  console_.out << statusLine_ << std::endl;
+  if (statusSink_) {
+    statusSink_(statusLine_, JobCrc());
+  } else {
+    console_.out << statusLine_ << std::endl;
+  }
   statusLinePrinted_ = true;
   if (statusObserver_) statusObserver_(statusLine_);
 }
@@ -105,6 +109,13 @@ void CliJobHost::SetProgressMode(ProgressMode mode) { display_.SetMode(mode); }
 void CliJobHost::WatchInterrupts(std::function<bool()> requested) {
   interruptRequested_ = requested;
   link_.stopRequested = std::move(requested);
+}
+
+void CliJobHost::ArmInterrupts() {
+  if (watch_.arm && watch_.requested) {
+    watch_.arm();
+    WatchInterrupts(watch_.requested);
+  }
 }
 
 void CliJobHost::ThrowIfInterrupted() {

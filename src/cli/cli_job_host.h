@@ -9,12 +9,13 @@
 
 #include "cli/console.h"
 #include "cli/progress_display.h"
+#include "jobs/job_run_host.h"
 #include "port/link_context.h"
 #include "port/os_port.h"
 #include "port/port_prompts.h"
 #include "transfer/gauge_range.h"
-#include "transfer/transfer_host.h"
 #include "util/clock.h"
+#include "util/interruption.h"
 
 namespace zelt::cli {
 
@@ -22,7 +23,7 @@ namespace zelt::cli {
 // asked on a terminal, and a script without one is never left waiting for ever. The
 // file jobs get the command's FILE argument for their file choice, and the progress
 // window becomes the progress output on standard error.
-class CliJobHost final : public TransferHost, public PortPrompts {
+class CliJobHost final : public JobRunHost, public PortPrompts {
  public:
   using OsPortFactory = std::function<std::unique_ptr<OsPort>()>;
 
@@ -59,20 +60,31 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   RetryAnswer AskRetry() override;
   void ClearToSendWaitStarted() override { waitStarted_ = clock_.Now(); }
 
+  // JobRunHost
   // A line that only tells what is going on; --quiet drops it.
-  void Inform(const std::string& text);
+  void Inform(const std::string& text) override;
   // A line that tells how a command ended; --quiet keeps it.
-  void Tell(const std::string& text);
+  void Tell(const std::string& text) override;
+  void SetFileArgument(std::string path) override { file_ = std::move(path); }
+  void SetProgressJob(std::string job, int pass) override { display_.SetJob(std::move(job), pass); }
+  // Announced as "Step 3/6 font B" unless a step observer is set.
+  void SetProgressStep(int step, int steps, const std::string& job, const std::string& title) override;
+  // Prints the status line on standard output, as a download that went out whole does,
+  // and tells the status observer (a trace keeps every step's and every pass's).
+  void PrintStatusLine() override;
+  bool CountdownStarted() const override { return countdownStarted_; }
+  // One tick a second; shown on a terminal unless quiet, waited out silently otherwise.
+  void RunCountdown() override;
+  // Arms the watch SetInterruptWatch gave and watches its requests (Ctrl-C).
+  void ArmInterrupts() override;
+  bool InterruptRequested() const override { return watch_.requested && watch_.requested(); }
+  void SetFileSource(FileSource source) override { fileSource_ = std::move(source); }
+  std::int64_t BytesWritten() const override { return bytesWritten_; }
 
-  // The file the next file job "chooses"; without one the choice counts as cancelled.
-  void SetFileArgument(std::string path) { file_ = std::move(path); }
+  // How this run learns of Ctrl-C; ArmInterrupts arms it.
+  void SetInterruptWatch(InterruptWatch watch) { watch_ = std::move(watch); }
   // How downloads show their progress, and the job name and pass their JSON lines carry.
   void SetProgressMode(ProgressMode mode);
-  void SetProgressJob(std::string job, int pass = 0) { display_.SetJob(std::move(job), pass); }
-  // The recipe step of the jobs from now on (ProgressDisplay::SetStep); `job` is the
-  // step's job ("font"). Announced as "Step 3/6 font B" unless a step observer is set.
-  // Step 0: no recipe.
-  void SetProgressStep(int step, int steps, const std::string& job, const std::string& title);
   using StepObserver =
       std::function<void(int step, int steps, const std::string& job, const std::string& title)>;
   // Told of every SetProgressStep.
@@ -80,10 +92,6 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted, also
   // while the link waits for the printer.
   void WatchInterrupts(std::function<bool()> requested);
-  // Where LoadFile gets a file's bytes (path, limit); empty: read the file at every job.
-  using FileSource =
-      std::function<std::shared_ptr<const std::vector<std::uint8_t>>(const std::string&, std::int64_t)>;
-  void SetFileSource(FileSource source) { fileSource_ = std::move(source); }
   // Where the lines that only tell what is going on (Inform) go in place of standard
   // error: a line's board keeps them apart from failures. --quiet still drops them.
   void SetNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
@@ -99,25 +107,17 @@ class CliJobHost final : public TransferHost, public PortPrompts {
     progressObserver_ = std::move(observer);
   }
 
-  // Bytes the ports of this host's jobs took so far: a job that failed without adding
-  // to it sent nothing.
-  std::int64_t BytesWritten() const { return bytesWritten_; }
-
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
-  // Prints it on standard output, as a download that went out whole does, and tells the
-  // status observer (a trace keeps every step's and every pass's).
-  void PrintStatusLine();
+  // Where a status line goes in place of standard output, with the CRC the job sent (a
+  // line's board keeps it as a field of the printer's row).
+  using StatusSink = std::function<void(const std::string& line, std::optional<std::uint16_t> crc)>;
+  void SetStatusSink(StatusSink sink) { statusSink_ = std::move(sink); }
   void SetStatusObserver(std::function<void(const std::string&)> observer) {
     statusObserver_ = std::move(observer);
   }
   // Whether the status line as it is now was printed.
   bool StatusLinePrinted() const { return statusLinePrinted_; }
-  // Whether a job asked for the countdown since the last RunCountdown.
-  bool CountdownStarted() const { return countdownStarted_; }
-  // The five-second countdown, one tick a second; shown on a terminal unless quiet,
-  // waited out silently otherwise. Throws Interrupted on Ctrl-C.
-  void RunCountdown();
   void SetCountdownTick(std::chrono::milliseconds tick) { countdownTick_ = tick; }
 
  private:
@@ -142,9 +142,11 @@ class CliJobHost final : public TransferHost, public PortPrompts {
   std::string statusLine_;
   bool statusLinePrinted_ = false;
   std::function<void(const std::string&)> statusObserver_;
+  StatusSink statusSink_;
   bool countdownStarted_ = false;
   std::chrono::milliseconds countdownTick_ = std::chrono::seconds(1);
   std::function<bool()> interruptRequested_;
+  InterruptWatch watch_;
   FileSource fileSource_;
   std::function<void(std::int64_t, std::int64_t)> progressObserver_;
   StepObserver stepObserver_;

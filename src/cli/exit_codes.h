@@ -1,13 +1,12 @@
 #pragma once
 
-#include "transfer/job_result.h"
+#include "jobs/job_exit.h"
 
 namespace zelt::cli {
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
+using zelt::ExitCodeFor;
+using zelt::kExitDone;
+using zelt::kExitFailed;
 inline constexpr int kExitUsage = 2;
-
-inline int ExitCodeFor(JobResult result) { return result == JobResult::Done ? kExitDone : kExitFailed; }
 
 }  // namespace zelt::cli

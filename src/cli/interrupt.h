@@ -10,13 +10,9 @@ namespace zelt::cli {
 // wait or file loading once Ctrl-C was pressed.
 using zelt::Interrupted;
 
-// How a run learns of Ctrl-C. The file commands arm it before their job starts, so
-// the job can end with the port closed and say what went out; until then, and for
-// the other commands, Ctrl-C ends the program as usual.
-struct InterruptWatch {
-  std::function<void()> arm;
-  std::function<bool()> requested;
-};
+// How a run learns of Ctrl-C: the file commands arm it before their job starts; until
+// then, and for the other commands, Ctrl-C ends the program as usual.
+using zelt::InterruptWatch;
 
 // The process's own: a handler of Ctrl-C (and, on POSIX, SIGTERM) that sets a flag. On
 // POSIX a blocked system call is not restarted after it, so the job sees the flag at

@@ -13,7 +13,6 @@
 #include "transfer/job_steps.h"
 #include "transfer/messages.h"
 #include "transfer/send_file_body.h"
-#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {
@@ -70,7 +69,8 @@ JobResult SendFirmwareStream(TransferHost& host, TCom& com, const std::vector<st
   const std::uint8_t crcBytes[2] = {static_cast<std::uint8_t>(sent.crc >> 8),
                                     static_cast<std::uint8_t>(sent.crc & 0xFF)};
   if (!writer.EachByte(crcBytes, 2)) return ReportFileWriteFailure(host, com, size, size);
-  if (showCrc) host.SetStatusLine(StatusText() + "  CRC=" + CrcText(sent.crc));
+  host.SetJobCrc(sent.crc);
+  if (showCrc) host.SetStatusLine(host.StatusText() + "  CRC=" + CrcText(sent.crc));
   const auto trailer = Trailer();
   if (!writer.EachByte(trailer.data(), trailer.size())) return ReportFileWriteFailure(host, com, size, size);
   return JobResult::Done;
@@ -195,6 +195,7 @@ JobResult DownloadDlFirmware(TransferHost& host) {
   if (!writer.Block(crcBytes, 2) || !writer.Block(trailer.data(), trailer.size())) {
     return ReportFileWriteFailure(host, com, size, size);
   }
+  host.SetJobCrc(sent.crc);
   if (!com.Close()) return ReportFileWriteFailure(host, com, size, size);
   host.StartCountdown();
   return JobResult::Done;

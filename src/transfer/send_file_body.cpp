@@ -5,7 +5,6 @@
 #include <string>
 
 #include "transfer/checksums/crc16.h"
-#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {
@@ -13,14 +12,14 @@ namespace {
 void ShowProgressStep(TransferHost& host, std::int64_t sent) {
   // The gauge runs one byte ahead of what went out until the last step, where it clamps.
   host.SetProgress(sent + 1);
-  StatusText() = std::to_string(host.Progress()) + " Bytes";
-  host.SetStatusLine(StatusText());
+  host.StatusText() = std::to_string(host.Progress()) + " Bytes";
+  host.SetStatusLine(host.StatusText());
   host.ProcessMessages();
 }
 
 void ShowBytesThatWentOut(TransferHost& host, std::int64_t sent) {
-  StatusText() = std::to_string(sent) + " Bytes";
-  host.SetStatusLine(StatusText());
+  host.StatusText() = std::to_string(sent) + " Bytes";
+  host.SetStatusLine(host.StatusText());
 }
 
 std::int64_t WholeChunksPerWrite(const TCom& com, std::int64_t chunkSize, std::int64_t wholeBytesLeft) {

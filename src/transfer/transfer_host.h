@@ -41,8 +41,22 @@ class TransferHost : public JobHost {
   // The text of the main window's status bar.
   virtual void SetStatusLine(const std::string& text) = 0;
 
+  // The byte count the transfer loop showed last ("1300 Bytes"). It belongs to this host
+  // and keeps its value from one job to the next, as the window's status line does.
+  std::string& StatusText() { return statusText_; }
+  const std::string& StatusText() const { return statusText_; }
+  // The CRC-16 the last firmware job sent after its body (both firmware jobs send one;
+  // only "Download Firmware" writes it into the status line). nullopt: none since the
+  // front end cleared it.
+  const std::optional<std::uint16_t>& JobCrc() const { return jobCrc_; }
+  void SetJobCrc(std::optional<std::uint16_t> crc) { jobCrc_ = crc; }
+
   // The five-second red countdown on the progress window; returns at once.
   virtual void StartCountdown() = 0;
+
+ private:
+  std::string statusText_;
+  std::optional<std::uint16_t> jobCrc_;
 };
 
 }  // namespace zelt

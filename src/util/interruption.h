@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 
 namespace zelt {
@@ -10,6 +11,14 @@ namespace zelt {
 class Interrupted : public std::runtime_error {
  public:
   Interrupted() : std::runtime_error("Interrupted") {}
+};
+
+// How a front end learns of a stop request (Ctrl-C). A job arms it before it starts, so
+// it can end with the port closed and say what went out; until then the front end may
+// end the program as usual. Either may be empty: no request ever comes.
+struct InterruptWatch {
+  std::function<void()> arm;
+  std::function<bool()> requested;
 };
 
 }  // namespace zelt

@@ -32,7 +32,6 @@
 #include "app/qt/progress_window.h"
 #include "app/qt/window_fonts.h"
 #include "port/system_os_port.h"
-#include "transfer/status_text.h"
 
 namespace zelt::app::qt {
 namespace {
@@ -236,7 +235,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::SetStatusLine(const std::string& text) { host_.SetStatusLine(text); }
 
-const std::string& TForm1::StatusText() const { return zelt::StatusText(); }
+const std::string& TForm1::StatusText() const { return host_.StatusText(); }
 
 void TForm1::setClientHeight(int height) { resize(width(), height); }
 

@@ -24,8 +24,8 @@
 #include "cli/line/line_command.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_options.h"
-#include "cli/line/printer_spec.h"
 #include "cli/traced_run.h"
+#include "line/printer_spec.h"
 #include "net/tcp_device.h"
 #include "port/port_entries.h"
 #include "trace/byte_trace.h"
@@ -143,6 +143,7 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
       system.console, system.clock, system.countdownTick);
   host.SetProgressMode(ProgressModeFor(options, system.console));
   host.SetJsonMessages(ProgressModeFor(options, system.console) == ProgressMode::Json);
+  host.SetInterruptWatch(system.interrupt);
   CommandEnv env{options, settings, system.console, host, system.interrupt, system.clock};
   return RunTraced(trace, host, system.console.err, [&] { return action(env); });
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_job_host.h"
 #include "cli/console.h"
 #include "cli/global_options.h"
 #include "cli/interrupt.h"
+#include "jobs/job_run_host.h"
 #include "port/settings.h"
 #include "util/clock.h"
 
@@ -23,7 +23,7 @@ struct CommandEnv {
   const GlobalOptions& options;
   const Settings& settings;
   Console console;
-  CliJobHost& host;
+  JobRunHost& host;  // the command line's own, or a line's printer's
   const InterruptWatch& interrupt;
   Clock& clock;  // what a command waits on: the system's, or the dry run's plan
 };

@@ -6,11 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
-#include "cli/commands/file_job.h"
-#include "cli/exit_codes.h"
-#include "transfer/firmware_jobs.h"
+#include "jobs/printer_jobs.h"
 #include "transfer/job_body_settings.h"
 
 namespace zelt::cli {
@@ -22,49 +19,7 @@ struct FirmwareArgs {
   bool repeat = false;
 };
 
-std::string Passes(int count) { return std::to_string(count) + (count == 1 ? " pass" : " passes"); }
-
-// "Continue": pass after pass until the port no longer opens or Ctrl-C. Each pass that
-// went out whole prints its status line on standard output.
-int RunRepeatedly(CommandEnv& env, const std::string& file) {
-  PrepareFileJob(env, "firmware", file);
-  int passesDone = 0;
-  int passesPrinted = 0;
-  int currentPass = 0;
-  const auto printCompletedPasses = [&] {
-    for (; passesPrinted < passesDone; ++passesPrinted) env.host.PrintStatusLine();
-  };
-  const auto onPass = [&](int pass) {
-    printCompletedPasses();
-    currentPass = pass;
-    env.host.SetProgressJob("firmware", pass);
-    env.host.Inform("Pass " + std::to_string(pass));
-  };
-
-  const std::optional<JobResult> result = RunInterruptibly(
-      env, [&] { return DownloadFirmwareRepeatedly(env.host, onPass, &passesDone); },
-      [&] {
-        printCompletedPasses();
-        const std::string when =
-            passesDone == currentPass
-                ? "Interrupted after pass " + std::to_string(currentPass)
-                : "Interrupted during pass " + std::to_string(currentPass) + " (cut short)";
-        return when + ": " + Passes(passesDone) + " completed; the port is closed";
-      });
-  if (!result) return passesDone > 0 ? kExitDone : kExitFailed;
-  printCompletedPasses();
-  if (*result == JobResult::Done) {
-    env.host.Tell(Passes(passesDone) + " completed; the port no longer opens");
-  }
-  return ExitCodeFor(*result);
-}
-
 }  // namespace
-
-int RunFirmwareJob(CommandEnv& env, const std::string& file, int chunkSize) {
-  return RunFileJob(env, "firmware", file,
-                    [&env, chunkSize] { return DownloadFirmware(env.host, chunkSize); });
-}
 
 void AddFirmwareCommand(CommandSet& commands) {
   auto args = std::make_shared<FirmwareArgs>();
@@ -73,8 +28,8 @@ void AddFirmwareCommand(CommandSet& commands) {
       "\"Download Firmware\": the image with its header, CRC-16 and trailer; prints "
       "\"N Bytes  CRC=XXXX\" when done",
       [args](CommandEnv& env) {
-        if (args->repeat) return RunRepeatedly(env, args->file);
-        return RunFirmwareJob(env, args->file, args->chunkSize);
+        if (args->repeat) return RunFirmwareRepeatedly(env.host, args->file);
+        return RunFirmwareJob(env.host, args->file, args->chunkSize);
       },
       {}, [args] { return std::vector<std::string>{args->file}; });
   firmware->add_option("FILE", args->file, "The firmware image")->required();

@@ -3,19 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
-#include "cli/commands/file_job.h"
+#include "jobs/printer_jobs.h"
 #include "transfer/radio_jobs.h"
 
 namespace zelt::cli {
-
-int RunRadioJob(CommandEnv& env, int channel, const std::string* password) {
-  const std::string& chosen = password != nullptr ? *password : env.settings.radioPassword;
-  return RunDirectJob(env, [&env, channel, &chosen] {
-    return SendRadioPreset(env.host, *RadioChannelFromNumber(channel), chosen);
-  });
-}
 
 void AddRadioCommand(CommandSet& commands) {
   struct Args {
@@ -27,7 +19,8 @@ void AddRadioCommand(CommandSet& commands) {
   CLI::App* radio = commands.Add(
       "radio", "A radio channel preset: the password, the channel and the module's parameters",
       [args](CommandEnv& env) {
-        return RunRadioJob(env, args->channel, args->passwordOption->count() > 0 ? &args->password : nullptr);
+        return RunRadioJob(env.host, args->channel,
+                           args->passwordOption->count() > 0 ? args->password : env.settings.radioPassword);
       });
   radio->add_option("--channel", args->channel, "0, 25 or 49")
       ->type_name("CHANNEL")

@@ -4,8 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands/command_set.h"
-#include "cli/commands/file_job.h"
-#include "transfer/direct_commands.h"
+#include "jobs/printer_jobs.h"
 
 namespace zelt::cli {
 
@@ -14,7 +13,7 @@ void AddReadCommand(CommandSet& commands) {
   CLI::App* read =
       commands.Add("read", "\"continue read\" (start) or \"Stop Read\" (stop)", [which](CommandEnv& env) {
         const ReadSequence sequence = *which == "start" ? ReadSequence::Start : ReadSequence::Stop;
-        return RunDirectJob(env, [&env, sequence] { return SendReadSequence(env.host, sequence); });
+        return RunReadJob(env.host, sequence);
       });
   read->add_option("SEQUENCE", *which, "start: 10 04 0D, then r l CR; stop: CR")
       ->required()

@@ -4,18 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
-#include "cli/commands/file_job.h"
 #include "cli/exit_codes.h"
 #include "cli/line_input.h"
-#include "transfer/direct_commands.h"
+#include "jobs/printer_jobs.h"
 
 namespace zelt::cli {
-
-int RunSendJob(CommandEnv& env, const std::vector<std::string>& lines) {
-  return RunDirectJob(env, [&env, &lines] { return SendLines(env.host, lines); });
-}
 
 void AddSendCommand(CommandSet& commands) {
   auto lines = std::make_shared<std::vector<std::string>>();
@@ -23,7 +17,7 @@ void AddSendCommand(CommandSet& commands) {
       commands.Add("send", "Sends each line followed by CR LF, one write per line", [lines](CommandEnv& env) {
         // A copy: with several printers each worker runs this action with its own input.
         std::vector<std::string> toSend = *lines;
-        WatchInterrupts(env);
+        env.host.ArmInterrupts();
         if (toSend.empty()) {
           if (env.console.interactive) {
             env.host.Inform("Type the lines to send; end with Ctrl-D.");
@@ -35,7 +29,7 @@ void AddSendCommand(CommandSet& commands) {
             return kExitFailed;
           }
         }
-        return RunSendJob(env, toSend);
+        return RunSendJob(env.host, toSend);
       });
   send->add_option("LINE", *lines,
                    "The lines to send (an empty argument sends CR LF alone); without any, "

@@ -4,16 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands/command_jobs.h"
 #include "cli/commands/command_set.h"
-#include "cli/commands/file_job.h"
+#include "cli/commands/slot_option.h"
+#include "jobs/printer_jobs.h"
 #include "transfer/font_jobs.h"
 
 namespace zelt::cli {
-
-int RunTableJob(CommandEnv& env, const std::string& file, int slot) {
-  return RunFileJob(env, "table", file, [&env, slot] { return DownloadFontTable(env.host, slot); });
-}
 
 void AddTableCommand(CommandSet& commands) {
   struct Args {
@@ -24,7 +20,7 @@ void AddTableCommand(CommandSet& commands) {
   CLI::App* table = commands.Add(
       "table", "\"Download Font Code Table\": FILE into a table slot, named after the file",
       [args](CommandEnv& env) {
-        return RunTableJob(env, args->file, ParseSlot(args->slot).value_or(kNoSlot));
+        return RunTableJob(env.host, args->file, ParseSlot(args->slot).value_or(kNoSlot));
       },
       {}, [args] { return std::vector<std::string>{args->file}; });
   table->add_option("FILE", args->file, "The font code table")->required();

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_board.h"
-#include "cli/line/printer_spec.h"
 #include "dashboard/dashboard_source.h"
+#include "line/line_board.h"
+#include "line/printer_spec.h"
 
 namespace zelt::cli {
 

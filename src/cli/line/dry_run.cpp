@@ -13,14 +13,15 @@
 #include "cli/cli_job_host.h"
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
-#include "cli/line/line_board.h"
-#include "cli/line/plan_recorder.h"
 #include "cli/progress_format.h"
 #include "cli/text_table.h"
+#include "line/line_board.h"
+#include "line/plan_recorder.h"
 #include "net/tcp_device.h"
 #include "port/device_check.h"
 #include "port/port_code.h"
 #include "port/port_listing.h"
+#include "transfer/firmware_jobs.h"
 
 namespace zelt::cli {
 namespace {
@@ -91,10 +92,12 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
   host.SetStepObserver([&](int step, int, const std::string&, const std::string& title) {
     // Step 0 ends the recipe; the same title again is a retry of the step.
     if (step == 0 || (!recorder.Steps().empty() && recorder.Steps().back().title == title)) return;
-    if (!recorder.Steps().empty()) recorder.EndStep(true, host.StatusLine());
+    if (!recorder.Steps().empty()) recorder.EndStep(true, host.StatusLine(), host.JobCrc());
     host.SetStatusLine({});
+    host.SetJobCrc(std::nullopt);
     recorder.StartStep(title);
   });
+  host.SetInterruptWatch(system.interrupt);
   CommandEnv env{options, settings, console, host, system.interrupt, clock};
   int status = kExitFailed;
   try {
@@ -103,7 +106,7 @@ PrinterPlan PlanPrinter(const LineRunRequest& request, const PrinterSpec& spec,
     recorder.AddMessage(error.what());
   }
   plan.done = status == kExitDone;
-  recorder.EndStep(plan.done, host.StatusLine());
+  recorder.EndStep(plan.done, host.StatusLine(), host.JobCrc());
   plan.steps = recorder.Steps();
   return plan;
 }
@@ -121,10 +124,7 @@ std::string TimeText(const PlannedStep& step) {
   return "-";
 }
 
-std::string CrcText(const std::string& statusLine) {
-  const std::string crc = CrcOfStatusLine(statusLine);
-  return crc.empty() ? "-" : crc;
-}
+std::string CrcCell(const std::optional<std::uint16_t>& crc) { return crc ? CrcText(*crc) : "-"; }
 
 void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
   std::vector<std::vector<std::string>> cells;
@@ -134,7 +134,7 @@ void WritePlan(std::ostream& out, const std::vector<PrinterPlan>& plans) {
     for (const PlannedStep& step : plan.steps) {
       cells.push_back({first ? plan.spec.label : "", first ? plan.spec.PortText() : "",
                        first ? plan.device.device : "", step.title, std::to_string(step.bytes),
-                       TimeText(step), CrcText(step.statusLine), step.done ? "ready" : "cannot run"});
+                       TimeText(step), CrcCell(step.crc), step.done ? "ready" : "cannot run"});
       first = false;
     }
     if (plan.steps.size() > 1) {

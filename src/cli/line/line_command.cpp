@@ -9,8 +9,8 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/dry_run.h"
 #include "cli/line/line_run.h"
-#include "cli/line/printer_spec.h"
-#include "cli/line/station.h"
+#include "line/printer_spec.h"
+#include "line/station.h"
 
 namespace zelt::cli {
 namespace {

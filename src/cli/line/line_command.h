@@ -7,7 +7,7 @@
 #include "cli/commands/command_set.h"
 #include "cli/global_options.h"
 #include "cli/line/line_options.h"
-#include "cli/line/printer_spec.h"
+#include "line/printer_spec.h"
 
 namespace CLI {
 class App;

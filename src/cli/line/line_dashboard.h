@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/line/bench_model.h"
-#include "cli/line/line_board.h"
 #include "cli/line/line_run.h"
 #include "dashboard/dashboard_server.h"
+#include "line/line_board.h"
 
 namespace zelt::cli {
 

@@ -62,17 +62,6 @@ void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
 
 std::string LineLog::FileNameFor(const std::string& label) { return LabelFileName(label, ".log"); }
 
-std::string LabelFileName(const std::string& label, const std::string& extension) {
-  std::string name;
-  for (const char c : label) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    name += plain ? c : '_';
-  }
-  if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
-  return name + extension;
-}
-
 // The events come one at a time (the board holds its lock), so no lock of its own here.
 PrivateFile* LineLog::FileFor(const PrinterRow& row) {
   if (lost_[row.spec.label]) return nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_board.h"
+#include "line/line_board.h"
 #include "util/private_file.h"
 
 namespace zelt::cli {
@@ -46,10 +46,6 @@ class LineLog final : public LineEvents {
   std::map<std::string, bool> lost_;  // by label: the file failed once, said once
   std::vector<std::string> failures_;
 };
-
-// LABEL plus `extension` as a file name: characters a file name should not hold become
-// '_', and a name never starts with '.'.
-std::string LabelFileName(const std::string& label, const std::string& extension);
 
 // "2026-12-15T08:30:01.123Z", the time now in UTC.
 std::string UtcTimestamp();

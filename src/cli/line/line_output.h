@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_board.h"
+#include "line/line_board.h"
 
 namespace zelt::cli {
 

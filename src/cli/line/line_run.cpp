@@ -13,12 +13,13 @@
 
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
-#include "cli/line/line_board.h"
+#include "cli/line/cli_printer_session.h"
 #include "cli/line/line_dashboard.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
-#include "cli/line/line_worker.h"
-#include "cli/line/station.h"
+#include "line/line_board.h"
+#include "line/line_worker.h"
+#include "line/station.h"
 
 namespace zelt::cli {
 namespace {
@@ -73,64 +74,6 @@ std::function<bool()> WatchStopRequests(LineBoard& board, const InterruptWatch& 
   return [&board, &interrupt] {
     return board.StopRequested() || (interrupt.requested && interrupt.requested());
   };
-}
-
-void RunStationUntilStopped(const StationSetup& setup) {
-  // Ctrl-C reaches the station through the same request its jobs watch.
-  LineBoard& board = setup.job.board;
-  std::thread watcher([&] {
-    while (!setup.job.stopRequested()) setup.job.system.clock.Sleep(std::chrono::milliseconds(50));
-    board.RequestStop();
-  });
-  RunStation(setup);
-  watcher.join();
-}
-
-// One worker a printer, all at once; the table is redrawn while they run. Once a stop
-// is asked for no further worker starts, so Ctrl-C ends a bench of any size at once.
-void RunWorkers(const LineJob& job, bool failFast, const std::function<void()>& redraw) {
-  LineBoard& board = job.board;
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t running = 0;
-  std::vector<std::thread> workers;
-  const std::size_t printers = board.Size();
-  workers.reserve(printers);
-  for (std::size_t i = 0; i < printers && !job.stopRequested(); ++i) {
-    {
-      std::lock_guard lock(mutex);
-      ++running;
-    }
-    try {
-      workers.emplace_back([&, i] {
-        const PrinterState result = RunPrinterJob(job, i);
-        if (result == PrinterState::Failed && failFast) board.RequestStop();
-        std::lock_guard lock(mutex);
-        --running;
-        finished.notify_all();
-      });
-    } catch (const std::system_error& error) {
-      // The system gives no more threads: this printer fails with the reason, the rest
-      // are not started.
-      board.StartJob(i);
-      board.AddMessage(i, std::string("Cannot start a worker for this printer: ") + error.what());
-      board.EndJob(i, PrinterState::Failed);
-      board.RequestStop();
-      std::lock_guard lock(mutex);
-      --running;
-    }
-  }
-  {
-    // The table at most five times a second, whatever the number of printers.
-    std::unique_lock lock(mutex);
-    while (running > 0) {
-      lock.unlock();
-      redraw();
-      lock.lock();
-      finished.wait_for(lock, std::chrono::milliseconds(200), [&] { return running == 0; });
-    }
-  }
-  for (std::thread& worker : workers) worker.join();
 }
 
 // A line succeeds when every printer is done; a station, when no job it started failed
@@ -200,13 +143,22 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   }
   // The dashboard shows the jobs' progress objects whatever standard error shows.
   const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
-  const LineJob job{request.action, request.options, settings,      system,        board,
-                    files,          jobProgress,     standardInput, stopRequested, traces.get()};
+  const CliSessionSetup sessionSetup{request.options, system,        board,
+                                     jobProgress,     stopRequested, traces.get()};
+  const LineJob job{CommandPrinterJob(request.action, request.options, settings, system.clock, standardInput,
+                                      stopRequested),
+                    CliPrinterSessions(sessionSetup),
+                    settings,
+                    board,
+                    files,
+                    system.clock,
+                    system.makeOsPort,
+                    stopRequested};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
   if (request.line.station) {
     RunStationUntilStopped({job, scanUsb, listPorts, redraw});
   } else {
-    RunWorkers(job, request.line.failFast, redraw);
+    RunAllPrinters(job, request.line.failFast, redraw);
   }
   redraw();
 

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/commands/command_jobs.h"
-#include "cli/commands/file_job.h"
-#include "cli/exit_codes.h"
-#include "cli/font_file_entry.h"
 #include "fonts/font_catalog.h"
+#include "jobs/font_file_entry.h"
+#include "jobs/job_exit.h"
+#include "jobs/printer_jobs.h"
 #include "transfer/file_loading.h"
 #include "transfer/font_jobs.h"
 #include "transfer/printer_name.h"
@@ -60,29 +59,29 @@ std::string FontProblem(Recipe& recipe, std::size_t index) {
   return {};
 }
 
-int RunStep(CommandEnv& env, const RecipeStep& step) {
-  if (step.job == "firmware") return RunFirmwareJob(env, step.file, step.chunkSize);
-  if (step.job == "dl-firmware") return RunDlFirmwareJob(env, step.file);
+int RunStep(JobRunHost& host, const RecipeStep& step, const std::string& radioPassword) {
+  if (step.job == "firmware") return RunFirmwareJob(host, step.file, step.chunkSize);
+  if (step.job == "dl-firmware") return RunDlFirmwareJob(host, step.file);
   // A font named by its file goes out as checked: the name read from the pinned bytes,
   // and those bytes; an installed one by its entry.
   if (step.job == "font" && step.font.empty()) {
     const std::string name =
         step.fontName.empty() ? UninstalledFontEntry(step.file, *step.bytes).name : step.fontName;
-    return RunChosenFontJob(env, FontChoice{name, step.file}, step.slot);
+    return RunChosenFontJob(host, FontChoice{name, step.file}, step.slot);
   }
-  if (step.job == "font") return RunFontJob(env, step.font, step.slot);
-  if (step.job == "table") return RunTableJob(env, step.file, step.slot);
-  if (step.job == "raw") return RunRawJob(env, step.file);
-  if (step.job == "init") return RunInitJob(env);
-  if (step.job == "change-mode") return RunChangeModeJob(env);
-  if (step.job == "send") return RunSendJob(env, step.lines);
-  if (step.job == "radio") return RunRadioJob(env, step.channel);
+  if (step.job == "font") return RunFontJob(host, step.font, step.slot);
+  if (step.job == "table") return RunTableJob(host, step.file, step.slot);
+  if (step.job == "raw") return RunRawJob(host, step.file);
+  if (step.job == "init") return RunInitJob(host);
+  if (step.job == "change-mode") return RunChangeModeJob(host);
+  if (step.job == "send") return RunSendJob(host, step.lines);
+  if (step.job == "radio") return RunRadioJob(host, step.channel, radioPassword);
   // pause
-  WatchInterrupts(env);
+  host.ArmInterrupts();
   try {
-    env.host.Pause(std::chrono::milliseconds(std::llround(step.seconds * 1000)));
+    host.Pause(std::chrono::milliseconds(std::llround(step.seconds * 1000)));
   } catch (const Interrupted&) {
-    env.host.Tell("Interrupted during the pause");
+    host.Tell("Interrupted during the pause");
     return kExitFailed;
   }
   return kExitDone;
@@ -112,8 +111,9 @@ std::string RecipeSystemProblem(Recipe& recipe, const Settings& settings) {
   return {};
 }
 
-int RunRecipeSteps(CommandEnv& env, const Recipe& recipe, const RecipeRetries& retries) {
-  env.host.SetFileSource([&recipe](const std::string& path, std::int64_t limit) {
+int RunRecipeSteps(JobRunHost& host, const Recipe& recipe, const RecipeRetries& retries,
+                   const std::string& radioPassword) {
+  host.SetFileSource([&recipe](const std::string& path, std::int64_t limit) {
     for (const RecipeStep& step : recipe.steps) {
       if (step.bytes && step.file == path) {
         CheckLoadedSize(path, step.bytes->size(), limit);
@@ -130,35 +130,35 @@ int RunRecipeSteps(CommandEnv& env, const Recipe& recipe, const RecipeRetries& r
     double delay = retries.delaySeconds;
     int status = kExitFailed;
     for (int attempt = 0;; ++attempt) {
-      env.host.SetProgressStep(i + 1, steps, step.job, title);
-      const std::int64_t before = env.host.BytesWritten();
-      status = RunStep(env, step);
-      if (env.interrupt.requested && env.interrupt.requested()) {
+      host.SetProgressStep(i + 1, steps, step.job, title);
+      const std::int64_t before = host.BytesWritten();
+      status = RunStep(host, step, radioPassword);
+      if (host.InterruptRequested()) {
         // Even a step whose job went out whole (a countdown cut short) ends the recipe here.
         status = kExitFailed;
         break;
       }
       if (status == kExitDone || attempt >= retries.retries) break;
-      if (env.host.BytesWritten() != before) {
-        env.host.Tell("Step " + title + " failed after bytes went out: not resent");
+      if (host.BytesWritten() != before) {
+        host.Tell("Step " + title + " failed after bytes went out: not resent");
         break;
       }
-      env.host.Tell("Step " + title + " sent nothing: retry " + std::to_string(attempt + 1) + " of " +
-                    std::to_string(retries.retries) + " in " + RetryDelayText(delay));
+      host.Tell("Step " + title + " sent nothing: retry " + std::to_string(attempt + 1) + " of " +
+                std::to_string(retries.retries) + " in " + RetryDelayText(delay));
       try {
-        env.host.Pause(std::chrono::milliseconds(std::llround(delay * 1000)));
+        host.Pause(std::chrono::milliseconds(std::llround(delay * 1000)));
       } catch (const Interrupted&) {
-        env.host.Tell("Interrupted while waiting to retry");
+        host.Tell("Interrupted while waiting to retry");
         break;
       }
       delay = std::min(delay * 2, kMaxRetryDelaySeconds);
     }
     if (status != kExitDone) {
-      env.host.Tell("The recipe stopped at step " + title);
+      host.Tell("The recipe stopped at step " + title);
       return status;
     }
   }
-  env.host.SetProgressStep(0, 0, {}, {});
+  host.SetProgressStep(0, 0, {}, {});
   return kExitDone;
 }
 

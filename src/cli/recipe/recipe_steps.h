@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cli/commands/command_set.h"
 #include "cli/recipe/recipe.h"
+#include "jobs/job_run_host.h"
 #include "port/settings.h"
 
 namespace zelt::cli {
@@ -24,12 +24,14 @@ struct RecipeRetries {
 inline constexpr int kMaxRetries = 100;
 inline constexpr double kMaxRetryDelaySeconds = 60;
 
-// Walks the steps on the printer of `env`, each with the job its command runs, the
+// Walks the steps on the printer of `host`, each with the job its command runs, the
 // files served from the recipe's copies. Ctrl-C ends the recipe at the step it hit
 // (exit 1), even when that step's job had already gone out whole. A step that failed before its first byte
 // went out (the port did not open, no clear-to-send, a network printer that refused) is tried again as
 // `retries` allows; one that failed after bytes went out is not resent (the printer may hold half an image).
 // Stops at the first step that fails and returns its exit status; 0 when every step went through.
-int RunRecipeSteps(CommandEnv& env, const Recipe& recipe, const RecipeRetries& retries = {});
+// `radioPassword`: the radio module's, for a radio step.
+int RunRecipeSteps(JobRunHost& host, const Recipe& recipe, const RecipeRetries& retries,
+                   const std::string& radioPassword);
 
 }  // namespace zelt::cli

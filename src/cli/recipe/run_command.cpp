@@ -26,7 +26,9 @@ void AddRunCommand(CommandSet& commands) {
       "run",
       "A recipe: the steps of RECIPE (firmware, fonts, tables, commands, a radio preset) one after "
       "another on each printer; every file is checked against its SHA-256 before any port opens",
-      [args](CommandEnv& env) { return RunRecipeSteps(env, *args->recipe, args->retries); },
+      [args](CommandEnv& env) {
+        return RunRecipeSteps(env.host, *args->recipe, args->retries, env.settings.radioPassword);
+      },
       [args](const Settings& settings, const InterruptWatch& interrupt, std::ostream& err) {
         Recipe recipe;
         try {

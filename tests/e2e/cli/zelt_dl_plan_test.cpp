@@ -136,6 +136,20 @@ TEST_F(ZeltDlRecipeTest, ADryRunTellsTimesAsTheToolDoes) {
   EXPECT_TRUE(std::regex_search(plan.out, std::regex(R"(all  +\d+  +1:00:00 \+ transfer  )"))) << plan.out;
 }
 
+TEST_F(ZeltDlRecipeTest, ThePlanShowsTheCrcOfEachFirmwareStepAndOfNoOther) {
+  // DL firmware sends its CRC too, though its status line does not show it.
+  File("dl.bin", "123456789");
+  const std::string recipe = WriteRecipe("\n[[step]]\njob = \"dl-firmware\"\nfile = \"dl.bin\"\nsha256 = \"" +
+                                         Sha256Of(folder_ / "dl.bin") + "\"\n");
+  const ChildResult plan = Run({"--port", "COM1", "--dry-run", "run", recipe});
+  EXPECT_EQ(plan.exitCode, 0) << plan.out << plan.err;
+  const std::vector<PlanRow> rows = PlanRows(plan.out);
+  ASSERT_EQ(rows.size(), 7u) << plan.out;
+  EXPECT_NE(rows[0].crc, "-") << plan.out;
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(rows[i].crc, "-") << rows[i].step << "\n" << plan.out;
+  EXPECT_EQ(rows[6].crc, "374B") << plan.out;
+}
+
 TEST_F(ZeltDlRecipeTest, ATraceHoldsEveryByteInOrderAndHidesThePassword) {
   const std::string recipe = WriteRecipe();
   const std::string tracePath = (folder_ / "run.trace").string();

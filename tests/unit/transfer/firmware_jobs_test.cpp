@@ -10,7 +10,6 @@
 #include "support/temp_file.h"
 #include "transfer/file_loading.h"
 #include "transfer/firmware_jobs.h"
-#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {
@@ -58,7 +57,7 @@ TEST_F(FirmwareJob, Sends1300BytesWithItsExactWriteCuts) {
   EXPECT_EQ(host.filters, std::vector<std::string>{"*.bin (binary file)|*.bin|*.* |*.*"});
   EXPECT_EQ(link.device.opened, std::vector<std::string>{"COM3"});
   EXPECT_EQ(host.statusLines.back(), "1300 Bytes  CRC=" + CrcText(printer::CrcRegister(TextOf(body))));
-  EXPECT_EQ(StatusText(), "1300 Bytes");
+  EXPECT_EQ(host.StatusText(), "1300 Bytes");
   EXPECT_EQ(host.color, GaugeColor::Blue);
   EXPECT_FALSE(host.progressShown);
   EXPECT_FALSE(link.device.isOpen);
@@ -75,7 +74,7 @@ TEST_F(FirmwareJob, ReferenceBodiesGiveTheirCrcBytes) {
     test::RecordingTransferHost h(fresh.context, 3);
     test::TempFile file(c.body);
     h.chosenFile = file.Path();
-    StatusText() = "41 Bytes";  // an empty body shows the CRC after what was there
+    h.StatusText() = "41 Bytes";  // an empty body shows the CRC after what was there
     ASSERT_EQ(DownloadFirmware(h, 512), JobResult::Done);
     const Bytes all = fresh.device.AllBytes();
     ASSERT_GE(all.size(), 130u);

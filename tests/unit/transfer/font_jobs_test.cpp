@@ -13,7 +13,6 @@
 #include "support/temp_file.h"
 #include "transfer/file_loading.h"
 #include "transfer/font_jobs.h"
-#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {
@@ -99,7 +98,7 @@ TEST_F(FontJobs, FontGoesOutAsHeaderThenTwoChunksAndTailBytes) {
   EXPECT_EQ(link.device.opened, (std::vector<std::string>{"COM3", "COM3"}));
   EXPECT_EQ(host.plain.events, (std::vector<std::string>{"pause 50", "show progress", "hide progress"}));
   EXPECT_EQ(host.gauge.MaxValue(), 128);
-  EXPECT_EQ(StatusText(), "1300 Bytes");
+  EXPECT_EQ(host.StatusText(), "1300 Bytes");
   EXPECT_EQ(host.color, GaugeColor::Red) << "the font job leaves the gauge colour alone";
   EXPECT_FALSE(link.device.isOpen);
 }

@@ -9,7 +9,6 @@
 #include "support/temp_file.h"
 #include "transfer/firmware_jobs.h"
 #include "transfer/send_file_body.h"
-#include "transfer/status_text.h"
 
 namespace zelt {
 namespace {
@@ -22,17 +21,19 @@ struct Sent {
   std::vector<std::uint8_t> bytes;
   Runs runs;
   std::vector<std::string> statusLines;
+  std::string statusText;  // the host's, after the body
   int pumps;
 };
 
 Sent Send(const std::vector<std::uint8_t>& body, const SendFileBodySettings& settings,
-          int failWriteNumber = -1, std::size_t preferredWriteSize = 0,
-          std::size_t acceptedByFailedWrite = 0) {
+          int failWriteNumber = -1, std::size_t preferredWriteSize = 0, std::size_t acceptedByFailedWrite = 0,
+          const std::string& statusBefore = {}) {
   test::FakeLink link;
   link.device.failWriteNumber = failWriteNumber;
   link.device.preferredWriteSize = preferredWriteSize;
   link.device.acceptedByFailedWrite = acceptedByFailedWrite;
   test::RecordingTransferHost host(link.context, 0);
+  host.StatusText() = statusBefore;
   TCom com(link.context);
   EXPECT_TRUE(com.Open(0, 100));
   host.SetProgressMax(static_cast<std::int64_t>(body.size()));
@@ -42,6 +43,7 @@ Sent Send(const std::vector<std::uint8_t>& body, const SendFileBodySettings& set
   sent.bytes = link.device.AllBytes();
   sent.runs = link.device.WriteRuns();
   sent.statusLines = host.statusLines;
+  sent.statusText = host.StatusText();
   sent.pumps = host.plain.pumps;
   return sent;
 }
@@ -83,16 +85,22 @@ TEST(SendFileBody, TheStatusRunsOneByteAheadUntilTheLastStep) {
   EXPECT_EQ(sent.statusLines[1], "514 Bytes");
   EXPECT_EQ(sent.statusLines[487], "1000 Bytes");
   EXPECT_EQ(sent.statusLines[488], "1000 Bytes");
-  EXPECT_EQ(StatusText(), "1000 Bytes");
+  EXPECT_EQ(sent.statusText, "1000 Bytes");
 }
 
 TEST(SendFileBody, AnEmptyBodyLeavesEverythingAsItWas) {
-  StatusText() = "77 Bytes";
-  const Sent sent = Send({}, {512, true, true, true, true});
+  const Sent sent = Send({}, {512, true, true, true, true}, -1, 0, 0, "77 Bytes");
   EXPECT_TRUE(sent.statusLines.empty());
   EXPECT_EQ(sent.pumps, 0);
   EXPECT_EQ(sent.result.crc, 0xFFFF);
-  EXPECT_EQ(StatusText(), "77 Bytes");
+  EXPECT_EQ(sent.statusText, "77 Bytes");
+}
+
+TEST(SendFileBody, EachHostKeepsItsOwnStatusText) {
+  // Two printers' hosts on one thread (or one host moving between threads of a pool):
+  // the status line of one never shows in the other.
+  EXPECT_EQ(Send(test::PatternBytes(300), {512, false, false, false, false}).statusText, "300 Bytes");
+  EXPECT_EQ(Send({}, {512, false, false, false, false}).statusText, "");
 }
 
 TEST(SendFileBody, PumpsWhereTheSettingsSay) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/line/bench_model.h"
-#include "cli/line/line_board.h"
 #include "cli/line/line_log.h"
 #include "cli/line/line_output.h"
+#include "line/line_board.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
@@ -94,7 +94,7 @@ TEST(BenchModelTest, FollowsAJobToItsEndAndCountsTheBench) {
   EXPECT_EQ(tile["total"], 200);
   EXPECT_EQ(tile["rate"], 1000.0);
   EXPECT_DOUBLE_EQ(tile["secondsLeft"].get<double>(), 0.15);
-  bench.board.AddStatusLine(0, "Firmware sent: 200 bytes, CRC=AFE4");
+  bench.board.AddStatusLine(0, "200 Bytes  CRC=AFE4", 0xAFE4);
   bench.board.EndJob(0, PrinterState::Done);
   EXPECT_EQ(bench.Tile(0)["state"], "done");
   EXPECT_EQ(bench.Tile(0)["crc"], "AFE4");

@@ -17,8 +17,8 @@
 
 #include "cli/app/cli_app.h"
 #include "cli/line/line_output.h"
-#include "cli/line/printer_presence.h"
-#include "cli/line/printer_spec.h"
+#include "line/printer_presence.h"
+#include "line/printer_spec.h"
 #include "support/fake_os_port.h"
 #include "support/scoped_env.h"
 #include "support/temp_file.h"
@@ -392,7 +392,7 @@ TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
   board.StartJob(index);
   board.SetStep(index, 1, 6, "firmware", "1/6 firmware");
   board.SetStep(index, 1, 6, "firmware", "1/6 firmware");  // tried again
-  board.AddStatusLine(index, "20000 Bytes  CRC=4A14");
+  board.AddStatusLine(index, "20000 Bytes  CRC=4A14", 0x4A14);
   board.SetStep(index, 2, 6, "font", "2/6 font B");
   board.AddStatusLine(index, "3000 Bytes");
   board.AddWireBytes(index, 10);
@@ -405,7 +405,7 @@ TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
             std::string::npos)
       << json.str();
   const std::vector<PrinterRow> rows = board.Rows();
-  // Every step's status line is kept, and the firmware's CRC read from them.
+  // Every step's status line is kept, and the CRC the firmware step sent.
   EXPECT_EQ(rows.front().statusLine, "20000 Bytes  CRC=4A14; 3000 Bytes");
   EXPECT_EQ(rows.front().Crc(), "4A14");
   std::ostringstream summary;

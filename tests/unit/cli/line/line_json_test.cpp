@@ -34,6 +34,7 @@ PrinterRow Done() {
   PrinterRow row = Row("left", "", PrinterState::Done);
   row.wireBytes = 131262;
   row.statusLine = "131072 Bytes  CRC=86AC";
+  row.crc = "86AC";
   return row;
 }
 

@@ -8,7 +8,7 @@
 #include "port/os_port.h"
 #include "util/clock.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // Whether a station's printer is there. A printer appears when its device node appears
 // (a USB printer, a USB-serial adapter) or, on a serial port whose node is always there
@@ -47,4 +47,4 @@ class PrinterPresence {
   std::optional<Clock::TimePoint> ctsOffSince_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,8 +1,8 @@
-#include "cli/font_file_entry.h"
+#include "jobs/font_file_entry.h"
 
 #include <stdexcept>
 
-namespace zelt::cli {
+namespace zelt {
 
 // The Windows font list comes from the registry, which knows only installed fonts.
 FontEntry UninstalledFontEntry(const std::string& path) {
@@ -15,4 +15,4 @@ FontEntry UninstalledFontEntry(const std::string& path, const std::vector<std::u
   return UninstalledFontEntry(path);
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/printer_spec.h"
+#include "line/printer_spec.h"
 
-namespace zelt::cli {
-
-// The hex digits after "CRC=" in a job's status line ("20000 Bytes  CRC=C5F5"); empty
-// when it names none.
-std::string CrcOfStatusLine(const std::string& statusLine);
+namespace zelt {
 
 enum class PrinterState {
   Waiting,  // not started yet
@@ -42,6 +38,7 @@ struct PrinterRow {
   std::int64_t wireBytes = 0;  // bytes written in this job (a network printer: acknowledged)
   std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
   std::string statusLine;   // what a single run would print on standard output
+  std::string crc;          // the CRC-16 a firmware job sent ("AFE4"); empty for other jobs
   std::string error;        // the job's messages on failure, joined
   std::string lastFailure;  // the messages of the latest job that failed or was cut short
   int passes = 0;           // jobs that went out whole
@@ -59,8 +56,8 @@ struct PrinterRow {
 
   // "step 3/6 font B" while a recipe runs; empty otherwise.
   std::string StepText() const { return steps > 0 ? "step " + stepTitle : std::string(); }
-  // The CRC the status line shows ("AFE4"); empty for jobs without one.
-  std::string Crc() const;
+  // The CRC the firmware job sent ("AFE4"); empty for jobs without one.
+  const std::string& Crc() const { return crc; }
   double Seconds(LineClock::time_point now) const;
   std::optional<double> Rate(LineClock::time_point now) const;
 };
@@ -90,7 +87,8 @@ class LineBoard {
   void SetStep(std::size_t index, int step, int steps, const std::string& job, const std::string& title);
   // Bytes the printer took; negative when a network printer never acknowledged some.
   void AddWireBytes(std::size_t index, std::int64_t count);
-  void AddStatusLine(std::size_t index, const std::string& line);
+  // A job went out whole: its status line and, for a firmware job, the CRC it sent.
+  void AddStatusLine(std::size_t index, const std::string& line, std::optional<std::uint16_t> crc = {});
   // A message of the job: it goes to the printer's error (its failures), and to the events.
   void AddMessage(std::size_t index, const std::string& text);
   // A line that only tells what is going on ("ok" before a raw file): to the events only.
@@ -115,4 +113,4 @@ class LineBoard {
   std::atomic<bool> stop_{false};
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,8 +1,8 @@
-#include "cli/line/plan_recorder.h"
+#include "line/plan_recorder.h"
 
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt {
 
 double BitsPerByte(const LineSettings& settings) {
   const double stopBits = settings.StopBits == 1 ? 1.5 : settings.StopBits == 2 ? 2 : 1;
@@ -25,10 +25,11 @@ void PlanRecorder::StartStep(std::string title) {
   steps_.push_back(std::move(step));
 }
 
-void PlanRecorder::EndStep(bool done, std::string statusLine) {
+void PlanRecorder::EndStep(bool done, std::string statusLine, std::optional<std::uint16_t> crc) {
   PlannedStep& step = Current();
   step.done = done;
   step.statusLine = std::move(statusLine);
+  step.crc = crc;
 }
 
 void PlanRecorder::AddWrite(std::size_t count) {
@@ -81,4 +82,4 @@ std::string PlanOsPort::FindUsbPrinterPath() {
   return path.empty() ? std::string("USB") : path;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -10,17 +10,18 @@
 #include "port/os_port.h"
 #include "util/clock.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // One step of a dry run's plan for a printer: what its jobs would send.
 struct PlannedStep {
-  std::string title;       // "3/6 font B", or the command's name
-  std::int64_t bytes = 0;  // what the printer would receive
-  double wireSeconds = 0;  // those bytes at the line's speed
-  bool lineSpeed = false;  // a serial line set a speed; USB, LPT and the network have none
-  double waitSeconds = 0;  // the jobs' own pauses and countdowns
-  std::string statusLine;  // "20000 Bytes  CRC=C5F5"
-  bool done = false;       // the step's job ran to its end
+  std::string title;                 // "3/6 font B", or the command's name
+  std::int64_t bytes = 0;            // what the printer would receive
+  double wireSeconds = 0;            // those bytes at the line's speed
+  bool lineSpeed = false;            // a serial line set a speed; USB, LPT and the network have none
+  double waitSeconds = 0;            // the jobs' own pauses and countdowns
+  std::string statusLine;            // "20000 Bytes  CRC=C5F5"
+  std::optional<std::uint16_t> crc;  // the CRC-16 a firmware step sends
+  bool done = false;                 // the step's job ran to its end
   std::vector<std::string> messages;
 };
 
@@ -30,7 +31,7 @@ class PlanRecorder {
  public:
   // A new step; one before it in which nothing happened is dropped.
   void StartStep(std::string title);
-  void EndStep(bool done, std::string statusLine);
+  void EndStep(bool done, std::string statusLine, std::optional<std::uint16_t> crc);
   void SetLine(std::optional<LineSettings> settings) { line_ = settings; }
   void AddWrite(std::size_t count);
   void AddWait(std::chrono::milliseconds duration);
@@ -92,4 +93,4 @@ class PlanOsPort final : public OsPort {
   LineSettings line_{};
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

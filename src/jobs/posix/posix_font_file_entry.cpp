@@ -1,8 +1,8 @@
-#include "cli/font_file_entry.h"
+#include "jobs/font_file_entry.h"
 
 #include "fonts/posix/fontconfig_catalog.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // fontconfig reads the full name from the file itself.
 FontEntry UninstalledFontEntry(const std::string& path) { return TrueTypeFileEntry(path); }
@@ -11,4 +11,4 @@ FontEntry UninstalledFontEntry(const std::string& path, const std::vector<std::u
   return TrueTypeBytesEntry(bytes, path);
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_worker.h"
+#include "line/line_worker.h"
 #include "port/port_listing.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // The station's part of a run: the printers on the board, and for the USB entry
 // without a device, every printer of the two vendor ids that appears.
@@ -26,5 +26,7 @@ std::string UnusableStationDevice(const std::vector<PrinterSpec>& printers, cons
 // Serves the printers until Ctrl-C; returns when every worker has ended with its port
 // closed.
 void RunStation(const StationSetup& setup);
+// The same, with the board's stop asked for once the job's stop request comes.
+void RunStationUntilStopped(const StationSetup& setup);
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,6 +1,6 @@
-#include "cli/line/printer_presence.h"
+#include "line/printer_presence.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 PrinterPresence::PrinterPresence(std::function<bool()> nodeExists,
                                  std::function<std::unique_ptr<OsPort>()> makeOsPort, std::string openName,
@@ -67,4 +67,4 @@ bool PrinterPresence::Gone() {
   return true;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

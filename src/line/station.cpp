@@ -1,17 +1,17 @@
-#include "cli/line/station.h"
+#include "line/station.h"
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <thread>
 
-#include "cli/line/network_presence.h"
-#include "cli/line/printer_presence.h"
+#include "line/network_presence.h"
+#include "line/printer_presence.h"
 #include "net/network_probe.h"
 #include "net/tcp_device.h"
 #include "port/port_device.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 constexpr auto kLookInterval = std::chrono::milliseconds(100);
@@ -24,7 +24,7 @@ bool IsSerialEntry(const std::string& entry) { return entry.rfind("COM", 0) == 0
 bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
   while (!job.stopRequested()) {
     if (condition()) return true;
-    job.system.clock.Sleep(kLookInterval);
+    job.clock.Sleep(kLookInterval);
   }
   return false;
 }
@@ -37,8 +37,7 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   // A network printer has no node: it is there while it accepts a connection.
   const auto chosen = ChosenPortDevice(spec.entry, settings);
   const std::string device = chosen ? chosen->device : std::string();
-  NetworkPresence network([&] { return ProbeNetworkPrinter(device, settings.network).answers; },
-                          job.system.clock);
+  NetworkPresence network([&] { return ProbeNetworkPrinter(device, settings.network).answers; }, job.clock);
   const bool onNetwork = IsTcpDevice(device);
   const auto nodeExists = [&] {
     if (onNetwork) return network.Answers();
@@ -49,12 +48,12 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   };
   const std::string openName = spec.entry == "USB" ? spec.device : spec.entry;
   PrinterPresence presence(
-      nodeExists, [&] { return job.system.makeOsPort(settings); }, openName,
-      IsSerialEntry(spec.entry) && !onNetwork, job.system.clock);
+      nodeExists, [&] { return job.makeOsPort(settings); }, openName, IsSerialEntry(spec.entry) && !onNetwork,
+      job.clock);
   while (!job.stopRequested()) {
     job.board.SetState(index, PrinterState::Absent);
     if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;
-    if (!presence.WatchesClearToSend()) job.system.clock.Sleep(kSettleTime);
+    if (!presence.WatchesClearToSend()) job.clock.Sleep(kSettleTime);
     presence.Release();
     if (RunPrinterJob(job, index) == PrinterState::Stopped) break;
     job.board.SetState(index, PrinterState::Leaving);
@@ -82,6 +81,17 @@ std::string UnusableStationDevice(const std::vector<PrinterSpec>& printers, cons
   return {};
 }
 
+void RunStationUntilStopped(const StationSetup& setup) {
+  // Ctrl-C reaches the station through the same request its jobs watch.
+  LineBoard& board = setup.job.board;
+  std::thread watcher([&] {
+    while (!setup.job.stopRequested()) setup.job.clock.Sleep(std::chrono::milliseconds(50));
+    board.RequestStop();
+  });
+  RunStation(setup);
+  watcher.join();
+}
+
 void RunStation(const StationSetup& setup) {
   const LineJob& job = setup.job;
   std::vector<std::thread> workers;
@@ -105,9 +115,9 @@ void RunStation(const StationSetup& setup) {
       }
     }
     if (setup.redraw) setup.redraw();
-    job.system.clock.Sleep(std::chrono::milliseconds(200));
+    job.clock.Sleep(std::chrono::milliseconds(200));
   }
   for (std::thread& worker : workers) worker.join();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,8 +1,10 @@
-#include "cli/line/line_board.h"
+#include "line/line_board.h"
 
 #include <algorithm>
 
-namespace zelt::cli {
+#include "transfer/firmware_jobs.h"
+
+namespace zelt {
 
 const char* StateText(PrinterState state) {
   switch (state) {
@@ -20,16 +22,6 @@ const char* StateText(PrinterState state) {
 
 bool IsFinal(PrinterState state) {
   return state == PrinterState::Done || state == PrinterState::Failed || state == PrinterState::Stopped;
-}
-
-std::string PrinterRow::Crc() const { return CrcOfStatusLine(statusLine); }
-
-std::string CrcOfStatusLine(const std::string& statusLine) {
-  const auto at = statusLine.find("CRC=");
-  if (at == std::string::npos) return {};
-  // The hex digits only: a recipe's status lines follow with "; ".
-  const auto end = statusLine.find_first_not_of("0123456789ABCDEFabcdef", at + 4);
-  return statusLine.substr(at + 4, end == std::string::npos ? std::string::npos : end - at - 4);
 }
 
 double PrinterRow::Seconds(LineClock::time_point now) const {
@@ -65,6 +57,7 @@ void LineBoard::StartJob(std::size_t index) {
   row.sendStart.reset();
   row.jobEnd.reset();
   row.statusLine.clear();
+  row.crc.clear();
   row.error.clear();
   row.step = row.steps = 0;  // a station's printer starts the recipe from its first step
   row.stepJob.clear();
@@ -123,11 +116,13 @@ void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
   SetStateLocked(row, PrinterState::Sending);
 }
 
-void LineBoard::AddStatusLine(std::size_t index, const std::string& line) {
+void LineBoard::AddStatusLine(std::size_t index, const std::string& line, std::optional<std::uint16_t> crc) {
   std::lock_guard lock(mutex_);
   PrinterRow& row = rows_.at(index);
-  // A recipe's steps each leave one; the firmware's CRC stays in view.
-  row.statusLine = row.steps > 0 && !row.statusLine.empty() ? row.statusLine + "; " + line : line;
+  // A recipe's steps each leave one; the first firmware's CRC stays in view.
+  const bool recipe = row.steps > 0;
+  row.statusLine = recipe && !row.statusLine.empty() ? row.statusLine + "; " + line : line;
+  if (crc && (!recipe || row.crc.empty())) row.crc = CrcText(*crc);
 }
 
 void LineBoard::AddMessage(std::size_t index, const std::string& text) {
@@ -163,4 +158,4 @@ std::size_t LineBoard::Size() const {
   return rows_.size();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,18 +1,17 @@
-#include "cli/line/printer_spec.h"
+#include "line/printer_spec.h"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "cli/line/line_log.h"
 #include "net/tcp_device.h"
 #include "port/port_device.h"
 #include "port/port_entries.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 // The upper-case entry, or empty when the port list has no such entry.
@@ -150,7 +149,7 @@ void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Setti
                              ": write every label of a bench in one encoding (UTF-8)");
     }
     // Case too: the same bench file must work where file names ignore it.
-    const std::string log = LineLog::FileNameFor(printer.label);
+    const std::string log = LabelFileName(printer.label, ".log");
     if (auto [seen, fresh] = logs.emplace(Lower(log), named); !fresh) {
       throw PrinterListError("The labels '" + seen->second.printer->label + "' and '" + printer.label +
                              "' would write the same log, " + log + both(seen->second, named) +
@@ -166,4 +165,15 @@ Settings SettingsForPrinter(Settings settings, const PrinterSpec& spec) {
   return settings;
 }
 
-}  // namespace zelt::cli
+std::string LabelFileName(const std::string& label, const std::string& extension) {
+  std::string name;
+  for (const char c : label) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    name += plain ? c : '_';
+  }
+  if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
+  return name + extension;
+}
+
+}  // namespace zelt

@@ -6,7 +6,7 @@
 
 #include "util/clock.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // Whether a station's network printer is there: it is when it accepts a connection
 // (opened and closed again at once, nothing sent), and has gone when it stops
@@ -29,4 +29,4 @@ class NetworkPresence {
   bool answered_ = false;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,6 +1,6 @@
-#include "cli/line/network_presence.h"
+#include "line/network_presence.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 bool NetworkPresence::Answers() {
   const Clock::TimePoint now = clock_.Now();
@@ -10,4 +10,4 @@ bool NetworkPresence::Answers() {
   return answered_;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -7,7 +7,7 @@
 
 #include "port/settings.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // One printer of a multi-printer run: its name on the bench, the port entry it is
 // reached through and, optionally, the device that entry opens for it.
@@ -20,6 +20,10 @@ struct PrinterSpec {
   // What the tables show as the printer's port.
   const std::string& PortText() const { return device.empty() ? entry : device; }
 };
+
+// LABEL plus `extension` as a file name (a printer's log, its trace): characters a file
+// name should not hold become '_', and a name never starts with '.'.
+std::string LabelFileName(const std::string& label, const std::string& extension);
 
 // The run's settings with this printer's device (and where it was named) in its entry.
 Settings SettingsForPrinter(Settings settings, const PrinterSpec& spec);
@@ -48,4 +52,4 @@ std::vector<PrinterSpec> PrintersFromPorts(const std::vector<std::string>& entri
 // "tcp://h:9" and "tcp://H:9/").
 void CheckPrintersDistinct(const std::vector<PrinterSpec>& printers, const Settings& settings = {});
 
-}  // namespace zelt::cli
+}  // namespace zelt
