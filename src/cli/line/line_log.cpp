@@ -97,7 +97,7 @@ void LineLog::OnState(const PrinterRow& row) {
   if (row.steps > 0) text += " (" + row.StepText() + ")";
   if (IsFinal(row.state)) {
     text = "result " + ResultText(row) + ", " + std::to_string(row.wireBytes) + " bytes written";
-    if (const std::string crc = row.Crc(); !crc.empty()) text += ", CRC=" + crc;
+    if (const std::string& crc = row.Crc(); !crc.empty()) text += ", CRC=" + crc;
     text += ", " + SecondsText(row.Seconds(LineClock::now()));
     if (!row.statusLine.empty()) text += ", \"" + row.statusLine + "\"";
     if (row.state != PrinterState::Done && !row.error.empty()) text += ": " + row.error;

@@ -72,7 +72,7 @@ void JsonEvents::OnState(const PrinterRow& row) {
   AddStep(line, row);
   if (IsFinal(row.state)) {
     line["bytes"] = row.wireBytes;
-    if (const std::string crc = row.Crc(); !crc.empty()) line["crc"] = crc;
+    if (const std::string& crc = row.Crc(); !crc.empty()) line["crc"] = crc;
     AddError(line, row);
   }
   err_ << JsonLine(line) << std::endl;
@@ -195,7 +195,7 @@ std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
     } else {
       printer["result"] = ResultText(row);
       printer["bytes"] = row.wireBytes;
-      if (const std::string crc = row.Crc(); !crc.empty()) printer["crc"] = crc;
+      if (const std::string& crc = row.Crc(); !crc.empty()) printer["crc"] = crc;
       printer["seconds"] = JsonSeconds(row.Seconds(now));
     }
     if (row.state != PrinterState::Done) AddStep(printer, row);
