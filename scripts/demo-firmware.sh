@@ -14,10 +14,7 @@ window="$build_dir/src/app/qt/zelt-download-tool"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-demo.XXXXXX")"
 printer_pid=""
 cleanup() {
-  if [[ -n $printer_pid ]] && kill -0 "$printer_pid" 2>/dev/null; then
-    kill "$printer_pid" 2>/dev/null || true
-    wait "$printer_pid" 2>/dev/null || true
-  fi
+  stop_virtual_printer
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM

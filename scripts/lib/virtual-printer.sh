@@ -1,5 +1,5 @@
 # Starting the virtual printer, for the scripts that drive it (the demo, the benchmark,
-# the screenshots). Source this file; it defines one function and changes nothing else.
+# the screenshots). Source this file; it defines two functions and changes nothing else.
 
 # start_virtual_printer SIM OUT ERR [ARG ...]
 # Starts the virtual printer program SIM with the ARGs in the background, its reports
@@ -32,4 +32,12 @@ start_virtual_printer() {
   cat "$err" >&2
   echo "The virtual printer did not start." >&2
   return 1
+}
+
+# stop_virtual_printer: ends the printer start_virtual_printer started, if it still runs.
+stop_virtual_printer() {
+  if [[ -n ${printer_pid:-} ]] && kill -0 "$printer_pid" 2>/dev/null; then
+    kill "$printer_pid" 2>/dev/null || true
+    wait "$printer_pid" 2>/dev/null || true
+  fi
 }

@@ -20,10 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/virtual-printer.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-examples.XXXXXX")"
 printer_pid=""
 cleanup() {
-  if [[ -n $printer_pid ]] && kill -0 "$printer_pid" 2>/dev/null; then
-    kill "$printer_pid" 2>/dev/null || true
-    wait "$printer_pid" 2>/dev/null || true
-  fi
+  stop_virtual_printer
   rm -rf "$work"
 }
 trap cleanup EXIT
