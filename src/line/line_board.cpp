@@ -24,6 +24,20 @@ bool IsFinal(PrinterState state) {
   return state == PrinterState::Done || state == PrinterState::Failed || state == PrinterState::Stopped;
 }
 
+const char* TileWord(PrinterState state, bool seen, bool lastPassed) {
+  switch (state) {
+    case PrinterState::Waiting: return "waiting";
+    case PrinterState::Absent: return seen ? "gone" : "waiting";
+    case PrinterState::Opening:
+    case PrinterState::Sending: return "sending";
+    case PrinterState::Done: return "done";
+    case PrinterState::Failed:
+    case PrinterState::Stopped: return "failed";
+    case PrinterState::Leaving: return lastPassed ? "done" : "failed";
+  }
+  return "waiting";
+}
+
 double PrinterRow::Seconds(LineClock::time_point now) const {
   if (!jobStart) return 0;
   return std::chrono::duration<double>(jobEnd.value_or(now) - *jobStart).count();

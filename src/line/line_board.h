@@ -26,6 +26,10 @@ enum class PrinterState {
 // The word the tables, the lines and the logs use ("sending").
 const char* StateText(PrinterState state);
 bool IsFinal(PrinterState state);
+// The five words (and colours) a printer's tile shows: waiting, sending, done, failed,
+// gone. `seen`: a job started on it at least once; `lastPassed`: its latest job went
+// out whole.
+const char* TileWord(PrinterState state, bool seen, bool lastPassed);
 
 using LineClock = std::chrono::steady_clock;
 

@@ -31,20 +31,6 @@ std::string ProgressLine(Write write) {
 
 }  // namespace
 
-const char* TileWord(PrinterState state, bool seen, bool lastPassed) {
-  switch (state) {
-    case PrinterState::Waiting: return "waiting";
-    case PrinterState::Absent: return seen ? "gone" : "waiting";
-    case PrinterState::Opening:
-    case PrinterState::Sending: return "sending";
-    case PrinterState::Done: return "done";
-    case PrinterState::Failed:
-    case PrinterState::Stopped: return "failed";
-    case PrinterState::Leaving: return lastPassed ? "done" : "failed";
-  }
-  return "waiting";
-}
-
 BenchModel::BenchModel(Setup setup) : setup_(std::move(setup)), started_(setup_.now()) {
   for (const PrinterSpec& spec : setup_.printers) {
     if (byLabel_.count(spec.label) != 0) continue;

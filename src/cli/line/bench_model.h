@@ -100,7 +100,4 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::function<void()> listener_;
 };
 
-// The five words (and colours) of a tile: waiting, sending, done, failed, gone.
-const char* TileWord(PrinterState state, bool seen, bool lastPassed);
-
 }  // namespace zelt::cli
