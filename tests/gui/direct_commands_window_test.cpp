@@ -21,18 +21,6 @@ using zelt::test::Bytes;
 using zelt::test::EnabledChanges;
 using zelt::test::RecordingMessageBoxes;
 
-namespace {
-
-// What arrived: the expected count, plus anything that follows within a short while.
-Bytes Arrived(zelt::test::PtyPair& pty, std::size_t expected) {
-  Bytes bytes = pty.Read(expected);
-  const Bytes extra = pty.Read(64, std::chrono::milliseconds(200));
-  bytes.insert(bytes.end(), extra.begin(), extra.end());
-  return bytes;
-}
-
-}  // namespace
-
 class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   Q_OBJECT
 
@@ -57,7 +45,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
 
   void initializingThePrinterSendsDefault() {
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 10), B("^default\r\n"));
+    QCOMPARE(pty_->ReadAllWritten(), B("^default\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 
@@ -66,7 +54,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
     QTest::keyClicks(form_->Button1, QStringLiteral("tulipwander"));
     QVERIFY(form_->Button8->isVisible());
     QTest::mouseClick(form_->Button8, Qt::LeftButton);
-    QCOMPARE(Arrived(*pty_, 21), B("~~INTERNALCOMMANDCA\r\n"));
+    QCOMPARE(pty_->ReadAllWritten(), B("~~INTERNALCOMMANDCA\r\n"));
     QVERIFY(boxes_.boxes.empty());
   }
 
@@ -84,7 +72,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
     QFETCH(QByteArray, sent);
     form_->Memo1->setPlainText(text);
     form_->SendButton->click();
-    const Bytes arrived = Arrived(*pty_, static_cast<std::size_t>(sent.size()));
+    const Bytes arrived = pty_->ReadAllWritten();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(arrived.data()), arrived.size()), sent);
     QVERIFY(boxes_.boxes.empty());
   }
@@ -94,7 +82,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
         QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
     form_->Memo1->setPlainText(paragraph);
     form_->SendButton->click();
-    const Bytes arrived = Arrived(*pty_, static_cast<std::size_t>(paragraph.size()));
+    const Bytes arrived = pty_->ReadAllWritten();
     const QString sent = QString::fromLatin1(reinterpret_cast<const char*>(arrived.data()),
                                              static_cast<qsizetype>(arrived.size()));
     QVERIFY(sent.endsWith(QStringLiteral("\r\n")));
@@ -110,12 +98,12 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   void continueReadTogglesWithEachClick() {
     EnabledChanges changes(form_->Button13);
     form_->Button13->click();
-    QCOMPARE(Arrived(*pty_, 6), (Bytes{0x10, 0x04, 0x0D, 0x72, 0x6C, 0x0D}));
+    QCOMPARE(pty_->ReadAllWritten(), (Bytes{0x10, 0x04, 0x0D, 0x72, 0x6C, 0x0D}));
     QCOMPARE(form_->Button13->text(), QStringLiteral("Stop Read"));
     QCOMPARE(changes.states, (QList<bool>{false, true}));
 
     form_->Button13->click();
-    QCOMPARE(Arrived(*pty_, 1), (Bytes{0x0D}));
+    QCOMPARE(pty_->ReadAllWritten(), (Bytes{0x0D}));
     QCOMPARE(form_->Button13->text(), QStringLiteral("continue read"));
     QVERIFY(form_->Button13->isEnabled());
     QVERIFY(boxes_.boxes.empty());
@@ -124,7 +112,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
   void aCaptionOnlyLikeStopReadCountsAsContinueRead() {
     form_->Button13->setText(QStringLiteral("stop read"));
     form_->Button13->click();
-    QCOMPARE(Arrived(*pty_, 6), (Bytes{0x10, 0x04, 0x0D, 0x72, 0x6C, 0x0D}));
+    QCOMPARE(pty_->ReadAllWritten(), (Bytes{0x10, 0x04, 0x0D, 0x72, 0x6C, 0x0D}));
     QCOMPARE(form_->Button13->text(), QStringLiteral("Stop Read"));
   }
 
@@ -164,7 +152,7 @@ class DirectCommandsWindowTest : public zelt::test::WindowFixture {
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
     QCOMPARE(boxes_.boxes.size(), std::size_t(1));
     QCOMPARE(boxes_.boxes[0].text, std::string("Open port failed"));
-    QVERIFY(pty_->Read(1, std::chrono::milliseconds(200)).empty());
+    QVERIFY(pty_->ReadAllWritten().empty());
   }
 
   void exceptionInAHandlerIsShownAndTheWindowGoesOn() {

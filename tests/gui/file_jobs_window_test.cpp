@@ -19,10 +19,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app/qt/font_dialog.h"
@@ -59,12 +61,18 @@ Bytes NineByteFirmware() { return B(printer::FirmwareFrame("123456789")); }
 class PtyDrain {
  public:
   explicit PtyDrain(zelt::test::PtyPair& pty)
-      : thread_([this, &pty] {
+      : pty_(pty), thread_([this] {
+          const Bytes& marker = zelt::test::PtyPair::EndMarker();
           while (!stop_) {
-            const Bytes chunk = pty.Read(1 << 16, 20ms);
+            const Bytes chunk = pty_.Read(1 << 16, 20ms);
             if (chunk.empty()) continue;
             std::lock_guard lock(mutex_);
             bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+            for (auto at = std::search(bytes_.begin(), bytes_.end(), marker.begin(), marker.end());
+                 at != bytes_.end(); at = std::search(at, bytes_.end(), marker.begin(), marker.end())) {
+              at = bytes_.erase(at, at + static_cast<std::ptrdiff_t>(marker.size()));
+              ++markers_;
+            }
             arrived_.notify_all();
           }
         }) {}
@@ -73,27 +81,27 @@ class PtyDrain {
     thread_.join();
   }
 
-  std::size_t Count() {
-    std::lock_guard lock(mutex_);
-    return bytes_.size();
-  }
-
-  // What arrived: at least `expected` bytes (unless 5 s pass), plus anything that
-  // follows within a short while.
-  Bytes Arrived(std::size_t expected) {
+  // Everything the jobs wrote so far. The test puts a marker into the line behind it and
+  // waits until the marker has been read: no fixed wait for what might still come. Call
+  // it once the job has returned, or while it waits on the test.
+  Bytes Arrived() {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, 5s, [&] { return bytes_.size() >= expected; });
+    const int before = markers_;
     lock.unlock();
-    std::this_thread::sleep_for(200ms);
+    pty_.WriteAsSlave(zelt::test::PtyPair::EndMarker());
     lock.lock();
+    if (!arrived_.wait_for(lock, 10s, [&] { return markers_ > before; }))
+      throw std::runtime_error("the end marker did not come through the pseudo-terminal");
     return bytes_;
   }
 
  private:
+  zelt::test::PtyPair& pty_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable arrived_;
   Bytes bytes_;
+  int markers_ = 0;
   std::thread thread_;
 };
 
@@ -163,10 +171,8 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
   std::unique_ptr<PtyDrain> drain_;
   AnsweringFileDialogs dialogs_;
 
-  bool NothingArrives() {
-    std::this_thread::sleep_for(300ms);
-    return drain_->Count() == 0;
-  }
+  // Called once the job has returned: nothing of it is in the line.
+  bool NothingArrives() { return drain_->Arrived().empty(); }
 
   zelt::app::qt::TCGauge& Gauge() { return *form_->frmProgress->ggProgress; }
 
@@ -208,7 +214,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->Button1->click();
 
     const Bytes expected = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes  CRC=374B"));
     QCOMPARE(form_->StatusText(), std::string("9 Bytes"));
@@ -245,7 +251,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->Button2->click();
 
     const Bytes expected = B(printer::DlFirmwareFrame("123456789"));
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
     QVERIFY(boxes_.boxes.empty());
 
@@ -267,15 +273,24 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QVERIFY(!form_->Timer1->isActive());
   }
 
+  // Timer1's own timeouts drive the countdown to its end, each a full interval after the
+  // last. The window's interval of a second is checked above; here it is shortened, so
+  // the five ticks take half a second rather than five.
   void dlFirmwareCountdownRunsOnTheRealTimer() {
+    constexpr int kTickMs = 100;
     TempFile file(std::string("x"));
     dialogs_.answer = file.Path();
-    QElapsedTimer clock;
-    clock.start();
     form_->Button2->click();
     QVERIFY(form_->frmProgress->isVisible());
+    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(form_->Timer1->interval(), 1000);
+    QSignalSpy ticks(form_->Timer1, &QTimer::timeout);
+    QElapsedTimer clock;
+    clock.start();
+    form_->Timer1->setInterval(kTickMs);  // restarts the running timer
     QTRY_VERIFY_WITH_TIMEOUT(!form_->frmProgress->isVisible(), 8000);
-    QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 5 * kTickMs - 10, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(ticks.count(), 5);
     QCOMPARE(Gauge().Progress(), 5);
     QVERIFY(!form_->Timer1->isActive());
   }
@@ -310,7 +325,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(boxes_.boxes[0].caption, kTitle);
     QCOMPARE(boxes_.boxes[0].text, std::string("Open port failed"));
     const Bytes expected = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QVERIFY(!form_->frmProgress->isVisible());
     QCOMPARE(form_->StatusBar1->currentMessage(), QStringLiteral("9 Bytes"));
   }
@@ -334,8 +349,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     std::size_t bytesBeforeOk = 1;
     boxes_.whileShown = [&](const RecordingMessageBoxes::Box&) {
       progressShownUnderOk = form_->frmProgress->isVisible();
-      std::this_thread::sleep_for(100ms);
-      bytesBeforeOk = drain_->Count();
+      bytesBeforeOk = drain_->Arrived().size();
     };
     form_->Button9->click();
 
@@ -343,7 +357,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(boxes_.boxes[0].text, std::string("ok"));
     QVERIFY(!progressShownUnderOk);
     QCOMPARE(bytesBeforeOk, std::size_t(0));
-    QCOMPARE(drain_->Arrived(body.size()), body);
+    QCOMPARE(drain_->Arrived(), body);
     QCOMPARE(dialogs_.nameFilters, QStringList{"*.* (*.*)"});
     QVERIFY(!form_->frmProgress->isVisible());
     QCOMPARE(Gauge().MaxValue(), 1300);
@@ -362,7 +376,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->Button4->click();
 
     const Bytes expected = B(printer::TableFrame('B', "table.old", "\x01\x02\x03\r\n"));
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(dialogs_.nameFilters, (QStringList{"*.bin (Font Code Table) (*.bin)", "*.* (*.*)"}));
     QVERIFY(!form_->frmProgress->isVisible());
@@ -375,7 +389,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
 
     const std::string expected = printer::RadioPreset("4711", 25);
     QCOMPARE(expected.size(), std::size_t(61));
-    QCOMPARE(drain_->Arrived(expected.size()), B(expected));
+    QCOMPARE(drain_->Arrived(), B(expected));
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(changes.states, (QList<bool>{false, true}));
   }
@@ -429,7 +443,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QVERIFY(boxes_.boxes.empty());
     if (ok) {
       const Bytes expected = B(printer::FontFrame('B', "Tiny Sans (TrueType)", zelt::test::TextOf(body)));
-      QCOMPARE(drain_->Arrived(expected.size()), expected);
+      QCOMPARE(drain_->Arrived(), expected);
       QCOMPARE(Gauge().MaxValue(), 128);
       QVERIFY(!form_->frmProgress->isVisible());
     } else {
@@ -454,14 +468,14 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
 
     QVERIFY(heldWhenClicked);
     const Bytes expected = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QVERIFY(boxes_.boxes.empty());
     QCOMPARE(dialogs_.runs, 1);
 
     // Once the job is over the buttons work again.
     QTest::mouseClick(form_->Button14, Qt::LeftButton);
     const Bytes before = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(before.size() + 10), before + B(std::string(printer::kInitialise)));
+    QCOMPARE(drain_->Arrived(), before + B(std::string(printer::kInitialise)));
   }
 
   // Return in the open dialog's name field accepts it while the name completion still
@@ -475,10 +489,10 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QVERIFY(dialogs_.nameCompletionWasOpen);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     const Bytes firmware = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(firmware.size()), firmware);
+    QCOMPARE(drain_->Arrived(), firmware);
 
     ClickAsTheDisplayDelivers(form_->Button14);
-    QCOMPARE(drain_->Arrived(firmware.size() + 10), firmware + B(std::string(printer::kInitialise)));
+    QCOMPARE(drain_->Arrived(), firmware + B(std::string(printer::kInitialise)));
   }
 
   void keywordsStillWorkDuringATransfer() {
@@ -489,7 +503,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->Button1->click();
     QVERIFY(form_->Button9->isVisible());
     const Bytes expected = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
   }
 
   // While a port job holds the lock the job buttons look disabled, yet stay enabled:
@@ -519,7 +533,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     QVERIFY(enabled);
     QVERIFY(focusKept);
     const Bytes expected = NineByteFirmware();
-    QCOMPARE(drain_->Arrived(expected.size()), expected);
+    QCOMPARE(drain_->Arrived(), expected);
     QCOMPARE(form_->Button14->palette().color(QPalette::Active, QPalette::ButtonText), black);
     QCOMPARE(form_->Button5->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
   }
@@ -553,14 +567,14 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     if (stop) {
       QVERIFY(!form_->isVisible());
       QVERIFY(!form_->frmProgress->isVisible());
-      std::this_thread::sleep_for(300ms);
-      QVERIFY2(drain_->Count() < whole.size(), qPrintable(QString::number(drain_->Count())));
+      const std::size_t sent = drain_->Arrived().size();
+      QVERIFY2(sent < whole.size(), qPrintable(QString::number(sent)));
       // The port was closed on the way out: the next job opens it (no "Open port failed").
       form_->Button14->click();
       QCOMPARE(boxes_.boxes.size(), std::size_t(1));
     } else {
       QVERIFY(form_->isVisible());
-      QCOMPARE(drain_->Arrived(whole.size()), whole);
+      QCOMPARE(drain_->Arrived(), whole);
     }
   }
 
@@ -584,7 +598,7 @@ class FileJobsWindowTest : public zelt::test::WindowFixture {
     form_->Button9->click();  // ok, then the file in chunks of 1024 with the pump after each
     poll.stop();
     QVERIFY(taken);
-    QCOMPARE(drain_->Arrived(body.size()).size(), body.size());
+    QCOMPARE(drain_->Arrived().size(), body.size());
 
     TempFile small(std::string("123456789"));
     dialogs_.answer = small.Path();

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -71,6 +72,57 @@ std::vector<std::uint8_t> PtyPair::ReadUntilQuiet(std::chrono::milliseconds quie
     lastData = std::chrono::steady_clock::now();
   }
   return bytes;
+}
+
+std::vector<std::uint8_t> PtyPair::ReadAllWritten(std::chrono::milliseconds bound) {
+  const std::vector<std::uint8_t>& marker = EndMarker();
+  WriteAsSlave(marker);
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  std::vector<std::uint8_t> bytes;
+  for (;;) {
+    const auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    if (at != bytes.end()) {
+      bytes.erase(at, bytes.end());
+      return bytes;
+    }
+    // Asks for no more than the marker's missing part: the line holds at least that
+    // much, so the read never waits for bytes that will not come.
+    std::size_t begun = std::min(marker.size() - 1, bytes.size());
+    while (begun > 0 && !std::equal(marker.begin(), marker.begin() + static_cast<std::ptrdiff_t>(begun),
+                                    bytes.end() - static_cast<std::ptrdiff_t>(begun)))
+      --begun;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::vector<std::uint8_t> more =
+        left.count() > 0 ? Read(marker.size() - begun, left) : std::vector<std::uint8_t>{};
+    if (more.empty()) throw std::runtime_error("the end marker did not come through the pseudo-terminal");
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  }
+}
+
+void PtyPair::WriteAsSlave(const std::vector<std::uint8_t>& bytes) const {
+  const int fd = open(slavePath_.c_str(), O_WRONLY | O_NOCTTY);
+  if (fd < 0) throw std::runtime_error("cannot open " + slavePath_ + ": " + std::strerror(errno));
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      const int error = errno;
+      close(fd);
+      throw std::runtime_error("cannot write to " + slavePath_ + ": " + std::strerror(error));
+    }
+    written += static_cast<std::size_t>(put);
+  }
+  close(fd);
+}
+
+const std::vector<std::uint8_t>& PtyPair::EndMarker() {
+  static const std::vector<std::uint8_t> marker = [] {
+    const std::string text = "\x1b<zelt test: end of what was written>\x1b";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  }();
+  return marker;
 }
 
 termios PtyPair::SlaveSettings() const {

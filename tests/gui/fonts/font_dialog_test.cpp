@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <optional>
 
 #include "app/qt/font_choice_wait.h"
@@ -67,6 +68,17 @@ class FontDialogTest : public QObject {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     form_->FillFontList();
+  }
+  // Acts as the operator does: once the dialog has become the active window.
+  void OnceActive(std::function<void()> act) {
+    auto* poll = new QTimer(form_.get());
+    connect(poll, &QTimer::timeout, form_.get(), [this, poll, act = std::move(act)] {
+      if (QApplication::activeWindow() != form_.get()) return;
+      poll->stop();
+      poll->deleteLater();
+      act();
+    });
+    poll->start(1);
   }
 
  private slots:
@@ -191,7 +203,7 @@ class FontDialogTest : public QObject {
   }
 
   void waitEndsOnOkWithTheChoice() {
-    QTimer::singleShot(100, form_.get(), [this] {
+    OnceActive([this] {
       form_->StringGrid1->setCurrentCell(2, 0);
       QTest::mouseClick(form_->Button1, Qt::LeftButton);
     });
@@ -202,10 +214,10 @@ class FontDialogTest : public QObject {
   }
 
   void waitEndsWithoutChoiceOnCancelAndCloseBox() {
-    QTimer::singleShot(100, form_.get(), [this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
+    OnceActive([this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
     QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
 
-    QTimer::singleShot(100, form_.get(), [this] {
+    OnceActive([this] {
       form_->StringGrid1->setCurrentCell(1, 0);
       form_->close();
     });
@@ -234,7 +246,7 @@ class FontDialogTest : public QObject {
     form_->StringGrid1->setCurrentCell(0, 0);
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
     QCOMPARE(SelectedFontName(), std::string("DejaVu Sans (TrueType)"));
-    QTimer::singleShot(100, form_.get(), [this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
+    OnceActive([this] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
     QVERIFY(!zelt::app::qt::WaitForFontChoice(*form_).has_value());
   }
 
