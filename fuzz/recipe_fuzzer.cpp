@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 #include "transfer/file_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

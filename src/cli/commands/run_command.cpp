@@ -9,8 +9,8 @@
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
-#include "cli/recipe/recipe_parser.h"
-#include "cli/recipe/recipe_steps.h"
+#include "recipe/recipe_parser.h"
+#include "recipe/recipe_steps.h"
 #include "util/decimal_seconds.h"
 
 namespace zelt::cli {

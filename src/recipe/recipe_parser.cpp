@@ -1,4 +1,4 @@
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "cli/recipe/toml_shield.h"
+#include "recipe/toml_shield.h"
 #include "transfer/file_loading.h"
 #include "transfer/firmware_jobs.h"
 #include "transfer/font_jobs.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/app/cli_app.h"
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 #include "support/fake_os_port.h"
 #include "support/temp_file.h"
 #include "util/sha256.h"

@@ -1,4 +1,4 @@
-#include "cli/recipe/toml_shield.h"
+#include "recipe/toml_shield.h"
 
 #include "util/utf8_text.h"
 

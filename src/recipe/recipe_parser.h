@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/recipe/recipe.h"
+#include "recipe/recipe.h"
 
 namespace zelt::cli {
 

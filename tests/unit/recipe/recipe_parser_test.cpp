@@ -1,4 +1,4 @@
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cli/recipe/recipe.h"
 #include "jobs/job_run_host.h"
 #include "port/settings.h"
+#include "recipe/recipe.h"
 
 namespace zelt::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/recipe/recipe_steps.h"
+#include "recipe/recipe_steps.h"
 
 #include <algorithm>
 #include <chrono>
