@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
+#include <variant>
 
 #include <toml++/toml.h>
 
@@ -17,33 +19,13 @@
 #include "transfer/job_body_settings.h"
 #include "transfer/printer_name.h"
 #include "util/file_path.h"
+#include "util/overloaded.h"
 #include "util/sha256.h"
 
 namespace zelt::cli {
 namespace {
 
 constexpr bool kWindowsPaths = std::filesystem::path::preferred_separator == '\\';
-
-// The keys each job takes besides `job`: its command's options.
-const std::map<std::string, std::set<std::string>>& JobKeys() {
-  static const std::map<std::string, std::set<std::string>> keys = {
-      {"firmware", {"file", "sha256", "chunk-size"}},
-      {"dl-firmware", {"file", "sha256"}},
-      {"font", {"file", "font", "slot", "sha256"}},
-      {"table", {"file", "slot", "sha256"}},
-      {"raw", {"file", "sha256"}},
-      {"init", {}},
-      {"change-mode", {}},
-      {"send", {"lines"}},
-      {"radio", {"channel"}},
-      {"pause", {"seconds"}},
-  };
-  return keys;
-}
-
-std::string JobList() {
-  return "firmware, dl-firmware, font, table, raw, init, change-mode, send, radio or pause";
-}
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
@@ -134,165 +116,214 @@ class Parser {
     throw RecipeError(path_ + ":" + std::to_string(line) + ": " + where + ", " + key + ": " + problem);
   }
 
-  RecipeStep ParseStep(const toml::table& table, int number) {
-    RecipeStep step;
-    step.line = LineOf(table);
-    const toml::node* job = table.get("job");
-    if (job == nullptr) FailStep(step.line, number, "", "job", "missing (" + JobList() + ")");
-    const auto name = TextOf(*job);
-    const auto known = name ? JobKeys().find(*name) : JobKeys().end();
-    if (known == JobKeys().end()) {
-      FailStep(LineOf(*job), number, "", "job",
-               "unknown job" + (name ? " '" + *name + "'" : "") + " (" + JobList() + ")");
-    }
-    step.job = *name;
-    const auto fail = [&](const toml::node& node, const std::string& key, const std::string& problem) {
-      FailStep(LineOf(node), number, step.job, key, problem);
-    };
-    for (auto&& [key, node] : table) {
-      const std::string keyName = Unshielded(key.str());
-      if (keyName == "job" || known->second.count(keyName) > 0) continue;
-      if (step.job == "radio" && keyName == "password") {
-        fail(node, keyName, "the password stays in the settings file ([radio] password), never in a recipe");
+  // Reads the keys of one [[step]] table for its job; every refusal names the step.
+  class StepReader {
+   public:
+    StepReader(const Parser& parser, const toml::table& table, int number, int line, std::string_view job)
+        : parser_(parser), table_(table), number_(number), line_(line), job_(job) {}
+
+    // Refuses a key the job does not take; `refused`: keys that have a reason of their own.
+    void Only(const std::set<std::string>& takes,
+              const std::map<std::string, std::string>& refused = {}) const {
+      for (auto&& [key, node] : table_) {
+        const std::string name = Unshielded(key.str());
+        if (name == "job" || takes.count(name) > 0) continue;
+        if (const auto reason = refused.find(name); reason != refused.end())
+          FailAt(node, name, reason->second);
+        std::string list;
+        for (const std::string& option : takes) list += (list.empty() ? "" : ", ") + option;
+        FailAt(node, name,
+               "unknown key for " + job_ + (list.empty() ? " (it takes none)" : " (it takes " + list + ")"));
       }
-      std::string takes;
-      for (const std::string& option : known->second) takes += (takes.empty() ? "" : ", ") + option;
-      fail(
-          node, keyName,
-          "unknown key for " + step.job + (takes.empty() ? " (it takes none)" : " (it takes " + takes + ")"));
     }
 
-    const auto integer = [&](const char* key, std::optional<std::int64_t> fallback) -> std::int64_t {
-      const toml::node* node = table.get(key);
+    // A key the job needs; its absence is told at the step's header.
+    const toml::node& Needed(const std::string& key, const std::string& hint = {}) const {
+      const toml::node* node = table_.get(key);
+      if (node == nullptr) Fail(key, "missing" + (hint.empty() ? std::string() : " (" + hint + ")"));
+      return *node;
+    }
+
+    std::int64_t Integer(const std::string& key, std::optional<std::int64_t> fallback) const {
+      const toml::node* node = table_.get(key);
       if (node == nullptr) {
-        if (!fallback) FailStep(step.line, number, step.job, key, "missing");
+        if (!fallback) Fail(key, "missing");
         return *fallback;
       }
       const auto value = node->value_exact<std::int64_t>();
-      if (!value) fail(*node, key, "must be a whole number");
+      if (!value) FailAt(*node, key, "must be a whole number");
       return *value;
-    };
-
-    if (step.job == "firmware" || step.job == "dl-firmware" || step.job == "table" || step.job == "raw" ||
-        step.job == "font") {
-      ReadFile(table, number, step);
     }
-    if (step.job == "font" || step.job == "table") {
-      const toml::node* slot = table.get("slot");
-      if (slot == nullptr) FailStep(step.line, number, step.job, "slot", "missing (TA to TZ)");
-      const auto text = TextOf(*slot);
+
+    int Slot() const {
+      const toml::node& slot = Needed("slot", "TA to TZ");
+      const auto text = TextOf(slot);
       const auto index = text ? ParseSlot(*text) : std::nullopt;
-      if (!index)
-        fail(*slot, "slot",
-             "must be TA to TZ (or A to Z)" + (text ? ", not '" + *text + "'" : std::string()));
-      step.slot = *index;
-    }
-    if (step.job == "firmware") {
-      const std::int64_t size = integer("chunk-size", kDefaultFirmwareChunkSize);
-      if (size < 1 || size > kMaxChunkSize) {
-        fail(*table.get("chunk-size"), "chunk-size",
-             "must be 1 to " + std::to_string(kMaxChunkSize) + " bytes");
+      if (!index) {
+        FailAt(slot, "slot",
+               "must be TA to TZ (or A to Z)" + (text ? ", not '" + *text + "'" : std::string()));
       }
-      step.chunkSize = static_cast<int>(size);
+      return *index;
     }
-    if (step.job == "dl-firmware" && static_cast<std::int64_t>(step.bytes->size()) > kDlFirmwareLimit) {
-      fail(*table.get("file"), "file",
-           step.file + " holds " + std::to_string(step.bytes->size()) +
-               " bytes; a DL-mode image takes at most " + std::to_string(kDlFirmwareLimit));
-    }
-    if (step.job == "table") {
-      const std::string tableName = TableName(step.file);
-      if (const auto problem = PrinterNameProblem("table name (the file's name)", tableName)) {
-        fail(*table.get("file"), "file", *problem);
-      }
-      if (tableName.size() > kMaxTableNameLength) {
-        fail(*table.get("file"), "file",
-             "the table name '" + tableName + "' is longer than the printer's " +
-                 std::to_string(kMaxTableNameLength) + " characters");
-      }
-    }
-    if (step.job == "radio") {
-      const std::int64_t channel = integer("channel", std::nullopt);
-      if (channel != 0 && channel != 25 && channel != 49)
-        fail(*table.get("channel"), "channel", "must be 0, 25 or 49");
-      step.channel = static_cast<int>(channel);
-    }
-    if (step.job == "send") {
-      const toml::node* node = table.get("lines");
-      if (node == nullptr) FailStep(step.line, number, step.job, "lines", "missing (lines = [\"^default\"])");
-      const toml::array* lines = node->as_array();
-      if (lines == nullptr || lines->empty()) fail(*node, "lines", "must be a list of one or more texts");
-      for (const toml::node& line : *lines) {
-        const auto text = TextOf(line);
-        if (!text) fail(line, "lines", "must be a list of texts");
-        step.lines.push_back(*text);
-      }
-    }
-    if (step.job == "pause") {
-      const toml::node* node = table.get("seconds");
-      if (node == nullptr) FailStep(step.line, number, step.job, "seconds", "missing");
-      const auto seconds = node->value<double>();  // 2 and 2.5 alike
-      if (!seconds || !(*seconds >= 0 && *seconds <= kMaxPauseSeconds)) {
-        fail(*node, "seconds",
-             "must be a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxPauseSeconds)));
-      }
-      step.seconds = *seconds;
-    }
-    return step;
-  }
 
-  // The step's file (or, for a font, an installed font's entry name), read and matched
-  // against its SHA-256.
-  void ReadFile(const toml::table& table, int number, RecipeStep& step) {
-    const toml::node* file = table.get("file");
-    const toml::node* font = table.get("font");
-    const toml::node* sha = table.get("sha256");
-    const auto fail = [&](const toml::node& node, const std::string& key, const std::string& problem) {
-      FailStep(LineOf(node), number, step.job, key, problem);
-    };
-    if (file != nullptr && font != nullptr) fail(*font, "font", "give either file or font, not both");
-    if (font != nullptr) {
-      const auto name = TextOf(*font);
-      if (!name || name->empty()) fail(*font, "font", "must be an installed font's entry name");
-      step.font = *name;
-      step.fileLine = LineOf(*font);
-      if (sha != nullptr) fail(*sha, "sha256", "an installed font is not pinned; name a .ttf file to pin it");
-      return;
-    }
-    if (file == nullptr) {
-      FailStep(step.line, number, step.job, "file",
-               step.job == "font" ? "missing (file = \"Body.ttf\" or font = \"entry name\")" : "missing");
-    }
-    const auto name = TextOf(*file);
-    if (!name || name->empty()) fail(*file, "file", "must be a file name");
-    if (sha == nullptr)
-      FailStep(step.line, number, step.job, "sha256", "missing: every file is pinned by its SHA-256");
-    const auto pinned = TextOf(*sha);
-    if (!pinned || !IsHexDigest(*pinned)) fail(*sha, "sha256", "must be 64 hex digits");
+    // The step's file, read (at most `limit` bytes) and matched against its SHA-256.
+    PinnedFile File(std::int64_t limit, const std::string& missing = "missing") const {
+      const toml::node* file = table_.get("file");
+      if (file == nullptr) Fail("file", missing);
+      const auto name = TextOf(*file);
+      if (!name || name->empty()) FailAt(*file, "file", "must be a file name");
+      const toml::node* sha = table_.get("sha256");
+      if (sha == nullptr) Fail("sha256", "missing: every file is pinned by its SHA-256");
+      const auto pinned = TextOf(*sha);
+      if (!pinned || !IsHexDigest(*pinned)) FailAt(*sha, "sha256", "must be 64 hex digits");
 
-    step.fileLine = LineOf(*file);
-    step.file = Resolve(*name);
-    auto known = read_.find(step.file);
-    if (known == read_.end()) {
-      std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+      PinnedFile result;
+      result.line = LineOf(*file);
+      result.path = parser_.Resolve(*name);
+      const ReadOnce* read = nullptr;
       try {
-        bytes = readFile_(step.file, step.job == "dl-firmware" ? kDlFirmwareLimit : kMaxDownloadFileSize);
+        read = &parser_.ReadPinned(result.path, limit);
       } catch (const FileReadError& error) {
-        fail(*file, "file", error.what());
+        FailAt(*file, "file", error.what());
       }
-      known = read_.emplace(step.file, ReadOnce{bytes, Sha256Hex(*bytes)}).first;
+      result.bytes = read->bytes;
+      if (read->digest != Lower(*pinned)) {
+        FailAt(*sha, "sha256",
+               *name + " does not match: its SHA-256 is " + read->digest + ", the recipe pins " +
+                   Lower(*pinned));
+      }
+      return result;
     }
-    step.bytes = known->second.bytes;
-    if (known->second.digest != Lower(*pinned)) {
-      fail(*sha, "sha256",
-           *name + " does not match: its SHA-256 is " + known->second.digest + ", the recipe pins " +
-               Lower(*pinned));
-    }
-  }
 
-  std::string Resolve(const std::string& file) const {
-    if (folder_.empty() || FilePath(file).is_absolute()) return file;
-    return folder_ + file;
+    // A font step's font: a file the recipe pins, or an installed font's entry name.
+    std::variant<FontFile, InstalledFont> FontSource() const {
+      const toml::node* file = table_.get("file");
+      const toml::node* font = table_.get("font");
+      if (file != nullptr && font != nullptr) FailAt(*font, "font", "give either file or font, not both");
+      if (font == nullptr) {
+        return FontFile{File(kMaxDownloadFileSize, "missing (file = \"Body.ttf\" or font = \"entry name\")"),
+                        {}};
+      }
+      const auto name = TextOf(*font);
+      if (!name || name->empty()) FailAt(*font, "font", "must be an installed font's entry name");
+      if (const toml::node* sha = table_.get("sha256")) {
+        FailAt(*sha, "sha256", "an installed font is not pinned; name a .ttf file to pin it");
+      }
+      return InstalledFont{*name, LineOf(*font)};
+    }
+
+    // Refuses the step at the line of `key`, or of the step's header when it is absent.
+    [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
+      const toml::node* node = table_.get(key);
+      parser_.FailStep(node != nullptr ? LineOf(*node) : line_, number_, job_, key, problem);
+    }
+    [[noreturn]] void FailAt(const toml::node& node, const std::string& key,
+                             const std::string& problem) const {
+      parser_.FailStep(LineOf(node), number_, job_, key, problem);
+    }
+
+   private:
+    const Parser& parser_;
+    const toml::table& table_;
+    int number_;
+    int line_;
+    std::string job_;
+  };
+
+  RecipeStep ParseStep(const toml::table& table, int number) {
+    const int line = LineOf(table);
+    const toml::node* jobKey = table.get("job");
+    if (jobKey == nullptr) FailStep(line, number, "", "job", "missing (" + JobNameList() + ")");
+    const auto name = TextOf(*jobKey);
+    std::optional<RecipeJob> job = name ? JobNamed(*name) : std::nullopt;
+    if (!job) {
+      FailStep(LineOf(*jobKey), number, "", "job",
+               "unknown job" + (name ? " '" + *name + "'" : "") + " (" + JobNameList() + ")");
+    }
+    const StepReader keys(*this, table, number, line, *name);
+    // Each job takes its command's options, checked as its command checks them before a
+    // port opens.
+    std::visit(
+        Overloaded{
+            [&](FirmwareStep& step) {
+              keys.Only({"file", "sha256", "chunk-size"});
+              step.file = keys.File(kMaxDownloadFileSize);
+              const std::int64_t size = keys.Integer("chunk-size", kDefaultFirmwareChunkSize);
+              if (size < 1 || size > kMaxChunkSize) {
+                keys.Fail("chunk-size", "must be 1 to " + std::to_string(kMaxChunkSize) + " bytes");
+              }
+              step.chunkSize = static_cast<int>(size);
+            },
+            [&](DlFirmwareStep& step) {
+              keys.Only({"file", "sha256"});
+              step.file = keys.File(kDlFirmwareLimit);
+              if (static_cast<std::int64_t>(step.file.bytes->size()) > kDlFirmwareLimit) {
+                keys.Fail("file", step.file.path + " holds " + std::to_string(step.file.bytes->size()) +
+                                      " bytes; a DL-mode image takes at most " +
+                                      std::to_string(kDlFirmwareLimit));
+              }
+            },
+            [&](FontStep& step) {
+              keys.Only({"file", "font", "slot", "sha256"});
+              step.source = keys.FontSource();
+              step.slot = keys.Slot();
+            },
+            [&](TableStep& step) {
+              keys.Only({"file", "slot", "sha256"});
+              step.file = keys.File(kMaxDownloadFileSize);
+              step.slot = keys.Slot();
+              const std::string tableName = TableName(step.file.path);
+              if (const auto problem = PrinterNameProblem("table name (the file's name)", tableName)) {
+                keys.Fail("file", *problem);
+              }
+              if (tableName.size() > kMaxTableNameLength) {
+                keys.Fail("file", "the table name '" + tableName + "' is longer than the printer's " +
+                                      std::to_string(kMaxTableNameLength) + " characters");
+              }
+            },
+            [&](RawStep& step) {
+              keys.Only({"file", "sha256"});
+              step.file = keys.File(kMaxDownloadFileSize);
+            },
+            [&](InitStep&) { keys.Only({}); },
+            [&](ChangeModeStep&) { keys.Only({}); },
+            [&](SendStep& step) {
+              keys.Only({"lines"});
+              const toml::node& node = keys.Needed("lines", "lines = [\"^default\"]");
+              const toml::array* lines = node.as_array();
+              if (lines == nullptr || lines->empty()) {
+                keys.FailAt(node, "lines", "must be a list of one or more texts");
+              }
+              for (const toml::node& entry : *lines) {
+                const auto text = TextOf(entry);
+                if (!text) keys.FailAt(entry, "lines", "must be a list of texts");
+                step.lines.push_back(*text);
+              }
+            },
+            [&](RadioStep& step) {
+              keys.Only({"channel"},
+                        {{"password",
+                          "the password stays in the settings file ([radio] password), never in a recipe"}});
+              const std::int64_t channel = keys.Integer("channel", std::nullopt);
+              if (channel != 0 && channel != 25 && channel != 49) {
+                keys.Fail("channel", "must be 0, 25 or 49");
+              }
+              step.channel = static_cast<int>(channel);
+            },
+            [&](PauseStep& step) {
+              keys.Only({"seconds"});
+              const toml::node& node = keys.Needed("seconds");
+              const auto seconds = node.value<double>();  // 2 and 2.5 alike
+              if (!seconds || !(*seconds >= 0 && *seconds <= kMaxPauseSeconds)) {
+                keys.FailAt(node, "seconds",
+                            "must be a number of seconds from 0 to " +
+                                std::to_string(static_cast<int>(kMaxPauseSeconds)));
+              }
+              step.seconds = *seconds;
+            },
+        },
+        *job);
+    return RecipeStep{line, std::move(*job)};
   }
 
   struct ReadOnce {
@@ -300,22 +331,28 @@ class Parser {
     std::string digest;
   };
 
+  // The file at `path`, read and hashed once however many steps name it.
+  const ReadOnce& ReadPinned(const std::string& path, std::int64_t limit) const {
+    auto known = read_.find(path);
+    if (known == read_.end()) {
+      const auto bytes = readFile_(path, limit);
+      known = read_.emplace(path, ReadOnce{bytes, Sha256Hex(*bytes)}).first;
+    }
+    return known->second;
+  }
+
+  std::string Resolve(const std::string& file) const {
+    if (folder_.empty() || FilePath(file).is_absolute()) return file;
+    return folder_ + file;
+  }
+
   std::string path_;
   std::string folder_;
   const RecipeFileReader& readFile_;
-  std::map<std::string, ReadOnce> read_;
+  mutable std::map<std::string, ReadOnce> read_;
 };
 
 }  // namespace
-
-std::string RecipeStep::Label() const {
-  if (job == "font" || job == "table") return job + " " + std::string(1, SlotLetter(slot));
-  return job;
-}
-
-std::string Recipe::StepTitle(std::size_t index) const {
-  return std::to_string(index + 1) + "/" + std::to_string(steps.size()) + " " + steps[index].Label();
-}
 
 Recipe ParseRecipe(std::string_view text, const std::string& recipePath, const RecipeFileReader& readFile) {
   return Parser(recipePath, readFile).Parse(text);

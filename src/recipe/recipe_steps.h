@@ -12,7 +12,7 @@ namespace zelt::cli {
 // opens: each font step's font (installed, or a file the printer's header can name)
 // and, for a radio step, the settings' password. Empty when the recipe can run; else
 // the problem, naming the recipe's file, line and key. A font step given by its file
-// gets its entry name (`fontName`) here, read from the pinned bytes.
+// gets its entry name (`FontFile::entryName`) here, read from the pinned bytes.
 std::string RecipeSystemProblem(Recipe& recipe, const Settings& settings);
 
 // How often a step that sent nothing is tried again, and the wait before the first

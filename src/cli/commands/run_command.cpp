@@ -53,7 +53,7 @@ void AddRunCommand(CommandSet& commands) {
         std::vector<std::string> inputs{args->file};
         if (args->recipe) {
           for (const RecipeStep& step : args->recipe->steps) {
-            if (!step.file.empty()) inputs.push_back(step.file);
+            if (const PinnedFile* file = step.File()) inputs.push_back(file->path);
           }
         }
         return inputs;
