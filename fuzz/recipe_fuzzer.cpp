@@ -19,29 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::make_shared<const std::vector<std::uint8_t>>(1, 'x');
   };
   try {
-    const zelt::cli::Recipe recipe = zelt::cli::ParseRecipe(text, "dir/fuzz.toml", readFile);
+    const zelt::recipe::Recipe recipe = zelt::recipe::ParseRecipe(text, "dir/fuzz.toml", readFile);
     if (recipe.steps.empty()) std::abort();
-    for (const zelt::cli::RecipeStep& step : recipe.steps) {
+    for (const zelt::recipe::RecipeStep& step : recipe.steps) {
       if (step.JobName().empty() || step.line < 1) std::abort();
-      if (const auto* font = std::get_if<zelt::cli::FontStep>(&step.job);
+      if (const auto* font = std::get_if<zelt::recipe::FontStep>(&step.job);
           font && (font->slot < 0 || font->slot > 25)) {
         std::abort();
       }
-      if (const auto* table = std::get_if<zelt::cli::TableStep>(&step.job);
+      if (const auto* table = std::get_if<zelt::recipe::TableStep>(&step.job);
           table && (table->slot < 0 || table->slot > 25)) {
         std::abort();
       }
-      if (const auto* firmware = std::get_if<zelt::cli::FirmwareStep>(&step.job);
+      if (const auto* firmware = std::get_if<zelt::recipe::FirmwareStep>(&step.job);
           firmware && (firmware->chunkSize < 1 || firmware->chunkSize > 2048)) {
         std::abort();
       }
-      if (const zelt::cli::PinnedFile* file = step.File()) {
+      if (const zelt::recipe::PinnedFile* file = step.File()) {
         const bool resolved = file->path.rfind("dir/", 0) == 0 || file->path.rfind("/", 0) == 0;
         if (!file->bytes || !resolved) std::abort();
       }
       (void)recipe.StepTitle(0);
     }
-  } catch (const zelt::cli::RecipeError& error) {
+  } catch (const zelt::recipe::RecipeError& error) {
     if (std::string(error.what()).rfind("dir/fuzz.toml:", 0) != 0) std::abort();  // says where
   }
   return 0;

@@ -5,7 +5,7 @@
 #include "transfer/font_jobs.h"
 #include "util/overloaded.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 template <std::size_t... Index>
@@ -85,4 +85,4 @@ std::string Recipe::StepTitle(std::size_t index) const {
   return std::to_string(index + 1) + "/" + std::to_string(steps.size()) + " " + steps[index].Label();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

@@ -10,7 +10,7 @@
 
 #include "transfer/job_body_settings.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 
 // A file a step sends, read once and matched against its pinned SHA-256.
 struct PinnedFile {
@@ -116,4 +116,4 @@ struct Recipe {
   std::string StepTitle(std::size_t index) const;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

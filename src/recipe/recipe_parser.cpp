@@ -22,7 +22,7 @@
 #include "util/overloaded.h"
 #include "util/sha256.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 constexpr bool kWindowsPaths = std::filesystem::path::preferred_separator == '\\';
@@ -382,4 +382,4 @@ Recipe LoadRecipe(const std::string& recipePath, const std::function<bool()>& st
       });
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

@@ -20,7 +20,7 @@
 #include "util/interruption.h"
 #include "util/overloaded.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 std::string Where(const Recipe& recipe, std::size_t index, int line, const std::string& key) {
@@ -217,4 +217,4 @@ int RunRecipeSteps(JobRunHost& host, const Recipe& recipe, const RecipeRetries& 
   return kExitDone;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

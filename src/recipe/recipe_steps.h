@@ -6,7 +6,7 @@
 #include "port/settings.h"
 #include "recipe/recipe.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 
 // What the recipe asks of this machine beyond its own file, checked before any port
 // opens: each font step's font (installed, or a file the printer's header can name)
@@ -34,4 +34,4 @@ inline constexpr double kMaxRetryDelaySeconds = 60;
 int RunRecipeSteps(JobRunHost& host, const Recipe& recipe, const RecipeRetries& retries,
                    const std::string& radioPassword);
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

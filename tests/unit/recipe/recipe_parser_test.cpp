@@ -11,7 +11,7 @@
 #include "transfer/file_loading.h"
 #include "util/sha256.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 using ::testing::HasSubstr;
@@ -295,4 +295,4 @@ TEST(RecipeFolderTest, FilesAreFoundBesideARecipeGivenWithoutAFolder) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::recipe
