@@ -24,7 +24,7 @@ if(EXISTS /usr/include/boost AND NOT EXISTS ${_zelt_staged}/boost-include/boost)
 endif()
 set(ZELT_BOOST_INCLUDE_DIR ${_zelt_staged}/boost-include CACHE PATH "Boost headers staged for the cross build" FORCE)
 
-# toml++: src/cli/recipe looks for its header where this puts it.
+# toml++: src/recipe looks for its header where this puts it.
 if(EXISTS /usr/include/toml++/toml.h)
   file(COPY /usr/include/toml++ DESTINATION ${_zelt_staged}/include)
   set(ZELT_TOMLPLUSPLUS_INCLUDE_DIR ${_zelt_staged}/include CACHE PATH "toml++ headers staged for the cross build" FORCE)

@@ -18,7 +18,7 @@
 namespace {
 
 void CheckStation(const std::string& text) {
-  const zelt::cli::StationUrlParse station = zelt::cli::ParseStationUrl(text);
+  const zelt::dashboard::StationUrlParse station = zelt::dashboard::ParseStationUrl(text);
   if (station.station.has_value() == !station.problem.empty()) std::abort();
   if (station.station && station.station->Name().find_first_of("\r\n /?#@") != std::string::npos) {
     std::abort();
@@ -26,7 +26,7 @@ void CheckStation(const std::string& text) {
 }
 
 void CheckStationTarget(const std::string& path) {
-  const auto target = zelt::cli::ParseStationTarget(path, 3);
+  const auto target = zelt::dashboard::ParseStationTarget(path, 3);
   if (!target) return;
   const std::string& asked = target->target;
   if (asked != "/api/state" && asked != "/api/events" && asked.rfind("/logs/", 0) != 0) std::abort();
@@ -36,16 +36,16 @@ void CheckStationTarget(const std::string& path) {
 }
 
 void CheckEventStream(std::string_view text) {
-  zelt::cli::SseReader whole;
-  zelt::cli::SseReader pieces;
+  zelt::dashboard::SseReader whole;
+  zelt::dashboard::SseReader pieces;
   const auto all = whole.Add(text);
   const auto head = pieces.Add(text.substr(0, text.size() / 2));
   const auto tail = pieces.Add(text.substr(text.size() / 2));
   if (!all || !head || !tail) return;
   std::size_t events = head->size() + tail->size();
   if (events != all->size()) std::abort();
-  for (const zelt::cli::SseEvent& event : *all) {
-    (void)zelt::cli::StationEventData(0, event);
+  for (const zelt::dashboard::SseEvent& event : *all) {
+    (void)zelt::dashboard::StationEventData(0, event);
   }
 }
 
@@ -54,9 +54,9 @@ void CheckEventStream(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
-  const zelt::cli::DashboardAddressParse address = zelt::cli::ParseDashboardAddress(text);
+  const zelt::dashboard::DashboardAddressParse address = zelt::dashboard::ParseDashboardAddress(text);
   if (address.address.has_value() == !address.problem.empty()) std::abort();
-  if (address.address) (void)zelt::cli::IsLoopbackHost(address.address->host);
+  if (address.address) (void)zelt::dashboard::IsLoopbackHost(address.address->host);
 
   // The input split in three at its first two line breaks: target, Authorization, Cookie.
   const std::string_view all(text);
@@ -71,17 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckStation(text);
   CheckEventStream(text);
 
-  const auto parsed = zelt::cli::ParseRequestTarget(target);
+  const auto parsed = zelt::dashboard::ParseRequestTarget(target);
   if (!parsed) return 0;
   CheckStationTarget(parsed->path);
   if (parsed->path.empty() || parsed->path.front() != '/' || parsed->path.find('\0') != std::string::npos) {
     std::abort();
   }
   const std::string token = "fuzz-token-123";
-  const zelt::cli::Access access = zelt::cli::CheckAccess(token, authorization, cookie, *parsed);
+  const zelt::dashboard::Access access = zelt::dashboard::CheckAccess(token, authorization, cookie, *parsed);
   const bool carried = authorization.find(token) != std::string_view::npos ||
                        cookie.find(token) != std::string_view::npos || parsed->token == token;
-  if (access != zelt::cli::Access::Denied && !carried) std::abort();
-  if (zelt::cli::CheckAccess("", authorization, cookie, *parsed) != zelt::cli::Access::Granted) std::abort();
+  if (access != zelt::dashboard::Access::Denied && !carried) std::abort();
+  if (zelt::dashboard::CheckAccess("", authorization, cookie, *parsed) != zelt::dashboard::Access::Granted)
+    std::abort();
   return 0;
 }

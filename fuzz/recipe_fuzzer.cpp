@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 #include "transfer/file_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,19 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::make_shared<const std::vector<std::uint8_t>>(1, 'x');
   };
   try {
-    const zelt::cli::Recipe recipe = zelt::cli::ParseRecipe(text, "dir/fuzz.toml", readFile);
+    const zelt::recipe::Recipe recipe = zelt::recipe::ParseRecipe(text, "dir/fuzz.toml", readFile);
     if (recipe.steps.empty()) std::abort();
-    for (const zelt::cli::RecipeStep& step : recipe.steps) {
-      if (step.job.empty() || step.line < 1) std::abort();
-      if ((step.job == "font" || step.job == "table") && (step.slot < 0 || step.slot > 25)) std::abort();
-      if (step.chunkSize < 1 || step.chunkSize > 2048) std::abort();
-      if (!step.file.empty()) {
-        const bool resolved = step.file.rfind("dir/", 0) == 0 || step.file.front() == '/';
-        if (!step.bytes || !resolved) std::abort();
+    for (const zelt::recipe::RecipeStep& step : recipe.steps) {
+      if (step.JobName().empty() || step.line < 1) std::abort();
+      if (const auto* font = std::get_if<zelt::recipe::FontStep>(&step.job);
+          font && (font->slot < 0 || font->slot > 25)) {
+        std::abort();
+      }
+      if (const auto* table = std::get_if<zelt::recipe::TableStep>(&step.job);
+          table && (table->slot < 0 || table->slot > 25)) {
+        std::abort();
+      }
+      if (const auto* firmware = std::get_if<zelt::recipe::FirmwareStep>(&step.job);
+          firmware && (firmware->chunkSize < 1 || firmware->chunkSize > 2048)) {
+        std::abort();
+      }
+      if (const zelt::recipe::PinnedFile* file = step.File()) {
+        const bool resolved = file->path.rfind("dir/", 0) == 0 || file->path.rfind("/", 0) == 0;
+        if (!file->bytes || !resolved) std::abort();
       }
       (void)recipe.StepTitle(0);
     }
-  } catch (const zelt::cli::RecipeError& error) {
+  } catch (const zelt::recipe::RecipeError& error) {
     if (std::string(error.what()).rfind("dir/fuzz.toml:", 0) != 0) std::abort();  // says where
   }
   return 0;

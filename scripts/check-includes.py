@@ -13,11 +13,13 @@ include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 any_include = re.compile(r'^\s*#\s*include\s+[<"]([^">]+)[">]', re.M)
 
 # Libraries the command line is built on: none of them reaches back into cli/.
-BELOW_CLI = ("src/dashboard", "src/trace", "src/line", "src/jobs")
+BELOW_CLI = ("src/dashboard", "src/trace", "src/line", "src/jobs", "src/recipe")
 # A heavy header-only library and the folders it is kept in (with their precompiled
 # header), so that it costs nothing anywhere else.
 KEPT_IN = {
     "boost/": ("src/dashboard", "tests/unit/dashboard"),
+    # The recipe's TOML reader.
+    "toml++/": ("src/recipe",),
     # The argument parser: the command line and the virtual printer's main parse arguments.
     "CLI/": ("src/cli", "src/sim/app", "tests/unit/cli/app"),
 }

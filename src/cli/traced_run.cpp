@@ -10,12 +10,12 @@
 
 namespace zelt::cli {
 
-std::unique_ptr<OsPort> Traced(std::unique_ptr<OsPort> port, const std::shared_ptr<ByteTrace>& trace) {
+std::unique_ptr<OsPort> Traced(std::unique_ptr<OsPort> port, const std::shared_ptr<trace::ByteTrace>& trace) {
   if (!trace) return port;
-  return std::make_unique<TracingOsPort>(std::move(port), trace);
+  return std::make_unique<trace::TracingOsPort>(std::move(port), trace);
 }
 
-void ObserveForTrace(CliJobHost& host, const std::shared_ptr<ByteTrace>& trace) {
+void ObserveForTrace(CliJobHost& host, const std::shared_ptr<trace::ByteTrace>& trace) {
   host.SetMessageObserver([trace](const std::string& text) { trace->Message(text); });
   host.SetStatusObserver([trace](const std::string& line) { trace->Note("status: " + line); });
 }
@@ -24,7 +24,7 @@ std::string TraceOutcome(int status) {
   return status == kExitDone ? "done" : "failed (exit " + std::to_string(status) + ")";
 }
 
-int RunTraced(const std::shared_ptr<ByteTrace>& trace, CliJobHost& host, std::ostream& err,
+int RunTraced(const std::shared_ptr<trace::ByteTrace>& trace, CliJobHost& host, std::ostream& err,
               const std::function<int()>& job) {
   if (!trace) return job();
   ObserveForTrace(host, trace);

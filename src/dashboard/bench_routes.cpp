@@ -14,7 +14,7 @@
 #include "util/private_file.h"
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 namespace http = boost::beast::http;
@@ -107,4 +107,4 @@ void BenchRoutes::Answer(HttpSession& session, const HttpRequest& request, const
   session.Reply(request, HttpSession::Response{http::status::not_found, version}, "Not found\n");
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

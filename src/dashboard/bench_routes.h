@@ -5,7 +5,7 @@
 #include "dashboard/dashboard_source.h"
 #include "dashboard/http_routes.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // A bench's own dashboard: the page, /api/state, /api/events (Server-Sent Events) and
 // /logs/LABEL, all from its source. A browser that reads slowly misses events and gets
@@ -23,4 +23,4 @@ class BenchRoutes : public HttpRoutes {
   DashboardSource& source_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -7,7 +7,7 @@
 #include "dashboard/station_url.h"
 #include "util/file_path.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 std::string Trimmed(const std::string& text) {
@@ -46,4 +46,4 @@ BenchesFileRead ReadBenchesFile(const std::string& path) {
   return read;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // `zelt-dl dashboard --benches FILE`: one bench's URL a line, as the bench printed it,
 // with its ?token=; blank lines and text after # are skipped. The tokens stay out of the
@@ -17,4 +17,4 @@ BenchesFileRead ReadBenchesFile(const std::string& path);
 // The same from the file's text.
 BenchesFileRead ParseBenchesText(const std::string& text);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

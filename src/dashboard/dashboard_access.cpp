@@ -7,7 +7,7 @@
 
 #include "net/host_port.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 namespace {
 
@@ -309,4 +309,4 @@ std::string DashboardToken(const DashboardAddress& address, const std::string& g
   return IsLoopbackHost(address.host) ? std::string() : MakeDashboardToken();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

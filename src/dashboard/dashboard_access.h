@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // --dashboard [HOST:]PORT: an IP address ("0.0.0.0", "[::1]") or "localhost", and a
 // port (0: any free one, the program prints which).
@@ -131,4 +131,4 @@ std::string TargetWithoutToken(std::string_view rawTarget);
 // script, never sent by another site's page.
 std::string TokenCookie(const std::string& name, const std::string& value);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -6,7 +6,7 @@
 #include "dashboard/http_server.h"
 #include "dashboard/screen_routes.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // The routes outlive the server: its sessions' streams hold on to them until its
 // io_context is gone.
@@ -34,4 +34,4 @@ std::uint16_t DashboardServer::Port() const { return impl_->server->Port(); }
 
 void DashboardServer::Stop() { impl_->server->Stop(); }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -9,7 +9,7 @@
 #include "dashboard/dashboard_source.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 struct DashboardServerSetup {
   DashboardAddress address;
@@ -53,4 +53,4 @@ class DashboardServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

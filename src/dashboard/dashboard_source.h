@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // One event for the browsers: `type` empty for a --progress json line, "tile" for a
 // printer's tile after it.
@@ -38,4 +38,4 @@ class DashboardSource {
   virtual void EndRun() = 0;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

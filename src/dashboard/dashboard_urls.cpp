@@ -6,7 +6,7 @@
 #include "dashboard/machine_addresses.h"
 #include "net/host_port.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 std::vector<std::string> DashboardUrls(const DashboardAddress& listen, std::uint16_t port,
                                        const std::string& machineName,
@@ -40,4 +40,4 @@ void PrintDashboardUrls(std::ostream& err, const std::string& heading, const std
   err.flush();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

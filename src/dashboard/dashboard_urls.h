@@ -7,7 +7,7 @@
 
 #include "dashboard/dashboard_access.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // Where a browser can open a dashboard, first the one to print first. On every address
 // (0.0.0.0, ::), which no other machine can open, they are the machine's name and each of
@@ -22,4 +22,4 @@ std::vector<std::string> DashboardUrlsHere(const DashboardAddress& listen, std::
 // "HEADING: URL" and a line for each other URL.
 void PrintDashboardUrls(std::ostream& err, const std::string& heading, const std::vector<std::string>& urls);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // What one browser's event stream is sent: asked again whenever its last write went out,
 // the server pumps, or the heartbeat comes. Lives on the server's thread.
@@ -21,4 +21,4 @@ class EventFeed {
 // One Server-Sent Event: its type (none: a plain message) and one line of data.
 std::string SseFrame(const std::string& type, const std::string& data);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

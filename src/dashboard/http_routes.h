@@ -4,7 +4,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <string>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 class HttpServer;
 class HttpSession;
@@ -25,4 +25,4 @@ class HttpRoutes {
   virtual void Stopped() = 0;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

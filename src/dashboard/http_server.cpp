@@ -8,7 +8,7 @@
 
 #include "dashboard/http_session.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 namespace asio = boost::asio;
@@ -143,4 +143,4 @@ void HttpServer::Stop() {
   routes_.Stopped();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -16,7 +16,7 @@
 #include "dashboard/dashboard_server.h"
 #include "dashboard/http_routes.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // The listener and what its sessions share, on a thread of its own: the access rules,
 // the browsers' places, the connections still sending their head, the heartbeat.
@@ -70,4 +70,4 @@ class HttpServer {
   std::thread thread_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

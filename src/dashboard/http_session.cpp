@@ -8,7 +8,7 @@
 
 #include "dashboard/http_server.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 namespace asio = boost::asio;
@@ -263,4 +263,4 @@ void HttpSession::Write(std::string data) {
                     });
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

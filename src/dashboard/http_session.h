@@ -14,7 +14,7 @@
 #include "dashboard/event_feed.h"
 #include "dashboard/http_routes.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // One browser's connection to a dashboard's server: reads a request within its limits,
 // checks its Host and token, takes a browser's place and hands the request to the
@@ -78,4 +78,4 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::array<char, 4096> drain_{};
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -5,7 +5,7 @@
 #include "dashboard/dashboard_page.h"
 #include "dashboard/http_session.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 // The page carries its script and style inline and loads nothing else.
@@ -21,4 +21,4 @@ void ReplyWithPage(HttpSession& session, const HttpRequest& request) {
   session.Reply(request, std::move(response), std::string(DashboardPage()), "text/html; charset=utf-8");
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

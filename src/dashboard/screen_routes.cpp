@@ -9,7 +9,7 @@
 #include "dashboard/station_relay.h"
 #include "dashboard/stations_api.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 namespace http = boost::beast::http;
 
@@ -80,4 +80,4 @@ void ScreenRoutes::Answer(HttpSession& session, const HttpRequest& request, cons
   });
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -9,7 +9,7 @@
 #include "dashboard/station_fan_out.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // The several-stations screen: the same page, the list of benches, every bench's events
 // in one stream (read once from each bench, whatever the number of browsers), and each
@@ -36,4 +36,4 @@ class ScreenRoutes : public HttpRoutes {
   std::list<std::weak_ptr<Viewer>> viewers_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

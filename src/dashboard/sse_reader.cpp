@@ -1,6 +1,6 @@
 #include "dashboard/sse_reader.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 // "field: value" or "field:value"; a line starting with ':' is a comment.
@@ -51,4 +51,4 @@ std::optional<std::vector<SseEvent>> SseReader::Add(std::string_view bytes) {
   return events;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // One Server-Sent Event: its type ("" for a plain message) and its data.
 struct SseEvent {
@@ -27,4 +27,4 @@ class SseReader {
   std::string pending_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 namespace beast = boost::beast;
@@ -93,4 +93,4 @@ void StationCall::Fail(const std::string& what, const beast::error_code& error) 
   OnFail(what + " (" + (error == beast::error::timeout ? std::string("timed out") : error.message()) + ")");
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -12,7 +12,7 @@
 
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // One GET to a bench's dashboard with its token, the answer read as it comes. What to do
 // with the head, the body's pieces and a failure is the subclass's.
@@ -57,4 +57,4 @@ class StationCall : public std::enable_shared_from_this<StationCall> {
   bool cancelled_ = false;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -4,7 +4,7 @@
 
 #include "dashboard/stations_api.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 StationFanOut::StationFanOut(const boost::asio::any_io_executor& executor, std::vector<StationUrl> stations,
                              std::function<void(const std::string& data)> deliver)
@@ -85,4 +85,4 @@ void StationFanOut::OnDown(std::size_t index, int generation, const std::string&
   deliver_(bench.down);
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -11,7 +11,7 @@
 #include "dashboard/station_feed.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // The several-stations screen reads each bench's events once, however many browsers
 // look: a bench sees one client per screen. A browser that comes later gets each
@@ -56,4 +56,4 @@ class StationFanOut {
   int viewers_ = 0;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 namespace http = boost::beast::http;
 
@@ -67,4 +67,4 @@ void StationFeed::Down(const std::string& why) {
   });
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

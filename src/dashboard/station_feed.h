@@ -10,7 +10,7 @@
 #include "dashboard/station_call.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // A bench's /api/events, followed for one browser of the several-stations screen: each
 // event as it comes, and when the bench stops answering, why; then it tries again every
@@ -41,4 +41,4 @@ class StationFeed : public std::enable_shared_from_this<StationFeed> {
   bool stopped_ = false;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 namespace asio = boost::asio;
@@ -99,4 +99,4 @@ std::shared_ptr<StationCall> RelayToStation(beast::tcp_stream& browser, const St
   return relay;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

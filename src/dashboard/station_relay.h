@@ -8,7 +8,7 @@
 #include "dashboard/station_call.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // Starts passing on `target` ("/logs/P-01") of `station` to `browser`, its answer
 // streamed back as it comes. The bench's token stays here: the browser gets only the
@@ -18,4 +18,4 @@ namespace zelt::cli {
 std::shared_ptr<StationCall> RelayToStation(boost::beast::tcp_stream& browser, const StationUrl& station,
                                             std::string target, std::function<void()> done);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -6,7 +6,7 @@
 #include "dashboard/dashboard_access.h"
 #include "net/host_port.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -92,4 +92,4 @@ StationUrlParse ParseStationUrl(std::string_view text) {
   return {station, {}};
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

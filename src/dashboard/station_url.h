@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // A bench's dashboard as the several-stations screen reaches it: "http://HOST:PORT/",
 // with "?token=T" when that bench asks for one (as the bench prints it).
@@ -23,4 +23,4 @@ struct StationUrlParse {
 };
 StationUrlParse ParseStationUrl(std::string_view text);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -5,7 +5,7 @@
 
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -68,4 +68,4 @@ std::string StationDownData(std::size_t index, const std::string& why) {
   return Dump({{"station", index}, {"down", ValidUtf8(why)}});
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

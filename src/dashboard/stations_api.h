@@ -8,7 +8,7 @@
 #include "dashboard/sse_reader.h"
 #include "dashboard/station_url.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // What the several-stations screen serves besides the page.
 
@@ -30,4 +30,4 @@ std::optional<StationTarget> ParseStationTarget(const std::string& path, std::si
 std::string StationEventData(std::size_t index, const SseEvent& event);
 std::string StationDownData(std::size_t index, const std::string& why);
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -6,7 +6,7 @@
 #include "dashboard/dashboard_access.h"
 #include "util/file_path.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 TokenRead ReadTokenFile(const std::string& path) {
   std::ifstream file(FilePath(path), std::ios::binary);
@@ -37,4 +37,4 @@ std::string TokenFromEnvironment() {
   return value != nullptr ? std::string(value) : std::string();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 // Where a dashboard's token comes from, first found first: the option's value, a file
 // (one line, read at start), the environment. A file or the environment keeps it out of
@@ -28,4 +28,4 @@ TokenRead ReadTokenFile(const std::string& path);
 // The value of the token variable, empty when unset.
 std::string TokenFromEnvironment();
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

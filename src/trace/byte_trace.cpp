@@ -9,7 +9,7 @@
 #include "trace/trace_targets.h"
 #include "util/private_file.h"
 
-namespace zelt::cli {
+namespace zelt::trace {
 namespace {
 
 // Writes come many a second: the file is flushed at most this often for them, at once
@@ -105,4 +105,4 @@ std::optional<std::string> ByteTrace::Failure() {
   return "Cannot write the trace \"" + path_ + "\": lines are missing: " + std::strerror(error_);
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

@@ -11,7 +11,7 @@
 #include "port/os_port.h"
 #include "util/clock.h"
 
-namespace zelt::cli {
+namespace zelt::trace {
 
 // --trace: what one printer's link did, for a support engineer to read: every open,
 // close, line setting, clear-to-send change and write, with the time since the start,
@@ -54,4 +54,4 @@ class ByteTrace {
   int error_ = 0;  // errno of the first write or flush that failed
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace zelt::cli {
+namespace zelt::trace {
 namespace {
 
 constexpr std::size_t kBytesPerLine = 16;
@@ -101,4 +101,4 @@ bool StartsAsTrace(std::string_view head) {
   return digits() == 6 && head.substr(i).starts_with("  run: ");
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

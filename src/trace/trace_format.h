@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelt::cli {
+namespace zelt::trace {
 
 // Bytes shown at each end of a long write when the trace is not full.
 inline constexpr std::size_t kTraceEdgeBytes = 64;
@@ -35,4 +35,4 @@ bool StartsAsTrace(std::string_view head);
 // Seconds since the start of the run, microseconds, right-aligned: "   12.345678".
 std::string TraceTime(double seconds);
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

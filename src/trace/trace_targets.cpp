@@ -7,7 +7,7 @@
 #include "trace/trace_format.h"
 #include "util/file_path.h"
 
-namespace zelt::cli {
+namespace zelt::trace {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ std::string TraceFolderProblem(const std::string& folder, const std::vector<std:
   return {};
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt::trace {
 
 // What a --trace may write over, checked before anything is opened or written. A trace
 // never replaces a file the run reads (the job's file, the recipe and its steps' files,
@@ -24,4 +24,4 @@ std::string TraceFolderProblem(const std::string& folder, const std::vector<std:
 // Why an existing file at `path` is not to be overwritten by a trace; empty when it may.
 std::string TraceOverwriteProblem(const std::string& path);
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zelt::cli {
+namespace zelt::trace {
 
 TracingOsPort::TracingOsPort(std::unique_ptr<OsPort> inner, std::shared_ptr<ByteTrace> trace)
     : ForwardingOsPort(std::move(inner)), trace_(std::move(trace)) {}
@@ -47,4 +47,4 @@ bool TracingOsPort::Write(const std::uint8_t* data, std::size_t count) {
   return written;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

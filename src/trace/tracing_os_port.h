@@ -7,7 +7,7 @@
 #include "port/forwarding_os_port.h"
 #include "trace/byte_trace.h"
 
-namespace zelt::cli {
+namespace zelt::trace {
 
 // An OsPort that tells a ByteTrace what the link does: opens, closes, line settings,
 // changes of clear-to-send (not every poll) and writes with their bytes.
@@ -27,4 +27,4 @@ class TracingOsPort final : public ForwardingOsPort {
   std::optional<bool> clearToSend_;  // as last traced, per open
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt::trace

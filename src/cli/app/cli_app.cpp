@@ -133,9 +133,10 @@ int RunCommand(const CommandAction& action, const GlobalOptions& options, const 
   Settings settings = SettingsForRun(options, system);
   if (!options.device.empty()) settings.runDevices[EntryName(port)] = options.device;
 
-  std::shared_ptr<ByteTrace> trace;
+  std::shared_ptr<trace::ByteTrace> trace;
   if (!options.trace.empty()) {
-    trace = std::make_shared<ByteTrace>(options.trace, system.clock, system.clock.Now(), options.traceFull);
+    trace = std::make_shared<trace::ByteTrace>(options.trace, system.clock, system.clock.Now(),
+                                               options.traceFull);
     trace->Note("run: " + commandLine);
   }
   CliJobHost host = MakeJobHost(
@@ -219,9 +220,9 @@ int RunCli(int argc, const char* const* argv, const CliSystem& system) {
       inputs.push_back(settings.sourcePath);
       // Several printers trace into a folder, one printer into a file.
       const std::string problem =
-          line.Active()
-              ? TraceFolderProblem(options.trace, TraceFiles(options.trace, lineUsage.printers), inputs)
-              : TraceFileProblem(options.trace, inputs);
+          line.Active() ? trace::TraceFolderProblem(options.trace,
+                                                    TraceFiles(options.trace, lineUsage.printers), inputs)
+                        : trace::TraceFileProblem(options.trace, inputs);
       if (!problem.empty()) return UsageError(err, problem);
     }
     if (onALine) {

@@ -30,18 +30,19 @@ struct DashboardArgs {
 // Each check has passed when the action runs.
 int ServeStations(CommandEnv& env, const DashboardArgs& args) {
   std::ostream& err = env.console.err;
-  StationsSetup setup;
-  setup.server.address = ParseDashboardAddress(args.listen).address.value();
-  const TokenRead given = ReadToken({args.token, args.tokenFile, TokenFromEnvironment()});
+  dashboard::StationsSetup setup;
+  setup.server.address = dashboard::ParseDashboardAddress(args.listen).address.value();
+  const dashboard::TokenRead given =
+      dashboard::ReadToken({args.token, args.tokenFile, dashboard::TokenFromEnvironment()});
   if (!given.problem.empty()) {
     err << "The screen's token: " << given.problem << std::endl;
     return kExitUsage;
   }
-  setup.server.token = DashboardToken(setup.server.address, given.token);
+  setup.server.token = dashboard::DashboardToken(setup.server.address, given.token);
   setup.server.hosts = args.hosts;
   std::vector<std::string> benchUrls = args.urls;
   if (!args.benchesFile.empty()) {
-    const BenchesFileRead benches = ReadBenchesFile(args.benchesFile);
+    const dashboard::BenchesFileRead benches = dashboard::ReadBenchesFile(args.benchesFile);
     if (!benches.problem.empty()) {
       err << "--benches: " << benches.problem << std::endl;
       return kExitUsage;
@@ -52,16 +53,17 @@ int ServeStations(CommandEnv& env, const DashboardArgs& args) {
     err << "No bench given: name a URL or --benches FILE" << std::endl;
     return kExitUsage;
   }
-  for (const std::string& url : benchUrls) setup.stations.push_back(ParseStationUrl(url).station.value());
+  for (const std::string& url : benchUrls)
+    setup.stations.push_back(dashboard::ParseStationUrl(url).station.value());
   std::vector<std::string> names;
   names.reserve(setup.stations.size());
-  for (const StationUrl& station : setup.stations) names.push_back(station.Name());
-  const DashboardAddress address = setup.server.address;
+  for (const dashboard::StationUrl& station : setup.stations) names.push_back(station.Name());
+  const dashboard::DashboardAddress address = setup.server.address;
   const std::string token = setup.server.token;
 
-  DashboardServer server(std::move(setup));
-  const std::vector<std::string> urls = DashboardUrlsHere(address, server.Port());
-  PrintDashboardUrls(
+  dashboard::DashboardServer server(std::move(setup));
+  const std::vector<std::string> urls = dashboard::DashboardUrlsHere(address, server.Port());
+  dashboard::PrintDashboardUrls(
       err, "Dashboard of " + std::to_string(names.size()) + (names.size() == 1 ? " bench" : " benches"),
       urls);
   const std::string& url = urls.front();
@@ -82,10 +84,10 @@ CLI::Validator UsableAs(std::string (*problem)(const std::string&)) {
   return CLI::Validator([problem](const std::string& text) { return problem(text); }, "");
 }
 
-std::string StationUrlProblem(const std::string& text) { return ParseStationUrl(text).problem; }
-std::string ListenProblem(const std::string& text) { return ParseDashboardAddress(text).problem; }
-std::string TokenFileProblem(const std::string& path) { return ReadTokenFile(path).problem; }
-std::string BenchesFileProblem(const std::string& path) { return ReadBenchesFile(path).problem; }
+std::string StationUrlProblem(const std::string& text) { return dashboard::ParseStationUrl(text).problem; }
+std::string ListenProblem(const std::string& text) { return dashboard::ParseDashboardAddress(text).problem; }
+std::string TokenFileProblem(const std::string& path) { return dashboard::ReadTokenFile(path).problem; }
+std::string BenchesFileProblem(const std::string& path) { return dashboard::ReadBenchesFile(path).problem; }
 
 }  // namespace
 
@@ -119,7 +121,7 @@ void AddDashboardCommand(CommandSet& commands) {
                    "The token this screen asks for off loopback (as Authorization: Bearer, or ?token= once); "
                    "without it one is made and printed")
       ->type_name("TOKEN")
-      ->check(UsableAs(TokenProblem));
+      ->check(UsableAs(dashboard::TokenProblem));
   dashboard
       ->add_option("--token-file", args->tokenFile,
                    "Read this screen's token from the first line of FILE (or set ZELT_DASHBOARD_TOKEN)")
@@ -131,7 +133,7 @@ void AddDashboardCommand(CommandSet& commands) {
                    "A further name (or address) this screen answers to, as a browser's Host header gives "
                    "it (repeat for more); requests naming any other host are refused")
       ->type_name("NAME")
-      ->check(UsableAs(HostNameProblem));
+      ->check(UsableAs(dashboard::HostNameProblem));
 }
 
 }  // namespace zelt::cli

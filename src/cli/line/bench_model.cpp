@@ -124,7 +124,8 @@ void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) 
 }
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
-  for (DashboardEvent event : {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile)}}) {
+  for (dashboard::DashboardEvent event :
+       {dashboard::DashboardEvent{0, "", line}, dashboard::DashboardEvent{0, "tile", TileJson(tile)}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
@@ -236,15 +237,15 @@ std::string BenchModel::StateJson(std::uint64_t* sequence) const {
   return state + "]}";
 }
 
-DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {
+dashboard::DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {
   std::lock_guard lock(mutex_);
-  DashboardEventsAfter after;
+  dashboard::DashboardEventsAfter after;
   if (sequence >= lastSequence_) return after;
   if (events_.empty() || events_.front().sequence > sequence + 1) {
     after.complete = false;
     return after;
   }
-  for (const DashboardEvent& event : events_) {
+  for (const dashboard::DashboardEvent& event : events_) {
     if (event.sequence > sequence) after.events.push_back(event);
   }
   return after;

@@ -18,7 +18,7 @@ namespace zelt::cli {
 // What the dashboard shows of a run: one tile per printer, the job, the totals. Fed by
 // the board's events (under the board's lock, so every call is short and never waits
 // for a browser); read by the server's thread as JSON.
-class BenchModel final : public LineEvents, public DashboardSource {
+class BenchModel final : public LineEvents, public dashboard::DashboardSource {
  public:
   using Clock = std::function<LineClock::time_point()>;
 
@@ -43,7 +43,7 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::string StateJson(std::uint64_t* sequence) const override;
   std::string StateJson() const { return StateJson(nullptr); }
   std::string BenchJson() const override;
-  DashboardEventsAfter EventsSince(std::uint64_t sequence) const override;
+  dashboard::DashboardEventsAfter EventsSince(std::uint64_t sequence) const override;
   std::string LogFile(const std::string& label) const override;
 
   std::uint64_t LastSequence() const;
@@ -95,7 +95,7 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::int64_t fileSize_ = -1;
   bool running_ = true;
   std::optional<LineClock::time_point> ended_;
-  std::deque<DashboardEvent> events_;
+  std::deque<dashboard::DashboardEvent> events_;
   std::uint64_t lastSequence_ = 0;
   std::function<void()> listener_;
 };

@@ -104,9 +104,10 @@ class CliPrinterSession final : public PrinterSession {
   }
 
  private:
-  static std::shared_ptr<ByteTrace> OpenTrace(const CliSessionSetup& setup, const PrinterSpec& spec) {
+  static std::shared_ptr<trace::ByteTrace> OpenTrace(const CliSessionSetup& setup, const PrinterSpec& spec) {
     if (setup.traces == nullptr) return nullptr;
-    std::shared_ptr<ByteTrace> trace = setup.traces->For(spec.label);  // throws when it cannot be written
+    std::shared_ptr<trace::ByteTrace> trace =
+        setup.traces->For(spec.label);  // throws when it cannot be written
     trace->Note("job on " + spec.label + " (" + spec.PortText() + ")");
     return trace;
   }
@@ -122,7 +123,7 @@ class CliPrinterSession final : public PrinterSession {
   std::istringstream in_;  // nothing: `send` reads the line's standard input from its job
   std::ostream out_;
   std::ostream err_;
-  std::shared_ptr<ByteTrace> trace_;
+  std::shared_ptr<trace::ByteTrace> trace_;
   CliJobHost host_;
 };
 

@@ -26,16 +26,17 @@ BenchModel::Setup ModelSetup(const LineRunRequest& request) {
 LineDashboard::LineDashboard(const LineRunRequest& request, LineBoard& board, std::ostream& err)
     : model_(ModelSetup(request)) {
   // The option's check has parsed it already.
-  const DashboardAddress address = ParseDashboardAddress(request.line.dashboard).address.value();
-  const TokenRead given =
-      ReadToken({request.line.dashboardToken, request.line.dashboardTokenFile, TokenFromEnvironment()});
+  const dashboard::DashboardAddress address =
+      dashboard::ParseDashboardAddress(request.line.dashboard).address.value();
+  const dashboard::TokenRead given = dashboard::ReadToken(
+      {request.line.dashboardToken, request.line.dashboardTokenFile, dashboard::TokenFromEnvironment()});
   if (!given.problem.empty()) throw std::runtime_error("The dashboard's token: " + given.problem);
-  const std::string token = DashboardToken(address, given.token);
-  server_ = std::make_unique<DashboardServer>(
-      model_, DashboardServerSetup{address, token, request.line.dashboardHosts});
+  const std::string token = dashboard::DashboardToken(address, given.token);
+  server_ = std::make_unique<dashboard::DashboardServer>(
+      model_, dashboard::DashboardServerSetup{address, token, request.line.dashboardHosts});
   board.AddEvents(&model_);
-  const std::vector<std::string> urls = DashboardUrlsHere(address, server_->Port());
-  PrintDashboardUrls(err, "Dashboard", urls);
+  const std::vector<std::string> urls = dashboard::DashboardUrlsHere(address, server_->Port());
+  dashboard::PrintDashboardUrls(err, "Dashboard", urls);
   const std::string& url = urls.front();
   if (!token.empty() && given.token.empty()) {
     err << "Dashboard token: " << token << " (open " << url << "?token=" << token << ")" << std::endl;

@@ -27,7 +27,7 @@ class LineDashboard {
 
  private:
   BenchModel model_;
-  std::unique_ptr<DashboardServer> server_;
+  std::unique_ptr<dashboard::DashboardServer> server_;
   bool fileShown_ = false;
 };
 

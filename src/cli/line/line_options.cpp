@@ -29,19 +29,20 @@ void AddLineOptions(CLI::App& app, LineOptions& options) {
                      "Serve the run as a page and a JSON API while it lasts, on PORT of this machine or on "
                      "HOST:PORT (another address than loopback needs a token)")
           ->type_name("[HOST:]PORT")
-          ->check(CLI::Validator([](std::string& text) { return ParseDashboardAddress(text).problem; }, ""));
+          ->check(CLI::Validator(
+              [](std::string& text) { return dashboard::ParseDashboardAddress(text).problem; }, ""));
   CLI::Option* token =
       app.add_option("--dashboard-token", options.dashboardToken,
                      "The token the dashboard asks for (as Authorization: Bearer, or ?token= once); "
                      "without it (or --dashboard-token-file, or ZELT_DASHBOARD_TOKEN) a dashboard off "
                      "loopback makes one and prints it. Other users can read a command line: prefer the file")
           ->type_name("TOKEN")
-          ->check(CLI::Validator([](std::string& text) { return TokenProblem(text); }, ""))
+          ->check(CLI::Validator([](std::string& text) { return dashboard::TokenProblem(text); }, ""))
           ->needs(dashboard);
   app.add_option("--dashboard-token-file", options.dashboardTokenFile,
                  "Read the dashboard's token from the first line of FILE")
       ->type_name("FILE")
-      ->check(CLI::Validator([](std::string& path) { return ReadTokenFile(path).problem; }, ""))
+      ->check(CLI::Validator([](std::string& path) { return dashboard::ReadTokenFile(path).problem; }, ""))
       ->needs(dashboard)
       ->excludes(token);
   app.add_option("--dashboard-host", options.dashboardHosts,
@@ -49,7 +50,7 @@ void AddLineOptions(CLI::App& app, LineOptions& options) {
                  "it: its name in DNS or behind a reverse proxy (repeat for more). Requests naming any "
                  "other host are refused")
       ->type_name("NAME")
-      ->check(CLI::Validator([](std::string& name) { return HostNameProblem(name); }, ""))
+      ->check(CLI::Validator([](std::string& name) { return dashboard::HostNameProblem(name); }, ""))
       ->needs(dashboard);
 }
 

@@ -24,12 +24,12 @@ LineTraces::LineTraces(std::string folder, std::string commandLine, Clock& clock
   }
 }
 
-std::shared_ptr<ByteTrace> LineTraces::For(const std::string& label) {
+std::shared_ptr<trace::ByteTrace> LineTraces::For(const std::string& label) {
   std::lock_guard lock(mutex_);
   auto& trace = traces_[label];
   if (!trace) {
-    trace = std::make_shared<ByteTrace>(PathText(FilePath(folder_) / LabelFileName(label, ".trace")), clock_,
-                                        start_, full_);
+    trace = std::make_shared<trace::ByteTrace>(PathText(FilePath(folder_) / LabelFileName(label, ".trace")),
+                                               clock_, start_, full_);
     trace->Note("run: " + commandLine_);
   }
   return trace;

@@ -21,7 +21,7 @@ class LineTraces {
   LineTraces(std::string folder, std::string commandLine, Clock& clock, bool full);
 
   // The printer's trace; throws std::runtime_error when its file cannot be written.
-  std::shared_ptr<ByteTrace> For(const std::string& label);
+  std::shared_ptr<trace::ByteTrace> For(const std::string& label);
 
   // Why a trace lost lines, one entry per file; read once the workers have ended.
   std::vector<std::string> Failures() const;
@@ -33,7 +33,7 @@ class LineTraces {
   Clock::TimePoint start_;
   bool full_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<ByteTrace>> traces_;
+  std::map<std::string, std::shared_ptr<trace::ByteTrace>> traces_;
 };
 
 }  // namespace zelt::cli

@@ -6,7 +6,7 @@
 
 #include "dashboard/machine_addresses.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 std::vector<std::string> MachineAddresses() {
   std::vector<std::string> found;
@@ -37,4 +37,4 @@ std::vector<std::string> MachineAddresses() {
   return found;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

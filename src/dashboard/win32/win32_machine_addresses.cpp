@@ -7,7 +7,7 @@
 
 #include "dashboard/machine_addresses.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 
 std::vector<std::string> MachineAddresses() {
   std::vector<std::string> found;
@@ -46,4 +46,4 @@ std::vector<std::string> MachineAddresses() {
   return found;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

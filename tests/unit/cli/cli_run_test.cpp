@@ -598,6 +598,51 @@ TEST(CliRunTest, ARecipeRetriesOnlyAStepThatSentNothing) {
   }
 }
 
+// A recipe's step sends what its command sends, byte for byte: each job runs its own
+// job function with its own options. A pause sends nothing and waits.
+TEST(CliRunTest, ARecipeStepSendsWhatItsCommandSends) {
+  const test::TempFolder folder;
+  const Bytes body = PatternBytes(3000);
+  const std::string image = folder.Write("image.bin", body);
+  const std::string table = folder.Write("codes.tbl", body);
+  const auto pinned = [&](const std::string& file) {
+    return "file = '" + file + "'\nsha256 = \"" + Sha256Hex(body) + "\"\n";
+  };
+  const struct {
+    std::string step;
+    std::vector<std::string> command;  // empty: the step sends nothing
+  } cases[] = {
+      {"job = \"firmware\"\nchunk-size = 100\n" + pinned(image), {"firmware", image, "--chunk-size", "100"}},
+      {"job = \"dl-firmware\"\n" + pinned(image), {"dl-firmware", image}},
+      {"job = \"table\"\nslot = \"TD\"\n" + pinned(table), {"table", table, "--slot", "TD"}},
+      {"job = \"raw\"\n" + pinned(image), {"raw", image}},
+      {"job = \"init\"\n", {"init"}},
+      {"job = \"change-mode\"\n", {"change-mode"}},
+      {"job = \"send\"\nlines = [\"^default\", \"\"]\n", {"send", "^default", ""}},
+      {"job = \"radio\"\nchannel = 49\n", {"radio", "--channel", "49"}},
+      {"job = \"pause\"\nseconds = 2.5\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    CliRun step;
+    step.settings.radioPassword = "4711";
+    const std::string recipe = folder.Write("r.toml", "format = 1\n[[step]]\n" + c.step);
+    ASSERT_EQ(step.Run({"--port", "LPT1", "run", recipe}), 0) << step.err.str();
+    if (c.command.empty()) {
+      EXPECT_TRUE(step.device.opened.empty());
+      EXPECT_EQ(step.clock.slept(), 2500ms);
+      continue;
+    }
+    CliRun command;
+    command.settings.radioPassword = "4711";
+    std::vector<std::string> args = {"--port", "LPT1"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    ASSERT_EQ(command.Run(args), 0) << command.err.str();
+    EXPECT_FALSE(command.device.AllBytes().empty());
+    EXPECT_EQ(step.device.AllBytes(), command.device.AllBytes());
+  }
+}
+
 }  // namespace
 }  // namespace zelt::cli
 

@@ -10,7 +10,7 @@
 #include "dashboard/dashboard_access.h"
 #include "dashboard/dashboard_urls.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 TEST(DashboardAccessTest, ReadsHostAndPort) {
@@ -324,4 +324,4 @@ TEST(DashboardAccessTest, TokensAndTheirCookie) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -11,7 +11,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_file.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 TEST(DashboardSecretsTest, TheTokenFromTheOptionAFileOrTheEnvironment) {
@@ -72,4 +72,4 @@ TEST(DashboardSecretsTest, ABenchesFileNamesAURLALine) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -11,7 +11,7 @@
 #include "dashboard/station_url.h"
 #include "dashboard/stations_api.h"
 
-namespace zelt::cli {
+namespace zelt::dashboard {
 namespace {
 
 TEST(StationsTest, ReadsABenchsAddress) {
@@ -139,4 +139,4 @@ TEST(StationsTest, ForwardsABenchsEventsAsDataOnly) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::dashboard

@@ -10,7 +10,7 @@
 #include "cli/command_line_text.h"
 #include "trace/trace_format.h"
 
-namespace zelt::cli {
+namespace zelt::trace {
 namespace {
 
 std::vector<std::uint8_t> Counting(std::size_t count) {
@@ -96,9 +96,9 @@ TEST(CommandLineTextTest, RecordsNoSecret) {
       {{"zelt-dl", "send", "notoken=abc", "a?xtoken=abc"}, "zelt-dl send notoken=abc a?xtoken=abc"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CommandLineText(static_cast<int>(c.words.size()), c.words.data()), c.text);
+    EXPECT_EQ(cli::CommandLineText(static_cast<int>(c.words.size()), c.words.data()), c.text);
   }
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::trace

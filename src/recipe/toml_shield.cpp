@@ -1,8 +1,8 @@
-#include "cli/recipe/toml_shield.h"
+#include "recipe/toml_shield.h"
 
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 constexpr char32_t kShieldPlane = 0xF0000;
@@ -95,4 +95,4 @@ std::string Unshielded(std::string_view text) {
   return out;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelt::cli {
+namespace zelt::recipe {
 
 // toml++ 3.3.0 asks of many characters beyond ASCII whether they are blanks, and for
 // some (most of Latin-1, Greek, Cyrillic, the presentation forms ...) that check runs
@@ -28,4 +28,4 @@ ShieldedToml ShieldForToml(std::string_view text);
 // A string toml++ read from shielded text, as the recipe wrote it.
 std::string Unshielded(std::string_view text);
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

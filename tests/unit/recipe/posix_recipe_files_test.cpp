@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "cli/app/cli_app.h"
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 #include "support/fake_os_port.h"
 #include "support/temp_file.h"
 #include "util/sha256.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,7 +55,7 @@ TEST(RecipeFilesTest, AFontStepSendsTheNameAndBytesOfItsCheck) {
   std::ostringstream out;
   std::ostringstream err;
   bool swapped = false;
-  const CliSystem system{
+  const cli::CliSystem system{
       {in, out, err, false, false},
       clock,
       [&device](const Settings&) { return std::make_unique<test::FakeOsPort>(device); },
@@ -70,7 +70,7 @@ TEST(RecipeFilesTest, AFontStepSendsTheNameAndBytesOfItsCheck) {
        }},
   };
   const char* argv[] = {"zelt-dl", "--port", "LPT1", "run", recipe.c_str()};
-  ASSERT_EQ(RunCli(5, argv, system), 0) << err.str();
+  ASSERT_EQ(cli::RunCli(5, argv, system), 0) << err.str();
   ASSERT_TRUE(swapped);
 
   const std::vector<std::uint8_t> sent = device.AllBytes();
@@ -119,4 +119,4 @@ TEST(RecipeFilesTest, AStepFileIsARegularFileWithinItsJobsLimit) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

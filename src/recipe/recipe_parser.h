@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/recipe/recipe.h"
+#include "recipe/recipe.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 
 // A recipe that cannot run; the message names the recipe's file and line, the step and
 // the key ("bench.toml:12: step 2 (font), slot: ...").
@@ -45,4 +45,4 @@ Recipe ParseRecipe(std::string_view text, const std::string& recipePath, const R
 // a read or an open that waits ends with Interrupted.
 Recipe LoadRecipe(const std::string& recipePath, const std::function<bool()>& stopRequested = {});
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

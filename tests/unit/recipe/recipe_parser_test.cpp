@@ -1,16 +1,17 @@
-#include "cli/recipe/recipe_parser.h"
+#include "recipe/recipe_parser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "transfer/file_loading.h"
 #include "util/sha256.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 namespace {
 
 using ::testing::HasSubstr;
@@ -92,20 +93,60 @@ job = "init"
 )t");
   EXPECT_EQ(recipe.product, "Printer v2, bench B");
   ASSERT_EQ(recipe.steps.size(), 8U);
-  const RecipeStep& firmware = recipe.steps[0];
-  EXPECT_EQ(firmware.file, "/r/fw.bin");
+  EXPECT_EQ(recipe.steps[0].line, 4);
+  const auto& firmware = std::get<FirmwareStep>(recipe.steps[0].job);
+  EXPECT_EQ(firmware.file.path, "/r/fw.bin");
+  EXPECT_EQ(firmware.file.line, 6);
   EXPECT_EQ(firmware.chunkSize, 64);
-  EXPECT_EQ(std::string(firmware.bytes->begin(), firmware.bytes->end()), "IMAGE");
-  EXPECT_EQ(firmware.line, 4);
-  EXPECT_EQ(recipe.steps[1].slot, 1);
-  EXPECT_EQ(recipe.steps[2].font, "DejaVu Sans (TrueType)");
-  EXPECT_EQ(recipe.steps[2].slot, 2);
-  EXPECT_EQ(recipe.steps[4].channel, 25);
-  EXPECT_EQ(recipe.steps[5].lines, (std::vector<std::string>{"^default", ""}));
-  EXPECT_DOUBLE_EQ(recipe.steps[6].seconds, 2.5);
+  EXPECT_EQ(std::string(firmware.file.bytes->begin(), firmware.file.bytes->end()), "IMAGE");
+  const auto& fontFile = std::get<FontStep>(recipe.steps[1].job);
+  EXPECT_EQ(fontFile.slot, 1);
+  EXPECT_EQ(std::get<FontFile>(fontFile.source).file.path, "/r/fonts/Body.ttf");
+  const auto& installed = std::get<FontStep>(recipe.steps[2].job);
+  EXPECT_EQ(std::get<InstalledFont>(installed.source).entryName, "DejaVu Sans (TrueType)");
+  EXPECT_EQ(std::get<InstalledFont>(installed.source).line, 18);
+  EXPECT_EQ(installed.slot, 2);
+  EXPECT_EQ(std::get<TableStep>(recipe.steps[3].job).slot, 3);
+  EXPECT_EQ(std::get<RadioStep>(recipe.steps[4].job).channel, 25);
+  EXPECT_EQ(std::get<SendStep>(recipe.steps[5].job).lines, (std::vector<std::string>{"^default", ""}));
+  EXPECT_DOUBLE_EQ(std::get<PauseStep>(recipe.steps[6].job).seconds, 2.5);
   EXPECT_EQ(recipe.StepTitle(1), "2/8 font B");
   EXPECT_EQ(recipe.StepTitle(3), "4/8 table D");
   EXPECT_EQ(recipe.StepTitle(7), "8/8 init");
+}
+
+// Each job's name makes its own kind of step, named back the same, with the file it
+// pins (a command, a pause and an installed font pin none).
+TEST_F(RecipeParserTest, EachJobParsesIntoItsOwnKindOfStep) {
+  const std::string pinned = "\nsha256 = \"" + Sha("IMAGE") + "\"\n";
+  const struct {
+    std::string keys;
+    RecipeJob kind;
+    std::string label;
+    std::string file;  // empty: none
+  } cases[] = {
+      {"job = \"firmware\"\nfile = \"fw.bin\"" + pinned, FirmwareStep{}, "firmware", "/r/fw.bin"},
+      {"job = \"dl-firmware\"\nfile = \"fw.bin\"" + pinned, DlFirmwareStep{}, "dl-firmware", "/r/fw.bin"},
+      {"job = \"font\"\nslot = \"TE\"\nfile = \"fw.bin\"" + pinned, FontStep{}, "font E", "/r/fw.bin"},
+      {"job = \"font\"\nslot = \"F\"\nfont = \"Sans\"\n", FontStep{}, "font F", ""},
+      {"job = \"table\"\nslot = \"TG\"\nfile = \"fw.bin\"" + pinned, TableStep{}, "table G", "/r/fw.bin"},
+      {"job = \"raw\"\nfile = \"fw.bin\"" + pinned, RawStep{}, "raw", "/r/fw.bin"},
+      {"job = \"init\"\n", InitStep{}, "init", ""},
+      {"job = \"change-mode\"\n", ChangeModeStep{}, "change-mode", ""},
+      {"job = \"send\"\nlines = [\"x\"]\n", SendStep{}, "send", ""},
+      {"job = \"radio\"\nchannel = 49\n", RadioStep{}, "radio", ""},
+      {"job = \"pause\"\nseconds = 0\n", PauseStep{}, "pause", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const Recipe recipe = Parse("format = 1\n[[step]]\n" + c.keys);
+    ASSERT_EQ(recipe.steps.size(), 1U);
+    const RecipeStep& step = recipe.steps[0];
+    EXPECT_EQ(step.job.index(), c.kind.index());
+    EXPECT_EQ(step.JobName(), c.keys.substr(7, c.keys.find('"', 7) - 7));
+    EXPECT_EQ(recipe.StepTitle(0), "1/1 " + c.label);
+    EXPECT_EQ(step.File() != nullptr ? step.File()->path : "", c.file);
+  }
 }
 
 TEST_F(RecipeParserTest, AFileNamedByManyStepsIsReadAndHashedOnce) {
@@ -115,7 +156,7 @@ TEST_F(RecipeParserTest, AFileNamedByManyStepsIsReadAndHashedOnce) {
   }
   const Recipe recipe = Parse(text);
   EXPECT_EQ(reads_["/r/fw.bin"], 1);
-  EXPECT_EQ(recipe.steps[0].bytes, recipe.steps[2].bytes);  // one copy, shared
+  EXPECT_EQ(recipe.steps[0].File()->bytes, recipe.steps[2].File()->bytes);  // one copy, shared
 }
 
 TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
@@ -123,7 +164,8 @@ TEST_F(RecipeParserTest, TextBeyondAsciiInStringsAndCommentsIsRead) {
       "# Drucker f\xC3\xBCr Bank B\nformat = 1\nproduct = \"Drucker f\xC3\xBCr Bank B\"\n"
       "[[step]]\njob = \"send\"\nlines = ['\xC3\xBC', \"\"\"\n\xC3\xBC\"\"\"]\n");
   EXPECT_EQ(recipe.product, "Drucker f\xC3\xBCr Bank B");
-  EXPECT_EQ(recipe.steps[0].lines, (std::vector<std::string>{"\xC3\xBC", "\xC3\xBC"}));
+  EXPECT_EQ(std::get<SendStep>(recipe.steps[0].job).lines,
+            (std::vector<std::string>{"\xC3\xBC", "\xC3\xBC"}));
   // Characters toml++ cannot be shown bare come back as written, beyond the BMP too.
   const std::string mixed = "\xCE\xA9 \xEF\xBB\xB5 \xE3\x80\x80 \xF0\x9F\x96\xA8 \xC2\xA0";
   EXPECT_EQ(Parse("format = 1\nproduct = \"" + mixed + "\"\n[[step]]\njob = \"init\"\n").product, mixed);
@@ -253,4 +295,4 @@ TEST(RecipeFolderTest, FilesAreFoundBesideARecipeGivenWithoutAFolder) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt::recipe

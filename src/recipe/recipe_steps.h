@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "cli/recipe/recipe.h"
 #include "jobs/job_run_host.h"
 #include "port/settings.h"
+#include "recipe/recipe.h"
 
-namespace zelt::cli {
+namespace zelt::recipe {
 
 // What the recipe asks of this machine beyond its own file, checked before any port
 // opens: each font step's font (installed, or a file the printer's header can name)
 // and, for a radio step, the settings' password. Empty when the recipe can run; else
 // the problem, naming the recipe's file, line and key. A font step given by its file
-// gets its entry name (`fontName`) here, read from the pinned bytes.
+// gets its entry name (`FontFile::entryName`) here, read from the pinned bytes.
 std::string RecipeSystemProblem(Recipe& recipe, const Settings& settings);
 
 // How often a step that sent nothing is tried again, and the wait before the first
@@ -34,4 +34,4 @@ inline constexpr double kMaxRetryDelaySeconds = 60;
 int RunRecipeSteps(JobRunHost& host, const Recipe& recipe, const RecipeRetries& retries,
                    const std::string& radioPassword);
 
-}  // namespace zelt::cli
+}  // namespace zelt::recipe
