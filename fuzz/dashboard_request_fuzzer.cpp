@@ -78,11 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   const std::string token = "fuzz-token-123";
-  const zelt::dashboard::Access access = zelt::dashboard::CheckAccess(token, authorization, cookie, *parsed);
+  const std::string session = "fuzz-session-456";  // the cookie's value a granted browser holds
+  const auto check = [&](const std::string& required) {
+    return zelt::dashboard::CheckAccess(required, "zelt_dashboard", session, authorization, cookie, *parsed);
+  };
+  const zelt::dashboard::Access access = check(token);
   const bool carried = authorization.find(token) != std::string_view::npos ||
-                       cookie.find(token) != std::string_view::npos || parsed->token == token;
+                       cookie.find(session) != std::string_view::npos || parsed->token == token;
   if (access != zelt::dashboard::Access::Denied && !carried) std::abort();
-  if (zelt::dashboard::CheckAccess("", authorization, cookie, *parsed) != zelt::dashboard::Access::Granted)
-    std::abort();
+  if (check("") != zelt::dashboard::Access::Granted) std::abort();
   return 0;
 }
