@@ -15,9 +15,10 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/cli_printer_session.h"
 #include "cli/line/line_dashboard.h"
-#include "cli/line/line_log.h"
-#include "cli/line/line_output.h"
+#include "cli/line/live_table.h"
 #include "line/line_board.h"
+#include "line/line_log.h"
+#include "line/line_output.h"
 #include "line/line_worker.h"
 #include "line/station.h"
 

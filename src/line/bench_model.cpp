@@ -1,14 +1,14 @@
-#include "cli/line/bench_model.h"
+#include "line/bench_model.h"
 
 #include <cmath>
 #include <utility>
 
-#include "cli/line/line_log.h"
-#include "cli/line/line_output.h"
+#include "line/line_log.h"
+#include "line/line_output.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 double SecondsBetween(LineClock::time_point from, LineClock::time_point to) {
@@ -102,8 +102,8 @@ void BenchModel::OnProgress(const PrinterRow& row, const ProgressReport& progres
 }
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
-  for (DashboardEvent event :
-       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile).dump()}}) {
+  for (cli::DashboardEvent event :
+       {cli::DashboardEvent{0, "", line}, cli::DashboardEvent{0, "tile", TileJson(tile).dump()}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
@@ -212,15 +212,15 @@ std::string BenchModel::StateJson(std::uint64_t* sequence) const {
   return state.dump();
 }
 
-DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {
+cli::DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {
   std::lock_guard lock(mutex_);
-  DashboardEventsAfter after;
+  cli::DashboardEventsAfter after;
   if (sequence >= lastSequence_) return after;
   if (events_.empty() || events_.front().sequence > sequence + 1) {
     after.complete = false;
     return after;
   }
-  for (const DashboardEvent& event : events_) {
+  for (const cli::DashboardEvent& event : events_) {
     if (event.sequence > sequence) after.events.push_back(event);
   }
   return after;
@@ -236,9 +236,9 @@ bool BenchModel::HasPrinter(const std::string& label) const {
   return byLabel_.count(label) != 0;
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt
 
-namespace zelt::cli {
+namespace zelt {
 
 std::string BenchModel::LogFile(const std::string& shownLabel) const {
   // Only a label of the bench names a file; nothing from outside reaches the file system.
@@ -256,4 +256,4 @@ std::string BenchModel::LogFile(const std::string& shownLabel) const {
   return {};
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/bench_model.h"
-#include "cli/line/line_log.h"
-#include "cli/line/line_output.h"
+#include "line/bench_model.h"
 #include "line/line_board.h"
+#include "line/line_log.h"
+#include "line/line_output.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -225,9 +225,9 @@ TEST(BenchModelTest, APrinterFoundOnTheWayGetsATileAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 TEST(BenchModelTest, LogsOnlyForTheBenchLabels) {
@@ -247,4 +247,4 @@ TEST(BenchModelTest, LogsOnlyForTheBenchLabels) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -8,7 +8,7 @@
 #include "line/line_board.h"
 #include "util/progress_report.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // Without a terminal: one line per printer per state change,
 // "A3 COM1: failed: Cannot open port: ...".
@@ -43,23 +43,6 @@ std::string JsonStateLine(const PrinterRow& row);
 std::string JsonMessageLine(const PrinterRow& row, const std::string& text);
 std::string JsonProgressLine(const PrinterRow& row, const ProgressReport& progress);
 
-// On a terminal: one line per printer, drawn over the previous drawing.
-class LiveTable {
- public:
-  LiveTable(std::ostream& err, bool station) : err_(err), station_(station) {}
-  void Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now);
-
- private:
-  std::ostream& err_;
-  bool station_;
-  std::size_t linesDrawn_ = 0;
-};
-
-// The live table's lines: label, port, state, then the bar with bytes, rate and time
-// left (or the error of a failed printer); a station's state adds the counts so far.
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
-                                        bool station);
-
 struct SummaryCounts {
   int passed = 0;
   int failed = 0;
@@ -81,4 +64,4 @@ std::string ResultText(const PrinterRow& row);
 // "12.3 s"
 std::string SecondsText(double seconds);
 
-}  // namespace zelt::cli
+}  // namespace zelt

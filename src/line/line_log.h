@@ -10,7 +10,7 @@
 #include "line/line_board.h"
 #include "util/private_file.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // --log-dir: one file per printer (LABEL.log) with a time-stamped line for each state,
 // message and outcome, and summary.log with one block per run. Files are only ever
@@ -52,4 +52,4 @@ class LineLog final : public LineEvents {
 // "2026-12-15T08:30:01.123Z", the time now in UTC.
 std::string UtcTimestamp();
 
-}  // namespace zelt::cli
+}  // namespace zelt

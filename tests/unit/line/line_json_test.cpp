@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 #include "support/json_check.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -156,4 +156,4 @@ TEST(LineJsonTest, SummaryIsOneExactObject) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt

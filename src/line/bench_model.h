@@ -15,12 +15,12 @@
 #include "line/printer_spec.h"
 #include "util/progress_report.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // What the dashboard shows of a run: one tile per printer, the job, the totals. Fed by
 // the board's events from the printers' workers (every call is short and never waits
 // for a browser); read by the server's thread as JSON.
-class BenchModel final : public LineEvents, public DashboardSource {
+class BenchModel final : public LineEvents, public cli::DashboardSource {
  public:
   using Clock = std::function<LineClock::time_point()>;
 
@@ -45,7 +45,7 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::string StateJson(std::uint64_t* sequence) const override;
   std::string StateJson() const { return StateJson(nullptr); }
   std::string BenchJson() const override;
-  DashboardEventsAfter EventsSince(std::uint64_t sequence) const override;
+  cli::DashboardEventsAfter EventsSince(std::uint64_t sequence) const override;
   std::string LogFile(const std::string& label) const override;
 
   std::uint64_t LastSequence() const;
@@ -101,9 +101,9 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::int64_t fileSize_ = -1;
   bool running_ = true;
   std::optional<LineClock::time_point> ended_;
-  std::deque<DashboardEvent> events_;
+  std::deque<cli::DashboardEvent> events_;
   std::uint64_t lastSequence_ = 0;
   std::function<void()> listener_;
 };
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,4 +1,4 @@
-#include "cli/line/line_log.h"
+#include "line/line_log.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 #include "util/file_path.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 std::mutex& TimeMutex() {
@@ -116,11 +116,11 @@ void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(
 bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
   PrivateFile file(PathText(FilePath(folder_) / "summary.log"), true);
   std::ostringstream table;
-  cli::WriteSummary(table, rows, station);
+  zelt::WriteSummary(table, rows, station);
   file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"
        << table.str() << "\n";
   file.Flush();
   return file.Good();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt
