@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "cli/interrupt.h"
-#include "port/forwarding_os_port.h"
+#include "port/written_bytes_counter.h"
 #include "util/ascii_case.h"
 #include "util/json_line.h"
 #include "util/utf8_text.h"
@@ -28,21 +28,6 @@ std::string Trimmed(const std::string& text) {
       std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
   return first < last ? std::string(first, last) : std::string();
 }
-
-// Adds what the device took to a count the host keeps.
-class WrittenBytesCounter final : public ForwardingOsPort {
- public:
-  WrittenBytesCounter(std::unique_ptr<OsPort> inner, std::int64_t& count)
-      : ForwardingOsPort(std::move(inner)), count_(count) {}
-  bool Write(const std::uint8_t* data, std::size_t count) override {
-    const bool written = Inner().Write(data, count);
-    count_ += static_cast<std::int64_t>(written ? count : Inner().LastWriteAccepted());
-    return written;
-  }
-
- private:
-  std::int64_t& count_;
-};
 
 }  // namespace
 
@@ -76,7 +61,6 @@ void CliJobHost::ReportFailure(const std::string& text, const std::string& reaso
 void CliJobHost::Inform(const std::string& text) {
   if (messageObserver_) messageObserver_(text);
   if (quiet_) return;
-  if (noteSink_) return noteSink_(text);
   WriteMessage(text);
 }
 
@@ -90,11 +74,7 @@ void CliJobHost::WriteMessage(const std::string& text) {
 }
 
 void CliJobHost::PrintStatusLine() {
-  if (statusSink_) {
-    statusSink_(statusLine_, JobCrc());
-  } else {
-    console_.out << statusLine_ << std::endl;
-  }
+  console_.out << statusLine_ << std::endl;
   statusLinePrinted_ = true;
   if (statusObserver_) statusObserver_(statusLine_);
 }
@@ -169,16 +149,13 @@ void CliJobHost::SetProgressMax(std::int64_t value) {
   gauge_.SetMaxValue(value);
   if (progressShown_ && !progressTotalKnown_) {
     progressTotalKnown_ = true;
-    progressTotal_ = value;
     display_.Begin(value);
-    if (progressObserver_) progressObserver_(0, value);
   }
 }
 
 void CliJobHost::SetProgress(std::int64_t value) {
   gauge_.SetProgress(value);
   display_.Update(value);
-  if (progressObserver_ && progressTotalKnown_) progressObserver_(gauge_.Progress(), progressTotal_);
   ThrowIfInterrupted();
 }
 

@@ -6,8 +6,8 @@
 
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
-#include "cli/text_table.h"
 #include "fonts/font_catalog.h"
+#include "util/text_table.h"
 
 namespace zelt::cli {
 

@@ -7,10 +7,10 @@
 
 #include "cli/commands/command_set.h"
 #include "cli/exit_codes.h"
-#include "cli/text_table.h"
 #include "net/network_probe.h"
 #include "net/tcp_device.h"
 #include "port/port_listing.h"
+#include "util/text_table.h"
 
 namespace zelt::cli {
 namespace {

@@ -14,7 +14,6 @@
 #include "cli/exit_codes.h"
 #include "cli/job_host_setup.h"
 #include "cli/progress_format.h"
-#include "cli/text_table.h"
 #include "line/line_board.h"
 #include "line/plan_recorder.h"
 #include "net/tcp_device.h"
@@ -22,6 +21,7 @@
 #include "port/port_code.h"
 #include "port/port_listing.h"
 #include "transfer/firmware_jobs.h"
+#include "util/text_table.h"
 
 namespace zelt::cli {
 namespace {

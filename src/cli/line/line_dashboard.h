@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/bench_model.h"
 #include "cli/line/line_run.h"
 #include "dashboard/dashboard_server.h"
+#include "line/bench_model.h"
 #include "line/line_board.h"
 
 namespace zelt::cli {

@@ -15,9 +15,10 @@
 #include "cli/job_host_setup.h"
 #include "cli/line/cli_printer_session.h"
 #include "cli/line/line_dashboard.h"
-#include "cli/line/line_log.h"
-#include "cli/line/line_output.h"
+#include "cli/line/live_table.h"
 #include "line/line_board.h"
+#include "line/line_log.h"
+#include "line/line_output.h"
 #include "line/line_worker.h"
 #include "line/station.h"
 
@@ -141,10 +142,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
     traces = std::make_unique<LineTraces>(request.options.trace, request.commandLine, system.clock,
                                           request.options.traceFull);
   }
-  // The dashboard shows the jobs' progress objects whatever standard error shows.
-  const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
-  const CliSessionSetup sessionSetup{request.options, system,        board,
-                                     jobProgress,     stopRequested, traces.get()};
+  const CliSessionSetup sessionSetup{request.options, system, board, stopRequested, traces.get()};
   const LineJob job{CommandPrinterJob(request.action, request.options, settings, system.clock, standardInput,
                                       stopRequested),
                     CliPrinterSessions(sessionSetup),

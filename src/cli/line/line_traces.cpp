@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/line/line_log.h"
+#include "line/line_log.h"
 #include "util/file_path.h"
 
 namespace zelt::cli {

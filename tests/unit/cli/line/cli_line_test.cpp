@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/app/cli_app.h"
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 #include "line/printer_presence.h"
 #include "line/printer_spec.h"
 #include "support/fake_os_port.h"

@@ -1,8 +1,8 @@
-#include "cli/text_table.h"
+#include "util/text_table.h"
 
 #include <algorithm>
 
-namespace zelt::cli {
+namespace zelt {
 
 std::string ShownAsText(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -46,4 +46,4 @@ void WriteTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
   }
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

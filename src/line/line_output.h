@@ -1,12 +1,14 @@
 #pragma once
 
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "line/line_board.h"
+#include "util/progress_report.h"
 
-namespace zelt::cli {
+namespace zelt {
 
 // Without a terminal: one line per printer per state change,
 // "A3 COM1: failed: Cannot open port: ...".
@@ -16,6 +18,7 @@ class StateLines final : public LineEvents {
   void OnState(const PrinterRow& row) override;
 
  private:
+  std::mutex mutex_;  // the workers' lines, one whole line at a time
   std::ostream& err_;
 };
 
@@ -26,28 +29,19 @@ class JsonEvents final : public LineEvents {
   explicit JsonEvents(std::ostream& err) : err_(err) {}
   void OnState(const PrinterRow& row) override;
   void OnMessage(const PrinterRow& row, const std::string& text) override;
-  void OnProgressJson(const PrinterRow& row, const std::string& json) override;
+  void OnProgress(const PrinterRow& row, const ProgressReport& progress) override;
 
  private:
+  void Write(const std::string& line);
+
+  std::mutex mutex_;  // the workers' lines, one whole line at a time
   std::ostream& err_;
 };
 
-// On a terminal: one line per printer, drawn over the previous drawing.
-class LiveTable {
- public:
-  LiveTable(std::ostream& err, bool station) : err_(err), station_(station) {}
-  void Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now);
-
- private:
-  std::ostream& err_;
-  bool station_;
-  std::size_t linesDrawn_ = 0;
-};
-
-// The live table's lines: label, port, state, then the bar with bytes, rate and time
-// left (or the error of a failed printer); a station's state adds the counts so far.
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
-                                        bool station);
+// The lines JsonEvents writes (without the line break), for whoever passes them on.
+std::string JsonStateLine(const PrinterRow& row);
+std::string JsonMessageLine(const PrinterRow& row, const std::string& text);
+std::string JsonProgressLine(const PrinterRow& row, const ProgressReport& progress);
 
 struct SummaryCounts {
   int passed = 0;
@@ -70,4 +64,4 @@ std::string ResultText(const PrinterRow& row);
 // "12.3 s"
 std::string SecondsText(double seconds);
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelt::cli {
+namespace zelt {
 
 // Text from outside (a label, a device path, a message) as a terminal is shown it: each
 // control character (U+0000 to U+001F, U+007F) as \xNN, so that none can move the
@@ -17,4 +17,4 @@ std::string ShownAsText(std::string_view text);
 void WriteTable(std::ostream& out, const std::vector<std::vector<std::string>>& cells,
                 const std::string& indent = "");
 
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 #include "support/json_check.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,7 +65,7 @@ TEST(LineJsonTest, EventObjectsCarryTheLabelAndPortFirst) {
   events.OnState(Failed());
   events.OnState(sending);
   events.OnMessage(Failed(), "Retry again?\r\x01 \xC3");
-  events.OnProgressJson(Done(), R"({"job":"firmware","sent":512,"total":1300,"rate":1235})");
+  events.OnProgress(Done(), {"firmware", 0, 0, 0, {512, 1300, 1234.6}, false});
 
   const std::vector<std::string> expected = {
       R"({"label":"left","port":"COM1","state":"done","bytes":131262,"crc":"86AC"})",
@@ -156,4 +156,4 @@ TEST(LineJsonTest, SummaryIsOneExactObject) {
 }
 
 }  // namespace
-}  // namespace zelt::cli
+}  // namespace zelt

@@ -1,16 +1,15 @@
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
 
-#include "cli/progress_format.h"
-#include "cli/text_table.h"
 #include "util/json_line.h"
+#include "util/text_table.h"
 #include "util/utf8_text.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 // Every object of a printer starts with its label and port.
@@ -63,10 +62,12 @@ void StateLines::OnState(const PrinterRow& row) {
     line += " (" + row.StepText() + ")";
   }
   if (const std::string detail = Detail(row); !detail.empty()) line += ": " + detail;
-  err_ << ShownAsText(line) << std::endl;
+  const std::string shown = ShownAsText(line);
+  std::lock_guard lock(mutex_);
+  err_ << shown << std::endl;
 }
 
-void JsonEvents::OnState(const PrinterRow& row) {
+std::string JsonStateLine(const PrinterRow& row) {
   JsonObject line = Tagged(row);
   line["state"] = StateText(row.state);
   AddStep(line, row);
@@ -75,59 +76,36 @@ void JsonEvents::OnState(const PrinterRow& row) {
     if (const std::string& crc = row.Crc(); !crc.empty()) line["crc"] = crc;
     AddError(line, row);
   }
-  err_ << JsonLine(line) << std::endl;
+  return JsonLine(line);
 }
 
-void JsonEvents::OnMessage(const PrinterRow& row, const std::string& text) {
+std::string JsonMessageLine(const PrinterRow& row, const std::string& text) {
   JsonObject line = Tagged(row);
   line["message"] = ValidUtf8(text);
-  err_ << JsonLine(line) << std::endl;
+  return JsonLine(line);
 }
 
-void JsonEvents::OnProgressJson(const PrinterRow& row, const std::string& json) {
-  // The job's own fields follow the tags; a line that is no object is passed on as a message.
-  JsonObject progress = JsonObject::parse(json, nullptr, false);
-  if (!progress.is_object()) return OnMessage(row, json);
+std::string JsonProgressLine(const PrinterRow& row, const ProgressReport& progress) {
+  // The job's own fields follow the tags.
   JsonObject line = Tagged(row);
-  for (auto& field : progress.items()) line[field.key()] = std::move(field.value());
-  err_ << JsonLine(line) << std::endl;
+  JsonObject fields = ProgressJsonFields(progress);
+  for (auto& field : fields.items()) line[field.key()] = std::move(field.value());
+  return JsonLine(line);
 }
 
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
-                                        bool station) {
-  std::vector<std::vector<std::string>> cells;
-  for (const PrinterRow& row : rows) {
-    std::string progress;
-    if (row.state == PrinterState::Failed || row.state == PrinterState::Stopped) {
-      progress = row.error;
-    } else if (row.total > 0 || row.sendStart) {
-      progress = ProgressBarText({row.sent, row.total, row.Rate(now)});
-    } else if (row.wireBytes > 0) {
-      progress = ByteCountText(row.wireBytes);
-    }
-    std::string state = StateText(row.state);
-    if (row.steps > 0 && !IsFinal(row.state)) state += " " + row.stepTitle;
-    if (station) {
-      state += " (" + std::to_string(row.passes) + " ok, " + std::to_string(row.failures) + " failed)";
-    }
-    cells.push_back({row.spec.label, row.spec.PortText(), state, progress});
-  }
-  std::ostringstream text;
-  WriteTable(text, cells);
-  std::vector<std::string> lines;
-  std::istringstream drawn(text.str());
-  for (std::string line; std::getline(drawn, line);) lines.push_back(line);
-  return lines;
+void JsonEvents::Write(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  err_ << line << std::endl;
 }
 
-void LiveTable::Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now) {
-  std::string frame;
-  // Back to the first line of the last drawing; each line is cleared before it is drawn.
-  if (linesDrawn_ > 0) frame += "\x1b[" + std::to_string(linesDrawn_) + "F";
-  const std::vector<std::string> lines = LiveTableLines(rows, now, station_);
-  for (const std::string& line : lines) frame += "\x1b[2K" + line + "\n";
-  err_ << frame << std::flush;
-  linesDrawn_ = lines.size();
+void JsonEvents::OnState(const PrinterRow& row) { Write(JsonStateLine(row)); }
+
+void JsonEvents::OnMessage(const PrinterRow& row, const std::string& text) {
+  Write(JsonMessageLine(row, text));
+}
+
+void JsonEvents::OnProgress(const PrinterRow& row, const ProgressReport& progress) {
+  Write(JsonProgressLine(row, progress));
 }
 
 // The run's counts: printers (or, on a station, jobs) that succeeded, failed and were
@@ -214,4 +192,4 @@ std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
   return JsonLine(summary);
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt

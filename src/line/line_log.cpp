@@ -1,4 +1,4 @@
-#include "cli/line/line_log.h"
+#include "line/line_log.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/line/line_output.h"
+#include "line/line_output.h"
 #include "util/file_path.h"
 
-namespace zelt::cli {
+namespace zelt {
 namespace {
 
 std::mutex& TimeMutex() {
@@ -62,7 +62,7 @@ void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
 
 std::string LineLog::FileNameFor(const std::string& label) { return LabelFileName(label, ".log"); }
 
-// The events come one at a time (the board holds its lock), so no lock of its own here.
+// Called with mutex_ held.
 PrivateFile* LineLog::FileFor(const PrinterRow& row) {
   if (lost_[row.spec.label]) return nullptr;
   auto& file = files_[row.spec.label];
@@ -82,9 +82,11 @@ PrivateFile* LineLog::FileFor(const PrinterRow& row) {
 }
 
 void LineLog::Write(const PrinterRow& row, const std::string& text) {
+  const std::string stamp = UtcTimestamp();
+  std::lock_guard lock(mutex_);
   PrivateFile* file = FileFor(row);
   if (file == nullptr) return;
-  *file << UtcTimestamp() << "  " << text << "\n";
+  *file << stamp << "  " << text << "\n";
   file->Flush();
   if (!file->Good()) {
     lost_[row.spec.label] = true;
@@ -114,11 +116,11 @@ void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(
 bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
   PrivateFile file(PathText(FilePath(folder_) / "summary.log"), true);
   std::ostringstream table;
-  cli::WriteSummary(table, rows, station);
+  zelt::WriteSummary(table, rows, station);
   file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"
        << table.str() << "\n";
   file.Flush();
   return file.Good();
 }
 
-}  // namespace zelt::cli
+}  // namespace zelt
