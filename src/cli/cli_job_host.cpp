@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "cli/interrupt.h"
-#include "port/forwarding_os_port.h"
+#include "port/written_bytes_counter.h"
 #include "util/ascii_case.h"
 #include "util/json_line.h"
 #include "util/utf8_text.h"
@@ -28,21 +28,6 @@ std::string Trimmed(const std::string& text) {
       std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
   return first < last ? std::string(first, last) : std::string();
 }
-
-// Adds what the device took to a count the host keeps.
-class WrittenBytesCounter final : public ForwardingOsPort {
- public:
-  WrittenBytesCounter(std::unique_ptr<OsPort> inner, std::int64_t& count)
-      : ForwardingOsPort(std::move(inner)), count_(count) {}
-  bool Write(const std::uint8_t* data, std::size_t count) override {
-    const bool written = Inner().Write(data, count);
-    count_ += static_cast<std::int64_t>(written ? count : Inner().LastWriteAccepted());
-    return written;
-  }
-
- private:
-  std::int64_t& count_;
-};
 
 }  // namespace
 

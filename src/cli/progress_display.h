@@ -2,39 +2,23 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <iosfwd>
-#include <optional>
 #include <string>
 
 #include "cli/progress_format.h"
 #include "util/clock.h"
+#include "util/progress_meter.h"
 
 namespace zelt::cli {
 
 enum class ProgressMode { None, Bar, Json };
-
-// Lets a redraw through at most once per interval; the first one always.
-class RedrawThrottle {
- public:
-  explicit RedrawThrottle(std::chrono::milliseconds interval) : interval_(interval) {}
-  // True when a redraw may happen now; a true answer counts as that redraw.
-  bool Due(Clock::TimePoint now);
-  void Reset() { last_.reset(); }
-
- private:
-  std::chrono::milliseconds interval_;
-  std::optional<Clock::TimePoint> last_;
-};
 
 // The progress of one download on standard error: a bar redrawn in place on a terminal,
 // or one JSON object a line for programs. A slow terminal gets at most five redraws a
 // second, whatever the number of chunks.
 class ProgressDisplay {
  public:
-  static constexpr std::chrono::milliseconds kRedrawInterval{200};
-  // The rate is measured over about this much of the latest progress.
-  static constexpr std::chrono::milliseconds kRateWindow{2000};
+  static constexpr std::chrono::milliseconds kRedrawInterval = ProgressMeter::kReadingInterval;
 
   ProgressDisplay(ProgressMode mode, std::ostream& err, Clock& clock);
 
@@ -51,37 +35,27 @@ class ProgressDisplay {
   // `sent` bytes of it went out; drawn when a redraw is due.
   void Update(std::int64_t sent);
   // Draws the latest figures again when due, so rate and time left stay live.
-  void Refresh() { Update(sent_); }
+  void Refresh();
   // The download ended (done or not): the last figures, and the bar's line is finished.
   void End();
   // Something else is about to be written to standard error: finish the bar's line.
   void BreakLine();
 
-  bool Running() const { return running_; }
+  bool Running() const { return meter_.Running(); }
 
  private:
-  void Draw(Clock::TimePoint now, bool final);
-  std::optional<double> Rate(Clock::TimePoint now);
+  void Draw(const ProgressFigures& figures, bool final);
 
   ProgressMode mode_;
   std::ostream& err_;
-  Clock& clock_;
-  RedrawThrottle throttle_{kRedrawInterval};
+  ProgressMeter meter_;
   std::string job_;
   int pass_ = 0;
   int step_ = 0;
   int steps_ = 0;
   std::string stepTitle_;
-  bool running_ = false;
   bool lineOpen_ = false;  // the bar is on screen without its line break
   std::size_t lineLength_ = 0;
-  std::int64_t total_ = 0;
-  std::int64_t sent_ = 0;
-  struct Sample {
-    Clock::TimePoint time;
-    std::int64_t sent;
-  };
-  std::deque<Sample> samples_;
 };
 
 }  // namespace zelt::cli

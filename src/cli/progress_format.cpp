@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "util/json_line.h"
-#include "util/utf8_text.h"
+#include "util/progress_report.h"
 
 namespace zelt::cli {
 namespace {
@@ -75,18 +75,7 @@ std::string ProgressBarText(const ProgressFigures& figures) {
 
 std::string ProgressJsonLine(const std::string& job, int pass, const ProgressFigures& figures, bool final,
                              int step, int steps) {
-  JsonObject line;
-  line["job"] = ValidUtf8(job);
-  if (step > 0) {
-    line["step"] = step;
-    line["steps"] = steps;
-  }
-  if (pass > 0) line["pass"] = pass;
-  line["sent"] = figures.sent;
-  line["total"] = figures.total;
-  line["rate"] = figures.rate ? std::llround(*figures.rate) : 0LL;
-  if (final) line["final"] = true;
-  return JsonLine(line);
+  return JsonLine(ProgressJsonFields({job, pass, step, steps, figures, final}));
 }
 
 }  // namespace zelt::cli

@@ -1,17 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
-namespace zelt::cli {
+#include "util/progress_meter.h"
 
-// One reading of a download's progress, as the terminal bar and the JSON lines show it.
-struct ProgressFigures {
-  std::int64_t sent = 0;
-  std::int64_t total = 0;
-  std::optional<double> rate;  // bytes a second; nullopt until there is time to measure
-};
+namespace zelt::cli {
 
 // "1.5 KiB": whole bytes below 1 KiB, one decimal above.
 std::string ByteCountText(std::int64_t bytes);
