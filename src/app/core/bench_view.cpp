@@ -56,6 +56,8 @@ std::string TotalsText(const BenchTotals& totals, bool station) {
     text += " \u2014 " + std::to_string(totals.passes) + " passed, " + std::to_string(totals.failures) +
             " failed";
     if (totals.stopped > 0) text += ", " + std::to_string(totals.stopped) + " stopped";
+  } else if (totals.stopped > 0) {
+    text += " (" + std::to_string(totals.stopped) + " stopped)";
   }
   return text;
 }

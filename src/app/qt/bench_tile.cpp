@@ -71,7 +71,11 @@ void BenchTileWidget::paintEvent(QPaintEvent* /*event*/) {
   text(tile_.word, true, Qt::AlignRight, wordWidth);
   top += line;
   text(tile_.port, false, Qt::AlignLeft, width / 2);
-  text(tile_.step.empty() ? tile_.detail : tile_.step, false, Qt::AlignRight, width / 2 - 4);
+  // The step, or the state where it says more than the word ("opening", "stopped").
+  text(!tile_.step.empty()          ? tile_.step
+       : tile_.detail != tile_.word ? tile_.detail
+                                    : std::string(),
+       false, Qt::AlignRight, width / 2 - 4);
   top += line;
 
   const QRect bar(box.left() + kMargin, top + 1, width, line - 2);

@@ -73,6 +73,8 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   printerTable->setHorizontalHeaderLabels(
       {QStringLiteral("Label"), QStringLiteral("Port"), QStringLiteral("Device")});
   printerTable->horizontalHeader()->setStretchLastSection(true);
+  printerTable->setColumnWidth(kLabelColumn, 90);
+  printerTable->setColumnWidth(kEntryColumn, 50);
   printerTable->verticalHeader()->hide();
   printerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   printerTable->setTabKeyNavigation(false);  // Tab leaves the table; arrows move in it
@@ -124,7 +126,6 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   stopButton->setEnabled(false);
   startButton->setDefault(true);
   messageLabel->setWordWrap(true);
-  messageLabel->setStyleSheet(QStringLiteral("color: #b00020"));
 
   auto* setup = new QWidget;
   setup->setFixedWidth(kSetupWidth);
@@ -189,7 +190,7 @@ bool LineWindow::OpenPrintersFile(const QString& path) {
     messageLabel->clear();
     return true;
   } catch (const PrinterListError& error) {
-    messageLabel->setText(Text(error.what()));
+    ShowMessage(Text(error.what()), true);
     return false;
   }
 }
@@ -251,7 +252,7 @@ void LineWindow::SavePrintersFile() {
     if (!printer.device.empty()) out << ' ' << printer.device;
     out << '\n';
   }
-  messageLabel->setText(out ? QString() : QStringLiteral("Cannot write \"%1\"").arg(path));
+  ShowMessage(out ? QString() : QStringLiteral("Cannot write \"%1\"").arg(path), true);
 }
 
 void LineWindow::JobChanged() {
@@ -279,7 +280,7 @@ void LineWindow::Start() {
   if (Running()) return;
   const BenchChoice choice = Choice();
   if (const std::string problem = CheckBenchChoice(choice, settings_); !problem.empty()) {
-    messageLabel->setText(Text(problem));
+    ShowMessage(Text(problem), true);
     return;
   }
   messageLabel->clear();
@@ -298,7 +299,7 @@ void LineWindow::Stop() {
   if (!run_) return;
   run_->Stop();
   stopButton->setEnabled(false);
-  messageLabel->setText(QStringLiteral("Stopping: every printer's job ends and its port closes"));
+  ShowMessage(QStringLiteral("Stopping: every printer's job ends and its port closes"), false);
 }
 
 void LineWindow::Tick() {
@@ -310,8 +311,9 @@ void LineWindow::Tick() {
   if (!ended) return;
   timer_.stop();
   SetSetupEnabled(true);
-  messageLabel->setText(run_->Station() ? QStringLiteral("Station stopped; every port is closed")
-                                        : QStringLiteral("Run ended; every port is closed"));
+  ShowMessage(run_->Station() ? QStringLiteral("Station stopped; every port is closed")
+                              : QStringLiteral("Run ended; every port is closed"),
+              false);
   startButton->setFocus(Qt::OtherFocusReason);
 }
 
@@ -362,6 +364,11 @@ void LineWindow::ShowSelected(const BenchTileWidget* tile) {
   const BenchTile& shown = tile->Tile();
   selectedLabel->setText(Text(shown.label + " (" + shown.port + "): " + shown.detail +
                               (shown.error.empty() ? std::string() : " \u2014 " + shown.error)));
+}
+
+void LineWindow::ShowMessage(const QString& text, bool problem) {
+  messageLabel->setStyleSheet(problem ? QStringLiteral("color: #b00020") : QString());
+  messageLabel->setText(text);
 }
 
 void LineWindow::SetSetupEnabled(bool enabled) {

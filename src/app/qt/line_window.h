@@ -85,6 +85,8 @@ class LineWindow : public QWidget {
   void PlaceTiles();
   void ShowSelected(const BenchTileWidget* tile);
   void SetSetupEnabled(bool enabled);
+  // A problem in red; a note as plain text.
+  void ShowMessage(const QString& text, bool problem);
   BenchChoice Choice() const;
 
   const Settings settings_;

@@ -152,7 +152,7 @@ TEST(BenchView, TotalsAndElapsedTime) {
   EXPECT_EQ(totals.done, 1);
   EXPECT_EQ(totals.failed, 2);
   EXPECT_EQ(totals.stopped, 1);
-  EXPECT_EQ(totals.text, "5 printers: 1 sending, 1 waiting, 1 done, 2 failed");
+  EXPECT_EQ(totals.text, "5 printers: 1 sending, 1 waiting, 1 done, 2 failed (1 stopped)");
   EXPECT_EQ(totals.elapsed, "1:05");
 
   // Once the run ended the clock stands.
