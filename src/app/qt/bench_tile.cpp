@@ -70,12 +70,13 @@ void BenchTileWidget::paintEvent(QPaintEvent* /*event*/) {
   text(tile_.label, true, Qt::AlignLeft, width - wordWidth);
   text(tile_.word, true, Qt::AlignRight, wordWidth);
   top += line;
-  text(tile_.port, false, Qt::AlignLeft, width / 2);
-  // The step, or the state where it says more than the word ("opening", "stopped").
-  text(!tile_.step.empty()          ? tile_.step
-       : tile_.detail != tile_.word ? tile_.detail
-                                    : std::string(),
-       false, Qt::AlignRight, width / 2 - 4);
+  // The step, or the state where it says more than the word ("opening", "stopped");
+  // the port takes the whole line when there is neither.
+  const std::string state = !tile_.step.empty()          ? tile_.step
+                            : tile_.detail != tile_.word ? tile_.detail
+                                                         : std::string();
+  text(tile_.port, false, Qt::AlignLeft, state.empty() ? width : width / 2);
+  if (!state.empty()) text(state, false, Qt::AlignRight, width / 2 - 4);
   top += line;
 
   const QRect bar(box.left() + kMargin, top + 1, width, line - 2);

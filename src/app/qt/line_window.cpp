@@ -76,6 +76,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   printerTable->setColumnWidth(kLabelColumn, 90);
   printerTable->setColumnWidth(kEntryColumn, 50);
   printerTable->verticalHeader()->hide();
+  printerTable->setWordWrap(false);
   printerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   printerTable->setTabKeyNavigation(false);  // Tab leaves the table; arrows move in it
   // F2 or a double click edits a label; a typed key stays free for the window's Alt keys.
