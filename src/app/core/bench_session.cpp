@@ -50,9 +50,9 @@ class WindowPrinterSession final : public PrinterSession {
  private:
   static LineJobHostSetup HostSetup(const PrinterSpec& spec, const std::function<bool()>& stopRequested,
                                     Clock& clock) {
-    LineJobHostSetup setup{PortCodeForEntry(spec.entry).value_or(kPortUsb), clock};
-    setup.stopRequested = stopRequested;
-    return setup;
+    return {.port = PortCodeForEntry(spec.entry).value_or(kPortUsb),
+            .clock = clock,
+            .stopRequested = stopRequested};
   }
 
   BoardReports reports_;
