@@ -51,10 +51,11 @@ class LineWindowTest : public QObject {
   }
 
   // A window whose printers file names each virtual printer's link on COM1, COM2, ...
-  std::unique_ptr<LineWindow> WindowOn(int count, const std::string& image) {
+  std::unique_ptr<LineWindow> WindowOn(int count, const std::string& image,
+                                       const std::string& link = "printer") {
     std::ofstream file(Path("bench.txt"));
     for (int i = 1; i <= count; ++i) {
-      file << "bench-" << i << " COM" << i << ' ' << Path("printer" + std::to_string(i)) << '\n';
+      file << "bench-" << i << " COM" << i << ' ' << Path(link + std::to_string(i)) << '\n';
     }
     file.close();
     auto window = std::make_unique<LineWindow>(zelt::Settings{}, zelt::app::SystemBench);
@@ -158,6 +159,33 @@ class LineWindowTest : public QObject {
       QVERIFY2(printer->WaitFor(false, "-> INCOMPLETE"), printer->out.c_str());
       QVERIFY(printer->out.find("-> OK") == std::string::npos);
     }
+  }
+
+  void aStationServesAPrinterThatComesAndGoesUntilStopped() {
+    auto window = WindowOn(1, "", "station");
+    QVERIFY(window);
+    window->jobChoice->setCurrentIndex(
+        window->jobChoice->findText(QStringLiteral("Initializing the Printer")));
+    QVERIFY(window->jobChoice->currentIndex() >= 0);
+    window->stationChoice->setChecked(true);
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->View().Tiles().at(0).detail, std::string("waiting for printer"), 10000);
+
+    {
+      // The printer comes, takes its job and goes.
+      SimProcess printer({"--link", Path("station1"), "--jobs", "1", "--idle-ms", "200"});
+      QVERIFY(printer.WaitFor(false, "-> OK", std::chrono::seconds(20)));
+      QCOMPARE(printer.Wait(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(window->View().Tiles().at(0).counts, std::string("1 passed, 0 failed"), 10000);
+    QVERIFY(window->Running());  // a station waits for the next printer
+    QTest::mouseClick(window->stopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 10000);
+    const auto& tile = window->View().Tiles().at(0);
+    QCOMPARE(tile.counts, std::string("1 passed, 0 failed"));
+    QCOMPARE(window->messageLabel->text(), QStringLiteral("Station stopped; every port is closed"));
+    QVERIFY2(window->totalsLabel->text().endsWith(QStringLiteral("1 passed, 0 failed")),
+             qPrintable(window->totalsLabel->text()));
   }
 };
 
