@@ -61,7 +61,6 @@ void CliJobHost::ReportFailure(const std::string& text, const std::string& reaso
 void CliJobHost::Inform(const std::string& text) {
   if (messageObserver_) messageObserver_(text);
   if (quiet_) return;
-  if (noteSink_) return noteSink_(text);
   WriteMessage(text);
 }
 
@@ -75,11 +74,7 @@ void CliJobHost::WriteMessage(const std::string& text) {
 }
 
 void CliJobHost::PrintStatusLine() {
-  if (statusSink_) {
-    statusSink_(statusLine_, JobCrc());
-  } else {
-    console_.out << statusLine_ << std::endl;
-  }
+  console_.out << statusLine_ << std::endl;
   statusLinePrinted_ = true;
   if (statusObserver_) statusObserver_(statusLine_);
 }
@@ -154,16 +149,13 @@ void CliJobHost::SetProgressMax(std::int64_t value) {
   gauge_.SetMaxValue(value);
   if (progressShown_ && !progressTotalKnown_) {
     progressTotalKnown_ = true;
-    progressTotal_ = value;
     display_.Begin(value);
-    if (progressObserver_) progressObserver_(0, value);
   }
 }
 
 void CliJobHost::SetProgress(std::int64_t value) {
   gauge_.SetProgress(value);
   display_.Update(value);
-  if (progressObserver_ && progressTotalKnown_) progressObserver_(gauge_.Progress(), progressTotal_);
   ThrowIfInterrupted();
 }
 

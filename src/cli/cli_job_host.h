@@ -92,9 +92,6 @@ class CliJobHost final : public JobRunHost, public PortPrompts {
   // From now on Ctrl-C (as `requested` tells it) ends the job with Interrupted, also
   // while the link waits for the printer.
   void WatchInterrupts(std::function<bool()> requested);
-  // Where the lines that only tell what is going on (Inform) go in place of standard
-  // error: a line's board keeps them apart from failures. --quiet still drops them.
-  void SetNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
   // --progress json on one printer: every message goes out as a JSON object
   // ({"message":"..."}), so each line of standard error is JSON; no countdown is drawn.
   void SetJsonMessages(bool json) { jsonMessages_ = json; }
@@ -102,17 +99,9 @@ class CliJobHost final : public JobRunHost, public PortPrompts {
   void SetMessageObserver(std::function<void(const std::string&)> observer) {
     messageObserver_ = std::move(observer);
   }
-  // Told of every step of a download: (sent, total) as the progress output shows them.
-  void SetProgressObserver(std::function<void(std::int64_t sent, std::int64_t total)> observer) {
-    progressObserver_ = std::move(observer);
-  }
 
   // The last status line a job left ("9 Bytes  CRC=374B").
   const std::string& StatusLine() const { return statusLine_; }
-  // Where a status line goes in place of standard output, with the CRC the job sent (a
-  // line's board keeps it as a field of the printer's row).
-  using StatusSink = std::function<void(const std::string& line, std::optional<std::uint16_t> crc)>;
-  void SetStatusSink(StatusSink sink) { statusSink_ = std::move(sink); }
   void SetStatusObserver(std::function<void(const std::string&)> observer) {
     statusObserver_ = std::move(observer);
   }
@@ -142,19 +131,15 @@ class CliJobHost final : public JobRunHost, public PortPrompts {
   std::string statusLine_;
   bool statusLinePrinted_ = false;
   std::function<void(const std::string&)> statusObserver_;
-  StatusSink statusSink_;
   bool countdownStarted_ = false;
   std::chrono::milliseconds countdownTick_ = std::chrono::seconds(1);
   std::function<bool()> interruptRequested_;
   InterruptWatch watch_;
   FileSource fileSource_;
-  std::function<void(std::int64_t, std::int64_t)> progressObserver_;
   StepObserver stepObserver_;
   std::function<void(const std::string&)> messageObserver_;
-  std::function<void(const std::string&)> noteSink_;
   bool jsonMessages_ = false;
   std::int64_t bytesWritten_ = 0;
-  std::int64_t progressTotal_ = 0;
 };
 
 }  // namespace zelt::cli

@@ -54,17 +54,60 @@ std::size_t LineBoard::Add(const PrinterSpec& spec) {
   std::lock_guard lock(mutex_);
   rows_.push_back({});
   rows_.back().spec = spec;
+  outboxes_.emplace_back();
   return rows_.size() - 1;
 }
 
-void LineBoard::SetStateLocked(PrinterRow& row, PrinterState state) {
+void LineBoard::AddEvents(LineEvents* events) {
+  std::lock_guard lock(mutex_);
+  events_.push_back(events);
+}
+
+void LineBoard::Post(Lock& lock, std::size_t index, Event event) {
+  outboxes_[index].events.push_back(std::move(event));
+  if (outboxes_[index].telling) return;  // that thread tells this one too, in its turn
+  outboxes_[index].telling = true;
+  for (;;) {
+    // Add() may move the outboxes while the lock is released: found by index each time.
+    Outbox& outbox = outboxes_[index];
+    if (outbox.events.empty()) {
+      outbox.telling = false;
+      return;
+    }
+    const Event next = std::move(outbox.events.front());
+    outbox.events.pop_front();
+    const std::vector<LineEvents*> listeners = events_;
+    lock.unlock();
+    try {
+      Tell(listeners, next);
+    } catch (...) {
+      lock.lock();
+      outboxes_[index].telling = false;
+      throw;
+    }
+    lock.lock();
+  }
+}
+
+void LineBoard::Tell(const std::vector<LineEvents*>& listeners, const Event& event) {
+  for (LineEvents* listener : listeners) {
+    switch (event.kind) {
+      case Event::Kind::State: listener->OnState(event.row); break;
+      case Event::Kind::Message: listener->OnMessage(event.row, event.text); break;
+      case Event::Kind::Progress: listener->OnProgress(event.row, event.progress); break;
+    }
+  }
+}
+
+void LineBoard::SetStateLocked(Lock& lock, std::size_t index, PrinterState state) {
+  PrinterRow& row = rows_.at(index);
   if (row.state == state) return;
   row.state = state;
-  for (LineEvents* events : events_) events->OnState(row);
+  Post(lock, index, {Event::Kind::State, row, {}, {}});
 }
 
 void LineBoard::StartJob(std::size_t index) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   row.sent = row.total = row.wireBytes = 0;
   row.jobStart = LineClock::now();
@@ -76,16 +119,16 @@ void LineBoard::StartJob(std::size_t index) {
   row.step = row.steps = 0;  // a station's printer starts the recipe from its first step
   row.stepJob.clear();
   row.stepTitle.clear();
-  SetStateLocked(row, PrinterState::Opening);
+  SetStateLocked(lock, index, PrinterState::Opening);
 }
 
 void LineBoard::SetState(std::size_t index, PrinterState state) {
-  std::lock_guard lock(mutex_);
-  SetStateLocked(rows_.at(index), state);
+  Lock lock(mutex_);
+  SetStateLocked(lock, index, state);
 }
 
 void LineBoard::EndJob(std::size_t index, PrinterState result) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   row.jobEnd = LineClock::now();
   if (result == PrinterState::Done) ++row.passes;
@@ -97,20 +140,30 @@ void LineBoard::EndJob(std::size_t index, PrinterState result) {
     ++row.stopped;
     row.lastFailure = row.error.empty() ? std::string("Interrupted") : row.error;
   }
-  SetStateLocked(row, result);
+  SetStateLocked(lock, index, result);
 }
 
-void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t total) {
-  std::lock_guard lock(mutex_);
-  PrinterRow& row = rows_.at(index);
+void LineBoard::SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total) {
   if (!row.sendStart || total != row.total) row.sendStart = LineClock::now();
   row.sent = sent;
   row.total = total;
 }
 
+void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t total) {
+  std::lock_guard lock(mutex_);
+  SetProgressLocked(rows_.at(index), sent, total);
+}
+
+void LineBoard::AddProgress(std::size_t index, const ProgressReport& progress) {
+  Lock lock(mutex_);
+  PrinterRow& row = rows_.at(index);
+  SetProgressLocked(row, progress.figures.sent, progress.figures.total);
+  Post(lock, index, {Event::Kind::Progress, row, {}, progress});
+}
+
 void LineBoard::SetStep(std::size_t index, int step, int steps, const std::string& job,
                         const std::string& title) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   if (step == 0) return;  // the recipe went through: the last step stays for the summary
   if (row.step == step && row.steps == steps) ++row.retries;
@@ -120,14 +173,14 @@ void LineBoard::SetStep(std::size_t index, int step, int steps, const std::strin
   row.stepTitle = title;
   row.sent = row.total = 0;
   row.sendStart.reset();
-  for (LineEvents* events : events_) events->OnState(row);
+  Post(lock, index, {Event::Kind::State, row, {}, {}});
 }
 
 void LineBoard::AddWireBytes(std::size_t index, std::int64_t count) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   row.wireBytes = std::max<std::int64_t>(0, row.wireBytes + count);
-  SetStateLocked(row, PrinterState::Sending);
+  SetStateLocked(lock, index, PrinterState::Sending);
 }
 
 void LineBoard::AddStatusLine(std::size_t index, const std::string& line, std::optional<std::uint16_t> crc) {
@@ -140,21 +193,16 @@ void LineBoard::AddStatusLine(std::size_t index, const std::string& line, std::o
 }
 
 void LineBoard::AddMessage(std::size_t index, const std::string& text) {
-  std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   if (!row.error.empty()) row.error += "; ";
   row.error += text;
-  for (LineEvents* events : events_) events->OnMessage(row, text);
+  Post(lock, index, {Event::Kind::Message, row, text, {}});
 }
 
 void LineBoard::AddNote(std::size_t index, const std::string& text) {
-  std::lock_guard lock(mutex_);
-  for (LineEvents* events : events_) events->OnMessage(rows_.at(index), text);
-}
-
-void LineBoard::AddProgressJson(std::size_t index, const std::string& json) {
-  std::lock_guard lock(mutex_);
-  for (LineEvents* events : events_) events->OnProgressJson(rows_.at(index), json);
+  Lock lock(mutex_);
+  Post(lock, index, {Event::Kind::Message, rows_.at(index), text, {}});
 }
 
 std::vector<PrinterRow> LineBoard::Rows() const {

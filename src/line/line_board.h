@@ -3,12 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "line/printer_spec.h"
+#include "util/progress_report.h"
 
 namespace zelt {
 
@@ -66,27 +68,35 @@ struct PrinterRow {
   std::optional<double> Rate(LineClock::time_point now) const;
 };
 
-// Told of what happens, in order, one call at a time (the board holds its lock).
+// Told of what happens on the board, with a copy of the printer's row as it was then.
+// The board has released its lock by the time it calls: the workers of different
+// printers call at the same time, so a listener guards what it shares; the events of one
+// printer come one at a time, in the order they happened.
 class LineEvents {
  public:
   virtual ~LineEvents() = default;
   virtual void OnState(const PrinterRow& row) = 0;
   virtual void OnMessage(const PrinterRow& row, const std::string& text) { (void)row, (void)text; }
-  // A progress object of the job, already JSON, without the printer's tags.
-  virtual void OnProgressJson(const PrinterRow& row, const std::string& json) { (void)row, (void)json; }
+  // A reading of the printer's download: at most five a second, and the last (final).
+  virtual void OnProgress(const PrinterRow& row, const ProgressReport& progress) {
+    (void)row, (void)progress;
+  }
 };
 
 // The rows of every printer, written by the workers and read by the display.
 class LineBoard {
  public:
   std::size_t Add(const PrinterSpec& spec);
-  void AddEvents(LineEvents* events) { events_.push_back(events); }
+  void AddEvents(LineEvents* events);
 
   // A new job starts on printer `index`: its figures start over, its counts stay.
   void StartJob(std::size_t index);
   void SetState(std::size_t index, PrinterState state);
   void EndJob(std::size_t index, PrinterState result);
+  // The download's figures after a chunk: the row only, no event.
   void SetProgress(std::size_t index, std::int64_t sent, std::int64_t total);
+  // A reading of the download: the row's figures, and an event.
+  void AddProgress(std::size_t index, const ProgressReport& progress);
   // A recipe's next step starts (the same step again: a retry); told as a state of its own.
   void SetStep(std::size_t index, int step, int steps, const std::string& job, const std::string& title);
   // Bytes the printer took; negative when a network printer never acknowledged some.
@@ -97,7 +107,6 @@ class LineBoard {
   void AddMessage(std::size_t index, const std::string& text);
   // A line that only tells what is going on ("ok" before a raw file): to the events only.
   void AddNote(std::size_t index, const std::string& text);
-  void AddProgressJson(std::size_t index, const std::string& json);
 
   std::vector<PrinterRow> Rows() const;
   // One printer's spec: a worker needs its own row only, not a copy of every row.
@@ -109,10 +118,29 @@ class LineBoard {
   bool StopRequested() const { return stop_; }
 
  private:
-  void SetStateLocked(PrinterRow& row, PrinterState state);
+  struct Event {
+    enum class Kind { State, Message, Progress } kind;
+    PrinterRow row;  // as it was when the event happened
+    std::string text;
+    ProgressReport progress;
+  };
+  // A printer's events not yet told, and whether a thread is telling them now.
+  struct Outbox {
+    std::deque<Event> events;
+    bool telling = false;
+  };
+  using Lock = std::unique_lock<std::mutex>;
+
+  void SetStateLocked(Lock& lock, std::size_t index, PrinterState state);
+  void SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total);
+  // Queues the event and, unless another thread tells this printer's events already,
+  // tells every queued one with the lock released. Returns with the lock held.
+  void Post(Lock& lock, std::size_t index, Event event);
+  static void Tell(const std::vector<LineEvents*>& listeners, const Event& event);
 
   mutable std::mutex mutex_;
   std::vector<PrinterRow> rows_;
+  std::vector<Outbox> outboxes_;  // one a row
   std::vector<LineEvents*> events_;
   std::atomic<bool> stop_{false};
 };

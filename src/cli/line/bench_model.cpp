@@ -1,7 +1,6 @@
 #include "cli/line/bench_model.h"
 
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <cmath>
 #include <utility>
 
 #include "cli/line/line_log.h"
@@ -12,21 +11,8 @@
 namespace zelt::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 double SecondsBetween(LineClock::time_point from, LineClock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
-}
-
-// The same line --progress json writes for this event.
-template <typename Write>
-std::string ProgressLine(Write write) {
-  std::ostringstream out;
-  JsonEvents events(out);
-  write(events);
-  std::string line = out.str();
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
 }
 
 }  // namespace
@@ -51,7 +37,7 @@ BenchModel::Tile& BenchModel::TileFor(const PrinterRow& row) {
 }
 
 void BenchModel::OnState(const PrinterRow& row) {
-  const std::string line = ProgressLine([&](JsonEvents& events) { events.OnState(row); });
+  const std::string line = JsonStateLine(row);
   std::function<void()> listener;
   {
     std::lock_guard lock(mutex_);
@@ -81,7 +67,7 @@ void BenchModel::OnState(const PrinterRow& row) {
 }
 
 void BenchModel::OnMessage(const PrinterRow& row, const std::string& text) {
-  const std::string line = ProgressLine([&](JsonEvents& events) { events.OnMessage(row, text); });
+  const std::string line = JsonMessageLine(row, text);
   std::function<void()> listener;
   {
     std::lock_guard lock(mutex_);
@@ -93,38 +79,31 @@ void BenchModel::OnMessage(const PrinterRow& row, const std::string& text) {
   if (listener) listener();
 }
 
-void BenchModel::OnProgressJson(const PrinterRow& row, const std::string& json) {
-  const Json figures = Json::parse(json, nullptr, false);
-  if (!figures.is_object()) return;
+void BenchModel::OnProgress(const PrinterRow& row, const ProgressReport& progress) {
   const LineClock::time_point now = setup_.now();
-  // A printer sends many progress objects a second; the last of a download always goes.
-  const bool final = figures.value("final", false);
+  const std::string line = JsonProgressLine(row, progress);
   std::function<void()> listener;
   {
-    // The worker does not wait while the server's thread copies the bench: the next
-    // progress object comes a moment later.
-    std::unique_lock lock(mutex_, std::defer_lock);
-    if (final) {
-      lock.lock();
-    } else if (!lock.try_lock()) {
-      return;
-    }
+    std::lock_guard lock(mutex_);
     Tile& tile = TileFor(row);
-    tile.sent = figures.value("sent", std::int64_t{0});
-    tile.total = figures.value("total", std::int64_t{0});
+    tile.sent = progress.figures.sent;
+    tile.total = progress.figures.total;
     tile.bytes = row.wireBytes;
-    if (figures.contains("rate") && figures["rate"].is_number()) tile.rate = figures["rate"].get<double>();
+    // Whole bytes a second, as the JSON lines say it (0: not measured yet).
+    tile.rate = progress.figures.rate ? static_cast<double>(std::llround(*progress.figures.rate)) : 0.0;
+    // A printer sends many readings a second; the last of a download always goes.
     const auto gap = std::chrono::milliseconds(1000 / kUpdatesPerSecond);
-    if (!final && tile.lastProgress && now - *tile.lastProgress < gap) return;
+    if (!progress.final && tile.lastProgress && now - *tile.lastProgress < gap) return;
     tile.lastProgress = now;
-    Publish(tile, ProgressLine([&](JsonEvents& events) { events.OnProgressJson(row, json); }));
+    Publish(tile, line);
     listener = listener_;
   }
   if (listener) listener();
 }
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
-  for (DashboardEvent event : {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile)}}) {
+  for (DashboardEvent event :
+       {DashboardEvent{0, "", line}, DashboardEvent{0, "tile", TileJson(tile).dump()}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
@@ -149,7 +128,7 @@ void BenchModel::SetListener(std::function<void()> listener) {
   listener_ = std::move(listener);
 }
 
-std::string BenchModel::TileJson(const Tile& tile) const {
+BenchModel::Json BenchModel::TileJson(const Tile& tile) const {
   Json json{
       {"label", ValidUtf8(tile.spec.label)},
       {"port", ValidUtf8(tile.spec.PortText())},
@@ -179,10 +158,10 @@ std::string BenchModel::TileJson(const Tile& tile) const {
     json["stopped"] = tile.stopped;
   }
   json["log"] = !setup_.logDir.empty();
-  return json.dump();
+  return json;
 }
 
-std::string BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
+BenchModel::Json BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
   Json totals{{"printers", snapshot.tiles.size()},
               {"waiting", 0},
               {"sending", 0},
@@ -212,7 +191,7 @@ std::string BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
              {"elapsed", SecondsBetween(started_, now)},
              {"job", job},
              {"totals", totals}};
-  return bench.dump();
+  return bench;
 }
 
 BenchModel::Snapshot BenchModel::TakeSnapshot() const {
@@ -220,20 +199,17 @@ BenchModel::Snapshot BenchModel::TakeSnapshot() const {
   return {tiles_, fileName_, sha256_, fileSize_, running_, ended_, lastSequence_};
 }
 
-std::string BenchModel::BenchJson() const { return BenchJsonOf(TakeSnapshot()); }
+std::string BenchModel::BenchJson() const { return BenchJsonOf(TakeSnapshot()).dump(); }
 
 std::string BenchModel::StateJson(std::uint64_t* sequence) const {
   const Snapshot snapshot = TakeSnapshot();
   if (sequence != nullptr) *sequence = snapshot.lastSequence;
   // The bench's object with "sequence" and "printers" added at its end.
-  std::string state = BenchJsonOf(snapshot);
-  state.pop_back();
-  state += ",\"sequence\":" + std::to_string(snapshot.lastSequence) + ",\"printers\":[";
-  for (std::size_t i = 0; i < snapshot.tiles.size(); ++i) {
-    if (i > 0) state += ',';
-    state += TileJson(snapshot.tiles[i]);
-  }
-  return state + "]}";
+  Json state = BenchJsonOf(snapshot);
+  state["sequence"] = snapshot.lastSequence;
+  Json& printers = state["printers"] = Json::array();
+  for (const Tile& tile : snapshot.tiles) printers.push_back(TileJson(tile));
+  return state.dump();
 }
 
 DashboardEventsAfter BenchModel::EventsSince(std::uint64_t sequence) const {

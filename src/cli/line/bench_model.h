@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,12 @@
 #include "dashboard/dashboard_source.h"
 #include "line/line_board.h"
 #include "line/printer_spec.h"
+#include "util/progress_report.h"
 
 namespace zelt::cli {
 
 // What the dashboard shows of a run: one tile per printer, the job, the totals. Fed by
-// the board's events (under the board's lock, so every call is short and never waits
+// the board's events from the printers' workers (every call is short and never waits
 // for a browser); read by the server's thread as JSON.
 class BenchModel final : public LineEvents, public DashboardSource {
  public:
@@ -34,7 +36,7 @@ class BenchModel final : public LineEvents, public DashboardSource {
 
   void OnState(const PrinterRow& row) override;
   void OnMessage(const PrinterRow& row, const std::string& text) override;
-  void OnProgressJson(const PrinterRow& row, const std::string& json) override;
+  void OnProgress(const PrinterRow& row, const ProgressReport& progress) override;
 
   // The job's file, once read: its name (without folders), size and SHA-256.
   void SetJobFile(const std::string& name, std::int64_t size, const std::string& sha256);
@@ -49,7 +51,9 @@ class BenchModel final : public LineEvents, public DashboardSource {
   std::uint64_t LastSequence() const;
   bool HasPrinter(const std::string& label) const;
 
-  // At most this many progress events a second for one printer; states always go out.
+  // At most this many progress events a second for one printer; states and a download's
+  // last reading always go out. The readings between are coalesced, not lost: the tile
+  // keeps the latest figures, which the next event or state carries.
   static constexpr int kUpdatesPerSecond = 5;
   // Events kept for browsers that fall behind; an older one gets the whole state anew.
   static constexpr std::size_t kKeptEvents = 1024;
@@ -80,11 +84,13 @@ class BenchModel final : public LineEvents, public DashboardSource {
     std::uint64_t lastSequence = 0;
   };
 
+  using Json = nlohmann::ordered_json;
+
   Tile& TileFor(const PrinterRow& row);
   void Publish(const Tile& tile, const std::string& line);
   Snapshot TakeSnapshot() const;
-  std::string TileJson(const Tile& tile) const;
-  std::string BenchJsonOf(const Snapshot& snapshot) const;
+  Json TileJson(const Tile& tile) const;
+  Json BenchJsonOf(const Snapshot& snapshot) const;
 
   Setup setup_;
   LineClock::time_point started_;

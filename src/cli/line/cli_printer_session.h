@@ -7,7 +7,6 @@
 #include "cli/commands/command_set.h"
 #include "cli/global_options.h"
 #include "cli/line/line_traces.h"
-#include "cli/progress_display.h"
 #include "line/line_board.h"
 #include "line/line_worker.h"
 #include "port/settings.h"
@@ -19,12 +18,11 @@ struct CliSessionSetup {
   const GlobalOptions& options;
   const CliSystem& system;
   LineBoard& board;
-  ProgressMode progressMode = ProgressMode::None;  // Json: the job's progress objects
-  std::function<bool()> stopRequested;             // Ctrl-C or another printer's failure
-  LineTraces* traces = nullptr;                    // --trace DIR
+  std::function<bool()> stopRequested;  // Ctrl-C or another printer's failure
+  LineTraces* traces = nullptr;         // --trace DIR
 };
 
-// The command line's host for each printer of a line: a CliJobHost that nobody answers
+// The command line's host for each printer of a line: a LineJobHost that nobody answers
 // ("Retry again?" follows --cts-timeout), its messages and progress on the printer's
 // row, its bytes in the printer's trace.
 PrinterSessions CliPrinterSessions(const CliSessionSetup& setup);

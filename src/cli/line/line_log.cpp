@@ -62,7 +62,7 @@ void LineLog::Lost(const std::filesystem::path& path, const std::string& why) {
 
 std::string LineLog::FileNameFor(const std::string& label) { return LabelFileName(label, ".log"); }
 
-// The events come one at a time (the board holds its lock), so no lock of its own here.
+// Called with mutex_ held.
 PrivateFile* LineLog::FileFor(const PrinterRow& row) {
   if (lost_[row.spec.label]) return nullptr;
   auto& file = files_[row.spec.label];
@@ -82,9 +82,11 @@ PrivateFile* LineLog::FileFor(const PrinterRow& row) {
 }
 
 void LineLog::Write(const PrinterRow& row, const std::string& text) {
+  const std::string stamp = UtcTimestamp();
+  std::lock_guard lock(mutex_);
   PrivateFile* file = FileFor(row);
   if (file == nullptr) return;
-  *file << UtcTimestamp() << "  " << text << "\n";
+  *file << stamp << "  " << text << "\n";
   file->Flush();
   if (!file->Good()) {
     lost_[row.spec.label] = true;

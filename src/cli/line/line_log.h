@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ class LineLog final : public LineEvents {
   bool WriteSummary(const std::vector<PrinterRow>& rows, bool station);
 
   // Why a log lost lines ("Cannot write ...: reason"), one entry per file; empty when
-  // every line went in. Read once the workers have ended.
+  // every line went in. Read once the workers have ended (no event comes any more).
   const std::vector<std::string>& Failures() const { return failures_; }
 
   // LABEL.log for a label, with characters a file name should not hold replaced.
@@ -39,6 +40,7 @@ class LineLog final : public LineEvents {
   void Write(const PrinterRow& row, const std::string& text);
   void Lost(const std::filesystem::path& path, const std::string& why);
 
+  std::mutex mutex_;  // the workers' events come at the same time
   std::string folder_;
   std::string commandLine_;
   std::string started_;

@@ -63,10 +63,12 @@ void StateLines::OnState(const PrinterRow& row) {
     line += " (" + row.StepText() + ")";
   }
   if (const std::string detail = Detail(row); !detail.empty()) line += ": " + detail;
-  err_ << ShownAsText(line) << std::endl;
+  const std::string shown = ShownAsText(line);
+  std::lock_guard lock(mutex_);
+  err_ << shown << std::endl;
 }
 
-void JsonEvents::OnState(const PrinterRow& row) {
+std::string JsonStateLine(const PrinterRow& row) {
   JsonObject line = Tagged(row);
   line["state"] = StateText(row.state);
   AddStep(line, row);
@@ -75,22 +77,36 @@ void JsonEvents::OnState(const PrinterRow& row) {
     if (const std::string& crc = row.Crc(); !crc.empty()) line["crc"] = crc;
     AddError(line, row);
   }
-  err_ << JsonLine(line) << std::endl;
+  return JsonLine(line);
 }
 
-void JsonEvents::OnMessage(const PrinterRow& row, const std::string& text) {
+std::string JsonMessageLine(const PrinterRow& row, const std::string& text) {
   JsonObject line = Tagged(row);
   line["message"] = ValidUtf8(text);
-  err_ << JsonLine(line) << std::endl;
+  return JsonLine(line);
 }
 
-void JsonEvents::OnProgressJson(const PrinterRow& row, const std::string& json) {
-  // The job's own fields follow the tags; a line that is no object is passed on as a message.
-  JsonObject progress = JsonObject::parse(json, nullptr, false);
-  if (!progress.is_object()) return OnMessage(row, json);
+std::string JsonProgressLine(const PrinterRow& row, const ProgressReport& progress) {
+  // The job's own fields follow the tags.
   JsonObject line = Tagged(row);
-  for (auto& field : progress.items()) line[field.key()] = std::move(field.value());
-  err_ << JsonLine(line) << std::endl;
+  JsonObject fields = ProgressJsonFields(progress);
+  for (auto& field : fields.items()) line[field.key()] = std::move(field.value());
+  return JsonLine(line);
+}
+
+void JsonEvents::Write(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  err_ << line << std::endl;
+}
+
+void JsonEvents::OnState(const PrinterRow& row) { Write(JsonStateLine(row)); }
+
+void JsonEvents::OnMessage(const PrinterRow& row, const std::string& text) {
+  Write(JsonMessageLine(row, text));
+}
+
+void JsonEvents::OnProgress(const PrinterRow& row, const ProgressReport& progress) {
+  Write(JsonProgressLine(row, progress));
 }
 
 std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,

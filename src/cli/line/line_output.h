@@ -1,10 +1,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "line/line_board.h"
+#include "util/progress_report.h"
 
 namespace zelt::cli {
 
@@ -16,6 +18,7 @@ class StateLines final : public LineEvents {
   void OnState(const PrinterRow& row) override;
 
  private:
+  std::mutex mutex_;  // the workers' lines, one whole line at a time
   std::ostream& err_;
 };
 
@@ -26,11 +29,19 @@ class JsonEvents final : public LineEvents {
   explicit JsonEvents(std::ostream& err) : err_(err) {}
   void OnState(const PrinterRow& row) override;
   void OnMessage(const PrinterRow& row, const std::string& text) override;
-  void OnProgressJson(const PrinterRow& row, const std::string& json) override;
+  void OnProgress(const PrinterRow& row, const ProgressReport& progress) override;
 
  private:
+  void Write(const std::string& line);
+
+  std::mutex mutex_;  // the workers' lines, one whole line at a time
   std::ostream& err_;
 };
+
+// The lines JsonEvents writes (without the line break), for whoever passes them on.
+std::string JsonStateLine(const PrinterRow& row);
+std::string JsonMessageLine(const PrinterRow& row, const std::string& text);
+std::string JsonProgressLine(const PrinterRow& row, const ProgressReport& progress);
 
 // On a terminal: one line per printer, drawn over the previous drawing.
 class LiveTable {

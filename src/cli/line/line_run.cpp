@@ -141,10 +141,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
     traces = std::make_unique<LineTraces>(request.options.trace, request.commandLine, system.clock,
                                           request.options.traceFull);
   }
-  // The dashboard shows the jobs' progress objects whatever standard error shows.
-  const ProgressMode jobProgress = dashboard ? ProgressMode::Json : mode;
-  const CliSessionSetup sessionSetup{request.options, system,        board,
-                                     jobProgress,     stopRequested, traces.get()};
+  const CliSessionSetup sessionSetup{request.options, system, board, stopRequested, traces.get()};
   const LineJob job{CommandPrinterJob(request.action, request.options, settings, system.clock, standardInput,
                                       stopRequested),
                     CliPrinterSessions(sessionSetup),

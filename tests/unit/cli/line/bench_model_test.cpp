@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ struct Bench {
   BenchModel model;
 };
 
+ProgressReport Reading(std::int64_t sent, std::int64_t total, std::optional<double> rate,
+                       bool final = false) {
+  return {"firmware", 0, 0, 0, {sent, total, rate}, final};
+}
+
 std::vector<PrinterSpec> Printers(std::initializer_list<const char*> labels) {
   std::vector<PrinterSpec> printers;
   int com = 1;
@@ -88,7 +94,7 @@ TEST(BenchModelTest, FollowsAJobToItsEndAndCountsTheBench) {
   bench.board.StartJob(0);
   EXPECT_EQ(bench.Tile(0)["state"], "sending");
   bench.board.AddWireBytes(0, 100);
-  bench.board.AddProgressJson(0, R"({"job":"firmware","sent":50,"total":200,"rate":1000})");
+  bench.board.AddProgress(0, Reading(50, 200, 1000.4));
   Json tile = bench.Tile(0);
   EXPECT_EQ(tile["sent"], 50);
   EXPECT_EQ(tile["total"], 200);
@@ -117,7 +123,7 @@ TEST(BenchModelTest, FollowsAJobToItsEndAndCountsTheBench) {
 TEST(BenchModelTest, EventsAreTheProgressJsonLines) {
   Bench bench(Printers({"A1"}));
   bench.board.StartJob(0);
-  bench.board.AddProgressJson(0, R"({"job":"firmware","sent":9,"total":9,"final":true})");
+  bench.board.AddProgress(0, Reading(9, 9, std::nullopt, true));
   bench.board.AddMessage(0, "printer says \"no\"");
   bench.board.EndJob(0, PrinterState::Failed);
   EXPECT_EQ(bench.EventLines(), bench.JsonLines());
@@ -144,9 +150,8 @@ TEST(BenchModelTest, AtMostFiveProgressUpdatesASecondPerPrinterAndTheLastAlways)
   };
   for (int i = 1; i <= 100; ++i) {  // one second, a progress object every 10 ms on each
     bench.now += 10ms;
-    const std::string figures = R"({"job":"firmware","sent":)" + std::to_string(i) + R"(,"total":100)";
-    bench.board.AddProgressJson(0, figures + (i == 100 ? R"(,"final":true})" : "}"));
-    bench.board.AddProgressJson(1, figures + "}");
+    bench.board.AddProgress(0, Reading(i, 100, 100.0, i == 100));
+    bench.board.AddProgress(1, Reading(i, 100, 100.0));
   }
   EXPECT_EQ(progressEvents("A2"), 5);
   EXPECT_EQ(progressEvents("A1"), 6);  // and the final one

@@ -65,7 +65,7 @@ TEST(LineJsonTest, EventObjectsCarryTheLabelAndPortFirst) {
   events.OnState(Failed());
   events.OnState(sending);
   events.OnMessage(Failed(), "Retry again?\r\x01 \xC3");
-  events.OnProgressJson(Done(), R"({"job":"firmware","sent":512,"total":1300,"rate":1235})");
+  events.OnProgress(Done(), {"firmware", 0, 0, 0, {512, 1300, 1234.6}, false});
 
   const std::vector<std::string> expected = {
       R"({"label":"left","port":"COM1","state":"done","bytes":131262,"crc":"86AC"})",
