@@ -2,40 +2,13 @@
 
 #include <utility>
 
+#include "line/board_reports.h"
 #include "line/line_job_host.h"
-#include "line/printer_reports.h"
 #include "port/port_entries.h"
 #include "port/system_os_port.h"
 
 namespace zelt::app {
 namespace {
-
-// A printer's reports on its row of the board; the window reads the rows on its timer.
-class BoardReports final : public PrinterReports {
- public:
-  BoardReports(LineBoard& board, std::size_t index) : board_(board), index_(index) {}
-
-  void Sent(std::int64_t sent, std::int64_t total) override { board_.SetProgress(index_, sent, total); }
-  // The row's figures say the same; nobody but the window listens.
-  void Progress(const ProgressReport& /*progress*/) override {}
-  void Status(const std::string& line, std::optional<std::uint16_t> crc) override {
-    board_.AddStatusLine(index_, line, crc);
-  }
-  void Message(MessageKind kind, const std::string& text) override {
-    if (kind == MessageKind::Failure) {
-      board_.AddMessage(index_, text);
-    } else {
-      board_.AddNote(index_, text);
-    }
-  }
-  void Step(const JobStep& step) override {
-    board_.SetStep(index_, step.step, step.steps, step.job, step.title);
-  }
-
- private:
-  LineBoard& board_;
-  std::size_t index_;
-};
 
 class WindowPrinterSession final : public PrinterSession {
  public:
