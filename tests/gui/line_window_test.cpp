@@ -97,6 +97,14 @@ class LineWindowTest : public QObject {
     QTest::mouseClick(window.removeButton, Qt::LeftButton);
     QTest::mouseClick(window.startButton, Qt::LeftButton);
     QCOMPARE(window.messageLabel->text(), QStringLiteral("Choose the file to send"));
+    // A station's printer whose device is a folder would never appear.
+    window.printerTable->item(0, 2)->setText(folder_.path());
+    window.jobChoice->setCurrentIndex(window.jobChoice->findText(QStringLiteral("Change Mode")));
+    window.stationChoice->setChecked(true);
+    QTest::mouseClick(window.startButton, Qt::LeftButton);
+    QVERIFY(!window.Running());
+    QVERIFY2(window.messageLabel->text().contains(QStringLiteral("never will")),
+             qPrintable(window.messageLabel->text()));
   }
 
   void aBenchStartedByKeyboardGoesOutWholeOnEveryPrinter() {

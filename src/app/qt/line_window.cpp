@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app/core/control_table.h"
+#include "line/station.h"
 #include "port/port_entries.h"
 #include "port/port_listing.h"
 
@@ -284,11 +285,20 @@ void LineWindow::Start() {
     ShowMessage(Text(problem), true);
     return;
   }
+  BenchSystem system = systems_(settings_);
+  if (choice.station) {
+    // A station would wait for ever for a device that can never appear.
+    if (const std::string unusable = UnusableStationDevice(choice.printers, settings_, system.listPorts);
+        !unusable.empty()) {
+      ShowMessage(Text(unusable), true);
+      return;
+    }
+  }
   messageLabel->clear();
   selectedLabel->clear();
   run_.reset();
   view_ = BenchView(choice.station);
-  run_ = std::make_unique<BenchRun>(choice, systems_(settings_));
+  run_ = std::make_unique<BenchRun>(choice, std::move(system));
   run_->Start();
   SetSetupEnabled(false);
   stopButton->setFocus(Qt::OtherFocusReason);
