@@ -12,7 +12,7 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostr
     return 0;
   }
   if (option == "--help" || option == "-h") {
-    out << "Usage: zelt-download-tool [--help | --version] [Qt options]\n"
+    out << "Usage: zelt-download-tool [--help | --version | --line] [Qt options]\n"
            "The window of the ZELT Download Tool: sends firmware images, TrueType fonts, "
            "font code tables,\nraw files and one-line commands to a label printer over "
            "USB, the parallel port or a serial port.\n"
@@ -20,11 +20,19 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostr
            "Options:\n"
            "  -h,--help     Print this help message and exit\n"
            "  --version     Display program version information and exit\n"
+           "  --line        Open the production line: a bench or a station of printers\n"
            "\n"
            "Qt's own options (for example -platform NAME) are passed to Qt.\n";
     return 0;
   }
   return std::nullopt;
+}
+
+bool AsksForLineWindow(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--line") return true;
+  }
+  return false;
 }
 
 }  // namespace zelt::app::qt

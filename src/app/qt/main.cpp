@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/core/app_title.h"
+#include "app/core/bench_session.h"
 #include "app/core/start_settings.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/font_dialog.h"
 #include "app/qt/info_options.h"
+#include "app/qt/line_window.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_message_boxes.h"
 #include "fonts/font_catalog.h"
@@ -22,7 +24,7 @@ void ShowStartUpError(const QString& message) {
 
 }  // namespace
 
-// Takes no arguments of its own but --help and --version, and ends with exit code 0
+// Takes no arguments of its own but --help, --version and --line, and ends with exit code 0
 // whatever happens.
 int main(int argc, char* argv[]) {
   if (const auto status = zelt::app::qt::AnswerInfoOption(argc, argv, std::cout)) return *status;
@@ -35,6 +37,12 @@ int main(int argc, char* argv[]) {
   try {
     zelt::app::qt::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
+    if (zelt::app::qt::AsksForLineWindow(argc, argv)) {
+      zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench);
+      line.show();
+      QApplication::exec();
+      return 0;
+    }
     zelt::app::qt::TForm1 form1(boxes, zelt::app::qt::SystemOsPorts(settings));
     form1.SetRadioPassword(settings.radioPassword);
     boxes.SetParent(&form1);

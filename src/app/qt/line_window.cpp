@@ -1,0 +1,415 @@
+#include "app/qt/line_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <fstream>
+#include <set>
+
+#include "app/core/control_table.h"
+#include "line/station.h"
+#include "port/port_entries.h"
+#include "port/port_listing.h"
+
+namespace zelt::app::qt {
+namespace {
+
+constexpr int kTicksPerSecond = 5;
+constexpr int kTileWidth = 180;
+constexpr int kSetupWidth = 270;
+enum Column { kLabelColumn, kEntryColumn, kDeviceColumn };
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+// "COM1 — tcp://10.0.0.5:9100": the entry with the device it opens now, as the
+// settings file and the environment set it.
+QString PortChoiceText(const ListedPortEntry& entry) {
+  if (entry.device.empty()) return Text(entry.entry);
+  return Text(entry.entry + " \u2014 " + entry.device);
+}
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
+}
+
+}  // namespace
+
+LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
+    : QWidget(parent),
+      printerTable(new QTableWidget(0, 3)),
+      portChoice(new QComboBox),
+      addButton(new QPushButton(QStringLiteral("&Add"))),
+      removeButton(new QPushButton(QStringLiteral("&Remove"))),
+      openButton(new QPushButton(QStringLiteral("&Open..."))),
+      saveButton(new QPushButton(QStringLiteral("Sa&ve..."))),
+      jobChoice(new QComboBox),
+      fileEdit(new QLineEdit),
+      browseButton(new QPushButton(QStringLiteral("Bro&wse..."))),
+      slotChoice(new QComboBox),
+      chunkChoice(new QComboBox),
+      benchChoice(new QRadioButton(QStringLiteral("&Bench: each printer once"))),
+      stationChoice(new QRadioButton(QStringLiteral("Statio&n: printer after printer"))),
+      startButton(new QPushButton(QStringLiteral("&Start"))),
+      stopButton(new QPushButton(QStringLiteral("Sto&p"))),
+      totalsLabel(new QLabel),
+      elapsedLabel(new QLabel),
+      messageLabel(new QLabel),
+      selectedLabel(new QLabel),
+      settings_(std::move(settings)),
+      systems_(std::move(systems)),
+      tileArea_(new QScrollArea),
+      tileHolder_(new QWidget),
+      tileGrid_(new QGridLayout(tileHolder_)) {
+  setWindowTitle(QStringLiteral("Production line"));
+
+  // The printers: picked from the port list, a label each (edited in place).
+  printerTable->setHorizontalHeaderLabels(
+      {QStringLiteral("Label"), QStringLiteral("Port"), QStringLiteral("Device")});
+  printerTable->horizontalHeader()->setStretchLastSection(true);
+  printerTable->setColumnWidth(kLabelColumn, 90);
+  printerTable->setColumnWidth(kEntryColumn, 50);
+  printerTable->verticalHeader()->hide();
+  printerTable->setWordWrap(false);
+  printerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  printerTable->setTabKeyNavigation(false);  // Tab leaves the table; arrows move in it
+  // F2 or a double click edits a label; a typed key stays free for the window's Alt keys.
+  printerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::SelectedClicked);
+  for (const ListedPortEntry& entry : ListPorts(settings_).entries) {
+    portChoice->addItem(PortChoiceText(entry), Text(entry.entry));
+  }
+  auto* printerBox = new QGroupBox(QStringLiteral("Printers"));
+  auto* printerLayout = new QVBoxLayout(printerBox);
+  printerLayout->addWidget(printerTable, 1);
+  auto* addRow = new QHBoxLayout;
+  addRow->addWidget(portChoice, 1);
+  addRow->addWidget(addButton);
+  printerLayout->addLayout(addRow);
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(removeButton);
+  fileRow->addWidget(openButton);
+  fileRow->addWidget(saveButton);
+  printerLayout->addLayout(fileRow);
+
+  // The job: one of the main window's, with its file or font, slot and chunk size.
+  for (const WindowJob job : BenchJobs()) jobChoice->addItem(Text(BenchJobName(job)), static_cast<int>(job));
+  for (const std::string& slot : MainWindowControl("cbDownloadTTFont").entries)
+    slotChoice->addItem(Text(slot));
+  const ControlSpec& sizes = MainWindowControl("Combo_size");
+  for (const std::string& size : sizes.entries) chunkChoice->addItem(Text(size));
+  chunkChoice->setCurrentIndex(sizes.selected);
+  auto* jobBox = new QGroupBox(QStringLiteral("Job"));
+  auto* jobLayout = new QFormLayout(jobBox);
+  jobLayout->addRow(BuddyLabel(QStringLiteral("&Job:"), jobChoice), jobChoice);
+  auto* fileLine = new QHBoxLayout;
+  fileLine->addWidget(fileEdit, 1);
+  fileLine->addWidget(browseButton);
+  jobLayout->addRow(BuddyLabel(QStringLiteral("&File:"), fileEdit), fileLine);
+  jobLayout->addRow(BuddyLabel(QStringLiteral("S&lot:"), slotChoice), slotChoice);
+  jobLayout->addRow(BuddyLabel(QStringLiteral("C&hunk size:"), chunkChoice), chunkChoice);
+  benchChoice->setChecked(true);
+  auto* modes = new QButtonGroup(this);
+  modes->addButton(benchChoice);
+  modes->addButton(stationChoice);
+  jobLayout->addRow(benchChoice);
+  jobLayout->addRow(stationChoice);
+
+  auto* runRow = new QHBoxLayout;
+  runRow->addWidget(startButton);
+  runRow->addWidget(stopButton);
+  stopButton->setEnabled(false);
+  startButton->setDefault(true);
+  messageLabel->setWordWrap(true);
+
+  auto* setup = new QWidget;
+  setup->setFixedWidth(kSetupWidth);
+  auto* setupLayout = new QVBoxLayout(setup);
+  setupLayout->setContentsMargins(0, 0, 0, 0);
+  setupLayout->addWidget(printerBox, 1);
+  setupLayout->addWidget(jobBox);
+  setupLayout->addLayout(runRow);
+  setupLayout->addWidget(messageLabel);
+
+  // The bench: totals and elapsed time on top, the tiles, the selected tile's error.
+  QFont big = totalsLabel->font();
+  big.setBold(true);
+  big.setPointSizeF(QFontInfo(big).pointSizeF() * 1.2);
+  totalsLabel->setFont(big);
+  elapsedLabel->setFont(big);
+  auto* top = new QHBoxLayout;
+  top->addWidget(totalsLabel, 1);
+  top->addWidget(elapsedLabel);
+  tileGrid_->setSpacing(4);
+  tileGrid_->setContentsMargins(0, 0, 0, 0);
+  tileGrid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  tileArea_->setWidget(tileHolder_);
+  tileArea_->setWidgetResizable(true);
+  tileArea_->setFrameShape(QFrame::NoFrame);
+  selectedLabel->setWordWrap(true);
+  selectedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* bench = new QVBoxLayout;
+  bench->addLayout(top);
+  bench->addWidget(tileArea_, 1);
+  bench->addWidget(selectedLabel);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(setup);
+  layout->addLayout(bench, 1);
+
+  connect(addButton, &QPushButton::clicked, this, &LineWindow::AddChosenPort);
+  connect(removeButton, &QPushButton::clicked, this, &LineWindow::RemovePrinter);
+  connect(openButton, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open printers file"));
+    if (!path.isEmpty()) OpenPrintersFile(path);
+  });
+  connect(saveButton, &QPushButton::clicked, this, &LineWindow::SavePrintersFile);
+  connect(browseButton, &QPushButton::clicked, this, &LineWindow::ChooseFile);
+  connect(jobChoice, &QComboBox::currentIndexChanged, this, &LineWindow::JobChanged);
+  connect(startButton, &QPushButton::clicked, this, &LineWindow::Start);
+  connect(stopButton, &QPushButton::clicked, this, &LineWindow::Stop);
+  connect(&timer_, &QTimer::timeout, this, &LineWindow::Tick);
+  timer_.setInterval(1000 / kTicksPerSecond);
+  JobChanged();
+  resize(1280, 720);
+}
+
+LineWindow::~LineWindow() {
+  timer_.stop();
+  run_.reset();  // stops the run and waits for every port to close
+}
+
+bool LineWindow::OpenPrintersFile(const QString& path) {
+  try {
+    for (const PrinterSpec& spec : ReadPrintersFile(path.toStdString())) AddPrinter(spec);
+    messageLabel->clear();
+    return true;
+  } catch (const PrinterListError& error) {
+    ShowMessage(Text(error.what()), true);
+    return false;
+  }
+}
+
+std::vector<PrinterSpec> LineWindow::Printers() const {
+  std::vector<PrinterSpec> printers;
+  for (int row = 0; row < printerTable->rowCount(); ++row) {
+    const auto cell = [this, row](int column) {
+      const QTableWidgetItem* item = printerTable->item(row, column);
+      return item ? item->text().trimmed().toStdString() : std::string();
+    };
+    printers.push_back(
+        {cell(kLabelColumn), cell(kEntryColumn), cell(kDeviceColumn), "row " + std::to_string(row + 1)});
+  }
+  return printers;
+}
+
+void LineWindow::AddChosenPort() {
+  const std::string entry = portChoice->currentData().toString().toStdString();
+  if (entry.empty()) return;
+  // The entry's name as its label, made unique with a number.
+  std::set<std::string> labels;
+  for (const PrinterSpec& printer : Printers()) labels.insert(printer.label);
+  std::string label = entry;
+  for (int n = 2; labels.count(label) > 0; ++n) label = entry + "-" + std::to_string(n);
+  AddPrinter({label, entry, "", ""});
+}
+
+void LineWindow::AddPrinter(const PrinterSpec& spec) {
+  const int row = printerTable->rowCount();
+  printerTable->insertRow(row);
+  printerTable->setItem(row, kLabelColumn, new QTableWidgetItem(Text(spec.label)));
+  auto* entry = new QTableWidgetItem(Text(spec.entry));
+  entry->setFlags(entry->flags() & ~Qt::ItemIsEditable);
+  printerTable->setItem(row, kEntryColumn, entry);
+  printerTable->setItem(row, kDeviceColumn, new QTableWidgetItem(Text(spec.device)));
+}
+
+void LineWindow::RemovePrinter() {
+  const int row = printerTable->currentRow();
+  if (row >= 0) printerTable->removeRow(row);
+}
+
+void LineWindow::ChooseFile() {
+  const QString filter = BenchJobTakesFont(static_cast<WindowJob>(jobChoice->currentData().toInt()))
+                             ? QStringLiteral("TrueType fonts (*.ttf *.TTF);;All files (*)")
+                             : QStringLiteral("All files (*)");
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Choose the file to send"), fileEdit->text(), filter);
+  if (!path.isEmpty()) fileEdit->setText(path);
+}
+
+void LineWindow::SavePrintersFile() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save printers file"));
+  if (path.isEmpty()) return;
+  std::ofstream out(path.toStdString());
+  for (const PrinterSpec& printer : Printers()) {
+    out << printer.label << ' ' << printer.entry;
+    if (!printer.device.empty()) out << ' ' << printer.device;
+    out << '\n';
+  }
+  ShowMessage(out ? QString() : QStringLiteral("Cannot write \"%1\"").arg(path), true);
+}
+
+void LineWindow::JobChanged() {
+  const auto job = static_cast<WindowJob>(jobChoice->currentData().toInt());
+  const bool takesFile = BenchJobTakesFile(job) || BenchJobTakesFont(job);
+  fileEdit->setEnabled(takesFile);
+  browseButton->setEnabled(takesFile);
+  fileEdit->setPlaceholderText(BenchJobTakesFont(job) ? QStringLiteral("font name or .ttf file") : QString());
+  slotChoice->setEnabled(BenchJobTakesSlot(job));
+  chunkChoice->setEnabled(job == WindowJob::Firmware);
+}
+
+BenchChoice LineWindow::Choice() const {
+  BenchChoice choice;
+  choice.printers = Printers();
+  choice.job = static_cast<WindowJob>(jobChoice->currentData().toInt());
+  choice.file = fileEdit->text().trimmed().toStdString();
+  choice.slot = slotChoice->currentIndex();
+  choice.chunkSize = chunkChoice->currentText().toInt();
+  choice.station = stationChoice->isChecked();
+  return choice;
+}
+
+void LineWindow::Start() {
+  if (Running()) return;
+  const BenchChoice choice = Choice();
+  if (const std::string problem = CheckBenchChoice(choice, settings_); !problem.empty()) {
+    ShowMessage(Text(problem), true);
+    return;
+  }
+  BenchSystem system = systems_(settings_);
+  if (choice.station) {
+    // A station would wait for ever for a device that can never appear.
+    if (const std::string unusable = UnusableStationDevice(choice.printers, settings_, system.listPorts);
+        !unusable.empty()) {
+      ShowMessage(Text(unusable), true);
+      return;
+    }
+  }
+  messageLabel->clear();
+  selectedLabel->clear();
+  run_.reset();
+  view_ = BenchView(choice.station);
+  run_ = std::make_unique<BenchRun>(choice, std::move(system));
+  run_->Start();
+  SetSetupEnabled(false);
+  stopButton->setFocus(Qt::OtherFocusReason);
+  Tick();
+  timer_.start();
+}
+
+void LineWindow::Stop() {
+  if (!run_) return;
+  run_->Stop();
+  stopButton->setEnabled(false);
+  ShowMessage(QStringLiteral("Stopping: every printer's job ends and its port closes"), false);
+}
+
+void LineWindow::Tick() {
+  if (!run_) return;
+  const bool ended = !run_->Running();
+  if (ended) run_->Wait();
+  view_.Update(run_->Rows(), LineClock::now(), run_->Times());
+  ShowTiles();
+  if (!ended) return;
+  timer_.stop();
+  SetSetupEnabled(true);
+  ShowMessage(run_->Station() ? QStringLiteral("Station stopped; every port is closed")
+                              : QStringLiteral("Run ended; every port is closed"),
+              false);
+  startButton->setFocus(Qt::OtherFocusReason);
+}
+
+void LineWindow::ShowTiles() {
+  const std::vector<BenchTile>& tiles = view_.Tiles();
+  const bool placed = tiles.size() == tiles_.size();
+  while (tiles_.size() > tiles.size()) {
+    if (selected_ == tiles_.back()) selected_ = nullptr;
+    delete tiles_.back();
+    tiles_.pop_back();
+  }
+  while (tiles_.size() < tiles.size()) {
+    auto* tile = new BenchTileWidget(tileHolder_);
+    connect(tile, &BenchTileWidget::Selected, this, [this, tile] { ShowSelected(tile); });
+    tiles_.push_back(tile);
+  }
+  for (std::size_t i = 0; i < tiles.size(); ++i) tiles_[i]->SetTile(tiles[i]);
+  if (!placed) {
+    columns_ = 0;
+    PlaceTiles();
+  }
+  const BenchTotals& totals = view_.Totals();
+  totalsLabel->setText(Text(totals.text));
+  elapsedLabel->setText(Text(totals.elapsed));
+  ShowSelected(selected_);
+}
+
+void LineWindow::PlaceTiles() {
+  const int width = tileArea_->viewport()->width();
+  const int columns = std::max(1, (width + tileGrid_->spacing()) / (kTileWidth + tileGrid_->spacing()));
+  if (columns == columns_) return;
+  columns_ = columns;
+  for (std::size_t i = 0; i < tiles_.size(); ++i) {
+    tileGrid_->removeWidget(tiles_[i]);
+    tileGrid_->addWidget(tiles_[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+  }
+  // The tab order follows the grid, after the setup's controls.
+  QWidget* previous = stopButton;
+  for (BenchTileWidget* tile : tiles_) {
+    setTabOrder(previous, tile);
+    previous = tile;
+  }
+}
+
+void LineWindow::ShowSelected(const BenchTileWidget* tile) {
+  selected_ = tile;
+  if (tile == nullptr) return;
+  const BenchTile& shown = tile->Tile();
+  selectedLabel->setText(Text(shown.label + " (" + shown.port + "): " + shown.detail +
+                              (shown.error.empty() ? std::string() : " \u2014 " + shown.error)));
+}
+
+void LineWindow::ShowMessage(const QString& text, bool problem) {
+  messageLabel->setStyleSheet(problem ? QStringLiteral("color: #b00020") : QString());
+  messageLabel->setText(text);
+}
+
+void LineWindow::SetSetupEnabled(bool enabled) {
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{printerTable, portChoice, addButton, removeButton, openButton,
+                                       saveButton, jobChoice, benchChoice, stationChoice, startButton}) {
+    widget->setEnabled(enabled);
+  }
+  if (enabled) {
+    JobChanged();
+  } else {
+    for (QWidget* widget : std::initializer_list<QWidget*>{fileEdit, browseButton, slotChoice, chunkChoice}) {
+      widget->setEnabled(false);
+    }
+  }
+  stopButton->setEnabled(!enabled);
+}
+
+void LineWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceTiles();
+}
+
+void LineWindow::closeEvent(QCloseEvent* event) {
+  // Closing ends the run as Stop does; the window goes once every port is closed.
+  if (run_) {
+    run_->Stop();
+    run_->Wait();
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace zelt::app::qt
