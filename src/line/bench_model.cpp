@@ -102,8 +102,8 @@ void BenchModel::OnProgress(const PrinterRow& row, const ProgressReport& progres
 }
 
 void BenchModel::Publish(const Tile& tile, const std::string& line) {
-  for (dashboard::DashboardEvent event :
-       {dashboard::DashboardEvent{0, "", line}, dashboard::DashboardEvent{0, "tile", TileJson(tile).dump()}}) {
+  for (dashboard::DashboardEvent event : {dashboard::DashboardEvent{0, "", line},
+                                          dashboard::DashboardEvent{0, "tile", TileJson(tile).dump()}}) {
     event.sequence = ++lastSequence_;
     events_.push_back(std::move(event));
   }
