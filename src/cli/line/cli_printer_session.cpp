@@ -66,7 +66,8 @@ class CliPrinterSession final : public PrinterSession, private PrinterReports {
 
   static std::shared_ptr<trace::ByteTrace> OpenTrace(const CliSessionSetup& setup, const PrinterSpec& spec) {
     if (setup.traces == nullptr) return nullptr;
-    std::shared_ptr<trace::ByteTrace> trace = setup.traces->For(spec.label);  // throws when it cannot be written
+    std::shared_ptr<trace::ByteTrace> trace =
+        setup.traces->For(spec.label);  // throws when it cannot be written
     trace->Note("job on " + spec.label + " (" + spec.PortText() + ")");
     return trace;
   }
