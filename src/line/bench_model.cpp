@@ -11,13 +11,14 @@
 namespace zelt {
 namespace {
 
-double SecondsBetween(LineClock::time_point from, LineClock::time_point to) {
+double SecondsBetween(Clock::TimePoint from, Clock::TimePoint to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
 }  // namespace
 
-BenchModel::BenchModel(Setup setup) : setup_(std::move(setup)), started_(setup_.now()) {
+BenchModel::BenchModel(Setup setup, Clock& clock)
+    : setup_(std::move(setup)), clock_(clock), started_(clock_.Now()) {
   for (const PrinterSpec& spec : setup_.printers) {
     if (byLabel_.count(spec.label) != 0) continue;
     byLabel_[spec.label] = tiles_.size();
@@ -80,7 +81,7 @@ void BenchModel::OnMessage(const PrinterRow& row, const std::string& text) {
 }
 
 void BenchModel::OnProgress(const PrinterRow& row, const ProgressReport& progress) {
-  const LineClock::time_point now = setup_.now();
+  const Clock::TimePoint now = clock_.Now();
   const std::string line = JsonProgressLine(row, progress);
   std::function<void()> listener;
   {
@@ -118,9 +119,10 @@ void BenchModel::SetJobFile(const std::string& name, std::int64_t size, const st
 }
 
 void BenchModel::EndRun() {
+  const Clock::TimePoint now = clock_.Now();
   std::lock_guard lock(mutex_);
   running_ = false;
-  ended_ = setup_.now();
+  ended_ = now;
 }
 
 void BenchModel::SetListener(std::function<void()> listener) {
@@ -184,7 +186,7 @@ BenchModel::Json BenchModel::BenchJsonOf(const Snapshot& snapshot) const {
            {"sha256", snapshot.sha256},
            {"crc", ValidUtf8(crc)}};
   if (snapshot.fileSize >= 0) job["size"] = snapshot.fileSize;
-  const LineClock::time_point now = snapshot.ended.value_or(setup_.now());
+  const Clock::TimePoint now = snapshot.ended.value_or(clock_.Now());
   Json bench{{"version", 1},
              {"station", setup_.station},
              {"running", snapshot.running},

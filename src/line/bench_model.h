@@ -22,17 +22,15 @@ namespace zelt {
 // for a browser); read by the server's thread as JSON.
 class BenchModel final : public LineEvents, public dashboard::DashboardSource {
  public:
-  using Clock = std::function<LineClock::time_point()>;
-
   struct Setup {
     std::vector<PrinterSpec> printers;  // in the order the tiles are shown
     bool station = false;
     std::string command;  // "firmware"
     std::string logDir;   // --log-dir: /logs/LABEL serves each printer's log
-    Clock now = [] { return LineClock::now(); };
   };
 
-  explicit BenchModel(Setup setup);
+  // `clock`: the run's, for the elapsed time and the pace of progress events.
+  BenchModel(Setup setup, Clock& clock);
 
   void OnState(const PrinterRow& row) override;
   void OnMessage(const PrinterRow& row, const std::string& text) override;
@@ -70,7 +68,7 @@ class BenchModel final : public LineEvents, public dashboard::DashboardSource {
     std::optional<double> rate;
     std::string crc, error, lastError;
     int passes = 0, failures = 0, stopped = 0;
-    std::optional<LineClock::time_point> lastProgress;
+    std::optional<Clock::TimePoint> lastProgress;
   };
 
   // What the server's thread writes out, copied under the lock and written after it, so
@@ -80,7 +78,7 @@ class BenchModel final : public LineEvents, public dashboard::DashboardSource {
     std::string fileName, sha256;
     std::int64_t fileSize = -1;
     bool running = true;
-    std::optional<LineClock::time_point> ended;
+    std::optional<Clock::TimePoint> ended;
     std::uint64_t lastSequence = 0;
   };
 
@@ -93,14 +91,15 @@ class BenchModel final : public LineEvents, public dashboard::DashboardSource {
   Json BenchJsonOf(const Snapshot& snapshot) const;
 
   Setup setup_;
-  LineClock::time_point started_;
+  Clock& clock_;
+  Clock::TimePoint started_;
   mutable std::mutex mutex_;
   std::vector<Tile> tiles_;
   std::map<std::string, std::size_t> byLabel_;
   std::string fileName_, sha256_;
   std::int64_t fileSize_ = -1;
   bool running_ = true;
-  std::optional<LineClock::time_point> ended_;
+  std::optional<Clock::TimePoint> ended_;
   std::deque<dashboard::DashboardEvent> events_;
   std::uint64_t lastSequence_ = 0;
   std::function<void()> listener_;

@@ -38,12 +38,12 @@ const char* TileWord(PrinterState state, bool seen, bool lastPassed) {
   return "waiting";
 }
 
-double PrinterRow::Seconds(LineClock::time_point now) const {
+double PrinterRow::Seconds(Clock::TimePoint now) const {
   if (!jobStart) return 0;
   return std::chrono::duration<double>(jobEnd.value_or(now) - *jobStart).count();
 }
 
-std::optional<double> PrinterRow::Rate(LineClock::time_point now) const {
+std::optional<double> PrinterRow::Rate(Clock::TimePoint now) const {
   if (!sendStart) return std::nullopt;
   const double seconds = std::chrono::duration<double>(jobEnd.value_or(now) - *sendStart).count();
   if (seconds < 0.2) return std::nullopt;  // too short to say
@@ -107,10 +107,11 @@ void LineBoard::SetStateLocked(Lock& lock, std::size_t index, PrinterState state
 }
 
 void LineBoard::StartJob(std::size_t index) {
+  const Clock::TimePoint now = clock_.Now();  // read before the lock: nobody's code runs under it
   Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
   row.sent = row.total = row.wireBytes = 0;
-  row.jobStart = LineClock::now();
+  row.jobStart = now;
   row.sendStart.reset();
   row.jobEnd.reset();
   row.statusLine.clear();
@@ -128,9 +129,10 @@ void LineBoard::SetState(std::size_t index, PrinterState state) {
 }
 
 void LineBoard::EndJob(std::size_t index, PrinterState result) {
+  const Clock::TimePoint now = clock_.Now();
   Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
-  row.jobEnd = LineClock::now();
+  row.jobEnd = now;
   if (result == PrinterState::Done) ++row.passes;
   if (result == PrinterState::Failed) {
     ++row.failures;
@@ -143,21 +145,24 @@ void LineBoard::EndJob(std::size_t index, PrinterState result) {
   SetStateLocked(lock, index, result);
 }
 
-void LineBoard::SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total) {
-  if (!row.sendStart || total != row.total) row.sendStart = LineClock::now();
+void LineBoard::SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total,
+                                  Clock::TimePoint now) {
+  if (!row.sendStart || total != row.total) row.sendStart = now;
   row.sent = sent;
   row.total = total;
 }
 
 void LineBoard::SetProgress(std::size_t index, std::int64_t sent, std::int64_t total) {
+  const Clock::TimePoint now = clock_.Now();
   std::lock_guard lock(mutex_);
-  SetProgressLocked(rows_.at(index), sent, total);
+  SetProgressLocked(rows_.at(index), sent, total, now);
 }
 
 void LineBoard::AddProgress(std::size_t index, const ProgressReport& progress) {
+  const Clock::TimePoint now = clock_.Now();
   Lock lock(mutex_);
   PrinterRow& row = rows_.at(index);
-  SetProgressLocked(row, progress.figures.sent, progress.figures.total);
+  SetProgressLocked(row, progress.figures.sent, progress.figures.total, now);
   Post(lock, index, {Event::Kind::Progress, row, {}, progress});
 }
 

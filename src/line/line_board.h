@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line/printer_spec.h"
+#include "util/clock.h"
 #include "util/progress_report.h"
 
 namespace zelt {
@@ -33,8 +34,6 @@ bool IsFinal(PrinterState state);
 // out whole.
 const char* TileWord(PrinterState state, bool seen, bool lastPassed);
 
-using LineClock = std::chrono::steady_clock;
-
 // Everything known about one printer of the run.
 struct PrinterRow {
   PrinterSpec spec;
@@ -42,7 +41,7 @@ struct PrinterRow {
   std::int64_t sent = 0;       // body bytes of the download, as its progress shows them
   std::int64_t total = 0;      // the body's size; 0 before a download starts
   std::int64_t wireBytes = 0;  // bytes written in this job (a network printer: acknowledged)
-  std::optional<LineClock::time_point> jobStart, sendStart, jobEnd;
+  std::optional<Clock::TimePoint> jobStart, sendStart, jobEnd;
   std::string statusLine;   // what a single run would print on standard output
   std::string crc;          // the CRC-16 a firmware job sent ("AFE4"); empty for other jobs
   std::string error;        // the job's messages on failure, joined
@@ -64,8 +63,8 @@ struct PrinterRow {
   std::string StepText() const { return steps > 0 ? "step " + stepTitle : std::string(); }
   // The CRC the firmware job sent ("AFE4"); empty for jobs without one.
   const std::string& Crc() const { return crc; }
-  double Seconds(LineClock::time_point now) const;
-  std::optional<double> Rate(LineClock::time_point now) const;
+  double Seconds(Clock::TimePoint now) const;
+  std::optional<double> Rate(Clock::TimePoint now) const;
 };
 
 // Told of what happens on the board, with a copy of the printer's row as it was then.
@@ -86,6 +85,11 @@ class LineEvents {
 // The rows of every printer, written by the workers and read by the display.
 class LineBoard {
  public:
+  // `clock` stamps each job's start, first reading and end: the run's one clock, which
+  // the workers, the station and the displays share.
+  explicit LineBoard(Clock& clock) : clock_(clock) {}
+
+  Clock& RunClock() const { return clock_; }
   std::size_t Add(const PrinterSpec& spec);
   void AddEvents(LineEvents* events);
 
@@ -132,12 +136,13 @@ class LineBoard {
   using Lock = std::unique_lock<std::mutex>;
 
   void SetStateLocked(Lock& lock, std::size_t index, PrinterState state);
-  void SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total);
+  void SetProgressLocked(PrinterRow& row, std::int64_t sent, std::int64_t total, Clock::TimePoint now);
   // Queues the event and, unless another thread tells this printer's events already,
   // tells every queued one with the lock released. Returns with the lock held.
   void Post(Lock& lock, std::size_t index, Event event);
   static void Tell(const std::vector<LineEvents*>& listeners, const Event& event);
 
+  Clock& clock_;
   mutable std::mutex mutex_;
   std::vector<PrinterRow> rows_;
   std::vector<Outbox> outboxes_;  // one a row

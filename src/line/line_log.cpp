@@ -100,7 +100,7 @@ void LineLog::OnState(const PrinterRow& row) {
   if (IsFinal(row.state)) {
     text = "result " + ResultText(row) + ", " + std::to_string(row.wireBytes) + " bytes written";
     if (const std::string& crc = row.Crc(); !crc.empty()) text += ", CRC=" + crc;
-    text += ", " + SecondsText(row.Seconds(LineClock::now()));
+    text += ", " + SecondsText(row.jobEnd ? row.Seconds(*row.jobEnd) : 0.0);  // a final state has ended
     if (!row.statusLine.empty()) text += ", \"" + row.statusLine + "\"";
     if (row.state != PrinterState::Done && !row.error.empty()) text += ": " + row.error;
     if (row.passes + row.failures + row.stopped > 0) {
@@ -113,10 +113,10 @@ void LineLog::OnState(const PrinterRow& row) {
 
 void LineLog::OnMessage(const PrinterRow& row, const std::string& text) { Write(row, "message: " + text); }
 
-bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station) {
+bool LineLog::WriteSummary(const std::vector<PrinterRow>& rows, bool station, Clock::TimePoint now) {
   PrivateFile file(PathText(FilePath(folder_) / "summary.log"), true);
   std::ostringstream table;
-  zelt::WriteSummary(table, rows, station);
+  zelt::WriteSummary(table, rows, station, now);
   file << "== " << started_ << " to " << UtcTimestamp() << "  " << commandLine_ << "\n"
        << table.str() << "\n";
   file.Flush();

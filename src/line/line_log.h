@@ -26,7 +26,7 @@ class LineLog final : public LineEvents {
   void OnMessage(const PrinterRow& row, const std::string& text) override;
 
   // Appends the run's summary to summary.log; false when it could not be written.
-  bool WriteSummary(const std::vector<PrinterRow>& rows, bool station);
+  bool WriteSummary(const std::vector<PrinterRow>& rows, bool station, Clock::TimePoint now);
 
   // Why a log lost lines ("Cannot write ...: reason"), one entry per file; empty when
   // every line went in. Read once the workers have ended (no event comes any more).

@@ -130,8 +130,8 @@ SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station) {
   return counts;
 }
 
-void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station) {
-  const auto now = LineClock::now();
+void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station,
+                  Clock::TimePoint now) {
   std::vector<std::vector<std::string>> cells;
   if (station) {
     cells.push_back({"LABEL", "PORT", "PASSES", "FAILURES", "STOPPED", "LAST ERROR"});
@@ -160,8 +160,7 @@ void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool s
   }
 }
 
-std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station) {
-  const auto now = LineClock::now();
+std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station, Clock::TimePoint now) {
   JsonObject printers = JsonObject::array();
   for (const PrinterRow& row : rows) {
     JsonObject printer = Tagged(row);

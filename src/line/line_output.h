@@ -55,9 +55,9 @@ SummaryCounts CountSummary(const std::vector<PrinterRow>& rows, bool station);
 // The summary at the end: label, port, result, bytes, CRC, time, error; with
 // `station`, the passes, failures and jobs cut short of each printer in place of the
 // last job's result. The last line counts failed, stopped and never-seen printers apart.
-void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station);
+void WriteSummary(std::ostream& out, const std::vector<PrinterRow>& rows, bool station, Clock::TimePoint now);
 // The same as one JSON object.
-std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station);
+std::string SummaryJson(const std::vector<PrinterRow>& rows, bool station, Clock::TimePoint now);
 
 // "OK", "FAILED", "STOPPED"; "not run" for a printer whose job never started.
 std::string ResultText(const PrinterRow& row);

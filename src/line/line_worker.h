@@ -67,9 +67,8 @@ struct LineJob {
   PrinterJob run;
   PrinterSessions sessions;
   const Settings& settings;  // the run's; each printer's device goes into its own copy
-  LineBoard& board;
+  LineBoard& board;          // its clock is the run's: the station looks and waits by it
   SharedFiles& files;
-  Clock& clock;
   std::function<std::unique_ptr<OsPort>(const Settings&)> makeOsPort;
   std::function<bool()> stopRequested;  // Ctrl-C or another printer's failure
 };

@@ -24,7 +24,7 @@ bool IsSerialEntry(const std::string& entry) { return entry.rfind("COM", 0) == 0
 bool WaitUntil(const LineJob& job, const std::function<bool()>& condition) {
   while (!job.stopRequested()) {
     if (condition()) return true;
-    job.clock.Sleep(kLookInterval);
+    job.board.RunClock().Sleep(kLookInterval);
   }
   return false;
 }
@@ -37,7 +37,8 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   // A network printer has no node: it is there while it accepts a connection.
   const auto chosen = ChosenPortDevice(spec.entry, settings);
   const std::string device = chosen ? chosen->device : std::string();
-  NetworkPresence network([&] { return ProbeNetworkPrinter(device, settings.network).answers; }, job.clock);
+  NetworkPresence network([&] { return ProbeNetworkPrinter(device, settings.network).answers; },
+                          job.board.RunClock());
   const bool onNetwork = IsTcpDevice(device);
   const auto nodeExists = [&] {
     if (onNetwork) return network.Answers();
@@ -49,11 +50,11 @@ void ServePrinter(const StationSetup& setup, std::size_t index) {
   const std::string openName = spec.entry == "USB" ? spec.device : spec.entry;
   PrinterPresence presence(
       nodeExists, [&] { return job.makeOsPort(settings); }, openName, IsSerialEntry(spec.entry) && !onNetwork,
-      job.clock);
+      job.board.RunClock());
   while (!job.stopRequested()) {
     job.board.SetState(index, PrinterState::Absent);
     if (!WaitUntil(job, [&] { return presence.Appeared(); })) break;
-    if (!presence.WatchesClearToSend()) job.clock.Sleep(kSettleTime);
+    if (!presence.WatchesClearToSend()) job.board.RunClock().Sleep(kSettleTime);
     presence.Release();
     if (RunPrinterJob(job, index) == PrinterState::Stopped) break;
     job.board.SetState(index, PrinterState::Leaving);
@@ -85,7 +86,7 @@ void RunStationUntilStopped(const StationSetup& setup) {
   // Ctrl-C reaches the station through the same request its jobs watch.
   LineBoard& board = setup.job.board;
   std::thread watcher([&] {
-    while (!setup.job.stopRequested()) setup.job.clock.Sleep(std::chrono::milliseconds(50));
+    while (!setup.job.stopRequested()) setup.job.board.RunClock().Sleep(std::chrono::milliseconds(50));
     board.RequestStop();
   });
   RunStation(setup);
@@ -115,7 +116,7 @@ void RunStation(const StationSetup& setup) {
       }
     }
     if (setup.redraw) setup.redraw();
-    job.clock.Sleep(std::chrono::milliseconds(200));
+    job.board.RunClock().Sleep(std::chrono::milliseconds(200));
   }
   for (std::thread& worker : workers) worker.join();
 }

@@ -75,7 +75,7 @@ PrinterJob BenchPrinterJob(const BenchChoice& choice) {
 }
 
 BenchRun::BenchRun(BenchChoice choice, BenchSystem system)
-    : choice_(std::move(choice)), system_(std::move(system)) {
+    : choice_(std::move(choice)), system_(std::move(system)), board_(*system_.clock) {
   for (const PrinterSpec& printer : choice_.printers) board_.Add(printer);
 }
 
@@ -88,7 +88,7 @@ void BenchRun::Start() {
   if (running_ || thread_.joinable()) return;
   {
     std::lock_guard lock(timesMutex_);
-    times_ = {LineClock::now(), std::nullopt};
+    times_ = {system_.clock->Now(), std::nullopt};
   }
   running_ = true;
   thread_ = std::thread([this] { Run(); });
@@ -101,7 +101,6 @@ void BenchRun::Run() {
                     system_.settings,
                     board_,
                     files_,
-                    *system_.clock,
                     system_.makeOsPort,
                     stopRequested};
   if (choice_.station) {
@@ -111,7 +110,7 @@ void BenchRun::Run() {
   }
   {
     std::lock_guard lock(timesMutex_);
-    times_.ended = LineClock::now();
+    times_.ended = system_.clock->Now();
   }
   running_ = false;
 }

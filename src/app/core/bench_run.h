@@ -76,6 +76,8 @@ class BenchRun {
 
   std::vector<PrinterRow> Rows() const { return board_.Rows(); }
   RunTimes Times() const;
+  // The time on the run's clock, for the tiles' rates and times left.
+  Clock::TimePoint Now() const { return system_.clock->Now(); }
   bool Station() const { return choice_.station; }
 
  private:

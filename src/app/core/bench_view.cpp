@@ -14,7 +14,7 @@ std::string CountsText(const PrinterRow& row) {
 }
 
 // The download's figures; a job without a body (init, a command) shows what it wrote.
-void SetProgress(BenchTile& tile, const PrinterRow& row, LineClock::time_point now) {
+void SetProgress(BenchTile& tile, const PrinterRow& row, Clock::TimePoint now) {
   if (row.total > 0) {
     tile.fraction = std::clamp(static_cast<double>(row.sent) / static_cast<double>(row.total), 0.0, 1.0);
     tile.progress = ByteText(row.sent) + " / " + ByteText(row.total);
@@ -115,8 +115,7 @@ bool BenchView::LastPassed(const PrinterRow& row) {
   return ended.lastPassed;
 }
 
-void BenchView::Update(const std::vector<PrinterRow>& rows, LineClock::time_point now,
-                       const RunTimes& times) {
+void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now, const RunTimes& times) {
   tiles_.clear();
   totals_ = {};
   for (const PrinterRow& row : rows) {

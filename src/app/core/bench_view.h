@@ -44,8 +44,8 @@ struct BenchTotals {
 
 // When the run started and, once it has, when it ended.
 struct RunTimes {
-  std::optional<LineClock::time_point> started;
-  std::optional<LineClock::time_point> ended;
+  std::optional<Clock::TimePoint> started;
+  std::optional<Clock::TimePoint> ended;
 };
 
 // The production line's tiles and totals, made from the board's rows as a window takes
@@ -55,7 +55,7 @@ class BenchView {
  public:
   explicit BenchView(bool station) : station_(station) {}
 
-  void Update(const std::vector<PrinterRow>& rows, LineClock::time_point now, const RunTimes& times);
+  void Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now, const RunTimes& times);
 
   const std::vector<BenchTile>& Tiles() const { return tiles_; }
   const BenchTotals& Totals() const { return totals_; }

@@ -317,7 +317,7 @@ void LineWindow::Tick() {
   if (!run_) return;
   const bool ended = !run_->Running();
   if (ended) run_->Wait();
-  view_.Update(run_->Rows(), LineClock::now(), run_->Times());
+  view_.Update(run_->Rows(), run_->Now(), run_->Times());
   ShowTiles();
   if (!ended) return;
   timer_.stop();

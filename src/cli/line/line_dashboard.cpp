@@ -24,7 +24,7 @@ BenchModel::Setup ModelSetup(const LineRunRequest& request) {
 }  // namespace
 
 LineDashboard::LineDashboard(const LineRunRequest& request, LineBoard& board, std::ostream& err)
-    : model_(ModelSetup(request)) {
+    : model_(ModelSetup(request), board.RunClock()) {
   // The option's check has parsed it already.
   const dashboard::DashboardAddress address =
       dashboard::ParseDashboardAddress(request.line.dashboard).address.value();

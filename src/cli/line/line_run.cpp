@@ -52,7 +52,7 @@ class LineSinks {
   }
 
   void Redraw(const LineBoard& board) const {
-    if (table_) table_->Draw(board.Rows(), LineClock::now());
+    if (table_) table_->Draw(board.Rows(), board.RunClock().Now());
   }
   LineLog* Log() const { return log_.get(); }
 
@@ -87,12 +87,12 @@ bool LineSucceeded(const std::vector<PrinterRow>& rows, bool station) {
 
 // False when the summary log could not be written.
 bool WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>& rows, ProgressMode mode,
-                    const Console& console, LineLog* log) {
+                    const Console& console, LineLog* log, Clock::TimePoint now) {
   const bool station = request.line.station;
   if (station) console.err << "Station stopped; every port is closed" << std::endl;
-  WriteSummary(console.out, rows, station);
-  if (mode == ProgressMode::Json) console.err << SummaryJson(rows, station) << std::endl;
-  if (log != nullptr && !log->WriteSummary(rows, station)) {
+  WriteSummary(console.out, rows, station, now);
+  if (mode == ProgressMode::Json) console.err << SummaryJson(rows, station, now) << std::endl;
+  if (log != nullptr && !log->WriteSummary(rows, station, now)) {
     console.err << "Cannot append to the summary log in \"" << request.line.logDir << "\"" << std::endl;
     return false;
   }
@@ -118,7 +118,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   const Settings& settings = request.settings;
 
   const auto listPorts = system.listPorts ? system.listPorts : ListPorts;
-  LineBoard board;
+  LineBoard board(system.clock);
   const bool scanUsb = ScansUsb(request);
   if (!scanUsb) {
     for (const PrinterSpec& printer : request.printers) board.Add(printer);
@@ -149,7 +149,6 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
                     settings,
                     board,
                     files,
-                    system.clock,
                     system.makeOsPort,
                     stopRequested};
   const auto redraw = [&sinks, &board] { sinks.Redraw(board); };
@@ -161,7 +160,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   redraw();
 
   const std::vector<PrinterRow> rows = board.Rows();
-  bool logsWritten = WriteSummaries(request, rows, mode, console, sinks.Log());
+  bool logsWritten = WriteSummaries(request, rows, mode, console, sinks.Log(), system.clock.Now());
   if (dashboard) dashboard->Stop();
   // A record the operator asked for and did not get is a failure of the run.
   if (const LineLog* log = sinks.Log(); log != nullptr) {

@@ -8,7 +8,7 @@
 
 namespace zelt::cli {
 
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
+std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Clock::TimePoint now,
                                         bool station) {
   std::vector<std::vector<std::string>> cells;
   for (const PrinterRow& row : rows) {
@@ -35,7 +35,7 @@ std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Lin
   return lines;
 }
 
-void LiveTable::Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now) {
+void LiveTable::Draw(const std::vector<PrinterRow>& rows, Clock::TimePoint now) {
   std::string frame;
   // Back to the first line of the last drawing; each line is cleared before it is drawn.
   if (linesDrawn_ > 0) frame += "\x1b[" + std::to_string(linesDrawn_) + "F";

@@ -12,7 +12,7 @@ namespace zelt::cli {
 class LiveTable {
  public:
   LiveTable(std::ostream& err, bool station) : err_(err), station_(station) {}
-  void Draw(const std::vector<PrinterRow>& rows, LineClock::time_point now);
+  void Draw(const std::vector<PrinterRow>& rows, Clock::TimePoint now);
 
  private:
   std::ostream& err_;
@@ -22,7 +22,7 @@ class LiveTable {
 
 // The live table's lines: label, port, state, then the bar with bytes, rate and time
 // left (or the error of a failed printer); a station's state adds the counts so far.
-std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, LineClock::time_point now,
+std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Clock::TimePoint now,
                                         bool station);
 
 }  // namespace zelt::cli

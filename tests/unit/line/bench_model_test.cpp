@@ -13,6 +13,8 @@
 #include "line/line_board.h"
 #include "line/line_log.h"
 #include "line/line_output.h"
+#include "support/fake_os_port.h"
+#include "util/clock.h"
 #include "util/file_path.h"
 #include "util/utf8_text.h"
 
@@ -24,7 +26,7 @@ using Json = nlohmann::json;
 
 struct Bench {
   explicit Bench(std::vector<PrinterSpec> printers, bool station = false)
-      : model(BenchModel::Setup{printers, station, "firmware", "", [this] { return now; }}) {
+      : model(BenchModel::Setup{printers, station, "firmware", ""}, clock) {
     for (const PrinterSpec& spec : printers) board.Add(spec);
     board.AddEvents(&model);
     board.AddEvents(&lines);
@@ -46,8 +48,12 @@ struct Bench {
     return result;
   }
 
-  LineClock::time_point now = LineClock::time_point{} + 1h;
-  LineBoard board;
+  test::ScriptedClock clock = [] {
+    test::ScriptedClock started;
+    started.Advance(1h);
+    return started;
+  }();
+  LineBoard board{clock};
   std::ostringstream err;
   JsonEvents lines{err};
   BenchModel model;
@@ -149,7 +155,7 @@ TEST(BenchModelTest, AtMostFiveProgressUpdatesASecondPerPrinterAndTheLastAlways)
     return count;
   };
   for (int i = 1; i <= 100; ++i) {  // one second, a progress object every 10 ms on each
-    bench.now += 10ms;
+    bench.clock.Advance(10ms);
     bench.board.AddProgress(0, Reading(i, 100, 100.0, i == 100));
     bench.board.AddProgress(1, Reading(i, 100, 100.0));
   }
@@ -234,7 +240,8 @@ TEST(BenchModelTest, LogsOnlyForTheBenchLabels) {
   BenchModel::Setup setup;
   setup.printers = {{"left", "COM1", "", ""}, {"a/b", "COM2", "", ""}, {"caf\xe9", "COM3", "", ""}};
   setup.logDir = "logs";
-  const BenchModel model(setup);
+  SystemClock clock;
+  const BenchModel model(setup, clock);
   EXPECT_EQ(model.LogFile("left"), PathText(FilePath("logs") / "left.log"));
   // A Latin-1 label as the page knows it, in UTF-8.
   EXPECT_EQ(model.LogFile("caf\xc3\xa9"), PathText(FilePath("logs") / LineLog::FileNameFor("caf\xe9")));
@@ -243,7 +250,7 @@ TEST(BenchModelTest, LogsOnlyForTheBenchLabels) {
   for (const char* other : {"nobody", "../etc/passwd", "left.log", "", "LEFT"})
     EXPECT_EQ(model.LogFile(other), "");
   setup.logDir.clear();
-  EXPECT_EQ(BenchModel(setup).LogFile("left"), "");
+  EXPECT_EQ(BenchModel(setup, clock).LogFile("left"), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "line/board_reports.h"
 #include "line/line_board.h"
+#include "util/clock.h"
 
 namespace zelt {
 namespace {
@@ -59,7 +60,8 @@ PrinterSpec Printer(int i) { return {"P" + std::to_string(i), "COM" + std::to_st
 TEST(LineBoardTest, TwoListenersHearEveryEventOfEveryWorkerInOrder) {
   constexpr int kPrinters = 4;
   constexpr int kEvents = 200;
-  LineBoard board;
+  SystemClock clock;
+  LineBoard board(clock);
   Recorder first, second;
   board.AddEvents(&first);
   board.AddEvents(&second);
@@ -132,7 +134,8 @@ class SlowListener final : public Recorder {
 };
 
 TEST(LineBoardTest, ASlowListenerLosesNothingAndHoldsUpNoOtherPrinter) {
-  LineBoard board;
+  SystemClock clock;
+  LineBoard board(clock);
   SlowListener slow;
   Recorder other;
   board.AddEvents(&slow);
@@ -166,7 +169,8 @@ TEST(LineBoardTest, ASlowListenerLosesNothingAndHoldsUpNoOtherPrinter) {
 }
 
 TEST(LineBoardTest, ReportsOfAJobHostLandOnItsRow) {
-  LineBoard board;
+  SystemClock clock;
+  LineBoard board(clock);
   Recorder heard;
   board.AddEvents(&heard);
   board.Add(Printer(0));

@@ -24,7 +24,7 @@ PrinterRow Row(std::string label, std::string port, PrinterState state) {
   PrinterRow row;
   row.spec = {std::move(label), "COM1", std::move(port), {}};
   row.state = state;
-  const LineClock::time_point start{};
+  const Clock::TimePoint start{};
   row.jobStart = start;
   row.jobEnd = start + 11400ms;
   return row;
@@ -149,7 +149,7 @@ TEST(LineJsonTest, SummaryIsOneExactObject) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string json = SummaryJson(c.rows, c.station);
+    const std::string json = SummaryJson(c.rows, c.station, Clock::TimePoint{});
     EXPECT_EQ(json, c.json);
     EXPECT_EQ(test::JsonCheck::Problem(json), "") << json;
   }

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const LineClock::time_point kT0{std::chrono::seconds(1000)};
+const Clock::TimePoint kT0{std::chrono::seconds(1000)};
 
 PrinterRow Row(const std::string& label, PrinterState state) {
   PrinterRow row;

@@ -319,7 +319,7 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
     PrinterRow made;
     made.spec = {"p", "COM1", {}, {}};
     made.state = state;
-    if (started) made.jobStart = LineClock::now();
+    if (started) made.jobStart = Clock::TimePoint{};
     made.passes = passes;
     made.failures = failures;
     made.stopped = stopped;
@@ -347,10 +347,10 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::ostringstream text;
-    WriteSummary(text, c.rows, c.station);
+    WriteSummary(text, c.rows, c.station, Clock::TimePoint{});
     const std::string summary = text.str();
     EXPECT_EQ(summary.substr(summary.rfind('\n', summary.size() - 2) + 1), c.line) << summary;
-    const std::string json = SummaryJson(c.rows, c.station);
+    const std::string json = SummaryJson(c.rows, c.station, Clock::TimePoint{});
     EXPECT_EQ(json.substr(json.size() - c.json.size()), c.json) << json;
   }
 }
@@ -358,7 +358,8 @@ TEST(LineSummaryTest, FailedStoppedAndNeverSeenAreCountedApart) {
 // Text from outside (a label, a device path, a message) reaches the terminal's views with
 // its control characters escaped: a label cannot recolour the screen or break a line.
 TEST(LineSummaryTest, ControlCharactersOfOutsideTextAreShownEscaped) {
-  LineBoard board;
+  ScriptedClock clock;
+  LineBoard board(clock);
   std::ostringstream lines;
   StateLines stateLines(lines);
   board.AddEvents(&stateLines);
@@ -367,7 +368,7 @@ TEST(LineSummaryTest, ControlCharactersOfOutsideTextAreShownEscaped) {
   board.AddMessage(index, "line one\nline two\x7f");
   board.EndJob(index, PrinterState::Failed);
   std::ostringstream summary;
-  WriteSummary(summary, board.Rows(), false);
+  WriteSummary(summary, board.Rows(), false, clock.Now());
   for (const std::string& text : {lines.str(), summary.str()}) {
     SCOPED_TRACE(text);
     EXPECT_NE(text.find("red\\x1b[31m"), std::string::npos);
@@ -382,7 +383,8 @@ TEST(LineSummaryTest, ControlCharactersOfOutsideTextAreShownEscaped) {
 // A recipe's printer: every view names the step it is at, and the summary the step it
 // failed at and the steps tried again; the next job starts from no step.
 TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
-  LineBoard board;
+  ScriptedClock clock;
+  LineBoard board(clock);
   std::ostringstream lines, json;
   StateLines stateLines(lines);
   JsonEvents jsonEvents(json);
@@ -409,10 +411,10 @@ TEST(LineSummaryTest, ARecipesStepAndRetriesReachEveryView) {
   EXPECT_EQ(rows.front().statusLine, "20000 Bytes  CRC=4A14; 3000 Bytes");
   EXPECT_EQ(rows.front().Crc(), "4A14");
   std::ostringstream summary;
-  WriteSummary(summary, rows, false);
+  WriteSummary(summary, rows, false, clock.Now());
   EXPECT_NE(summary.str().find("Printers OK: 0, failed: 1, stopped: 0, retries: 1\n"), std::string::npos)
       << summary.str();
-  const std::string object = SummaryJson(rows, false);
+  const std::string object = SummaryJson(rows, false, clock.Now());
   EXPECT_NE(object.find("\"step\":2,\"steps\":6,\"job\":\"font\",\"retries\":1,\"error\":"),
             std::string::npos)
       << object;
