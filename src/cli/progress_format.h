@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "util/amount_text.h"
 #include "util/progress_meter.h"
 
 namespace zelt::cli {
 
-// "1.5 KiB": whole bytes below 1 KiB, one decimal above.
-std::string ByteCountText(std::int64_t bytes);
-// "0:07", "12:30", "1:02:03".
-std::string DurationText(std::int64_t seconds);
 // Whole percent of total; 100 for an empty total.
 int PercentOf(std::int64_t sent, std::int64_t total);
 

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "util/amount_text.h"
 
 namespace zelt::app {
 namespace {
+
+// Whole seconds, rounded down, as the command line shows them.
+std::string RoundedDurationText(double seconds) {
+  return DurationText(static_cast<std::int64_t>(std::floor(seconds)));
+}
 
 std::string CountsText(const PrinterRow& row) {
   std::string text = std::to_string(row.passes) + " passed, " + std::to_string(row.failures) + " failed";
@@ -17,16 +23,16 @@ std::string CountsText(const PrinterRow& row) {
 void SetProgress(BenchTile& tile, const PrinterRow& row, Clock::TimePoint now) {
   if (row.total > 0) {
     tile.fraction = std::clamp(static_cast<double>(row.sent) / static_cast<double>(row.total), 0.0, 1.0);
-    tile.progress = ByteText(row.sent) + " / " + ByteText(row.total);
+    tile.progress = ByteCountText(row.sent) + " / " + ByteCountText(row.total);
     const std::optional<double> rate = row.Rate(now);
     if (!IsFinal(row.state) && rate && *rate > 0 && row.total > row.sent) {
       const double left = std::ceil(static_cast<double>(row.total - row.sent) / *rate);
-      tile.progress += ", " + ClockText(left) + " left";
+      tile.progress += ", " + RoundedDurationText(left) + " left";
     }
     return;
   }
   if (row.state == PrinterState::Done) tile.fraction = 1;
-  if (row.wireBytes > 0) tile.progress = ByteText(row.wireBytes);
+  if (row.wireBytes > 0) tile.progress = ByteCountText(row.wireBytes);
 }
 
 void Count(BenchTotals& totals, TileColour colour) {
@@ -72,34 +78,6 @@ TileColour TileColourOf(const std::string& word) {
   return TileColour::Waiting;
 }
 
-std::string ByteText(std::int64_t bytes) {
-  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  double value = static_cast<double>(bytes) / 1024.0;
-  int unit = 0;
-  while (value >= 1024.0 && unit < 3) {
-    value /= 1024.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
-}
-
-std::string ClockText(double seconds) {
-  const auto whole = static_cast<long long>(std::max(0.0, std::floor(seconds)));
-  const long long hours = whole / 3600;
-  const int minutes = static_cast<int>(whole / 60 % 60);
-  const int secs = static_cast<int>(whole % 60);
-  char text[40];
-  if (hours > 0) {
-    std::snprintf(text, sizeof text, "%lld:%02d:%02d", hours, minutes, secs);
-  } else {
-    std::snprintf(text, sizeof text, "%d:%02d", minutes, secs);
-  }
-  return text;
-}
-
 bool BenchView::LastPassed(const PrinterRow& row) {
   Ended& ended = ended_[row.spec.label];
   const int unfinished = row.failures + row.stopped;
@@ -141,7 +119,7 @@ void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now
     totals_.elapsedSeconds =
         std::chrono::duration<double>(times.ended.value_or(now) - *times.started).count();
   }
-  totals_.elapsed = ClockText(totals_.elapsedSeconds);
+  totals_.elapsed = RoundedDurationText(totals_.elapsedSeconds);
   totals_.text = TotalsText(totals_, station_);
 }
 

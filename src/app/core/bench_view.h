@@ -77,9 +77,4 @@ class BenchView {
 
 TileColour TileColourOf(const std::string& word);
 
-// "512 B", "12.0 KiB", "1.5 MiB".
-std::string ByteText(std::int64_t bytes);
-// "0:05", "1:02:03".
-std::string ClockText(double seconds);
-
 }  // namespace zelt::app

@@ -172,14 +172,5 @@ TEST(BenchView, TotalsAndElapsedTime) {
   EXPECT_EQ(station.Tiles()[0].counts, "3 passed, 1 failed");
 }
 
-TEST(BenchView, ByteAndClockTexts) {
-  const std::vector<std::pair<std::int64_t, std::string>> bytes = {
-      {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KiB"}, {1536 * 1024, "1.5 MiB"}};
-  for (const auto& [count, text] : bytes) EXPECT_EQ(ByteText(count), text) << count;
-  EXPECT_EQ(ClockText(-3), "0:00");
-  EXPECT_EQ(ClockText(59.9), "0:59");
-  EXPECT_EQ(ClockText(3600), "1:00:00");
-}
-
 }  // namespace
 }  // namespace zelt::app
