@@ -21,13 +21,12 @@ Settings SettingsForRun(const GlobalOptions& options, const CliSystem& system) {
 
 CliJobHost MakeJobHost(const GlobalOptions& options, CliJobHost::OsPortFactory makeOsPort,
                        const Console& console, Clock& clock, std::chrono::milliseconds countdownTick) {
-  CliJobHost host(PortCodeForEntry(options.portEntry).value_or(kPortUsb), std::move(makeOsPort), console,
-                  clock,
-                  std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::duration<double>(options.ctsTimeoutSeconds)),
-                  options.quiet);
-  host.SetCountdownTick(countdownTick);
-  return host;
+  // Made in place: the host hands its own address to the link.
+  return CliJobHost(PortCodeForEntry(options.portEntry).value_or(kPortUsb), std::move(makeOsPort), console,
+                    clock,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::duration<double>(options.ctsTimeoutSeconds)),
+                    options.quiet, countdownTick);
 }
 
 }  // namespace zelt::cli

@@ -1,52 +1,27 @@
 #include "line/line_job_host.h"
 
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
-#include "port/written_bytes_counter.h"
 #include "util/interruption.h"
 
 namespace zelt {
-namespace {
-
-std::string WithoutTrailingLineBreaks(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 LineJobHost::LineJobHost(const LineJobHostSetup& setup, OsPortFactory makeOsPort, PrinterReports& reports)
-    : port_(setup.port),
-      clock_(setup.clock),
-      ctsTimeout_(setup.ctsTimeout),
+    : HeadlessJobHost(setup.port, std::move(makeOsPort), setup.clock, setup.ctsTimeout),
       quiet_(setup.quiet),
       countdownTick_(setup.countdownTick),
       stopRequested_(setup.stopRequested),
       reports_(reports),
-      meter_(setup.clock) {
-  link_.makeOsPort = [this, inner = std::move(makeOsPort)]() -> std::unique_ptr<OsPort> {
-    std::unique_ptr<OsPort> port = inner();
-    if (!port) return port;
-    return std::make_unique<WrittenBytesCounter>(std::move(port), bytesWritten_);
-  };
-  link_.prompts = this;
-  link_.clock = &clock_;
-}
-
-void LineJobHost::ReportFailure(const std::string& text, const std::string& reason) {
-  const std::string why = WithoutTrailingLineBreaks(reason);
-  Tell(why.empty() ? text : text + ": " + why);
-}
+      meter_(setup.clock) {}
 
 void LineJobHost::Inform(const std::string& text) {
-  if (messageObserver_) messageObserver_(text);
+  TellObserverOfMessage(text);
   if (!quiet_) reports_.Message(MessageKind::Note, text);
 }
 
 void LineJobHost::Tell(const std::string& text) {
-  if (messageObserver_) messageObserver_(text);
+  TellObserverOfMessage(text);
   reports_.Message(MessageKind::Failure, text);
 }
 
@@ -59,61 +34,21 @@ void LineJobHost::ThrowIfInterrupted() {
   if (armed_ && InterruptRequested()) throw Interrupted();
 }
 
-void LineJobHost::Pause(std::chrono::milliseconds duration) {
-  // In slices, so a stop during the pause between passes ends the job within a moment.
-  constexpr std::chrono::milliseconds kSlice{50};
-  ThrowIfInterrupted();
-  while (duration > std::chrono::milliseconds::zero()) {
-    const auto step = std::min(duration, kSlice);
-    clock_.Sleep(step);
-    duration -= step;
-    ThrowIfInterrupted();
-  }
-}
-
 void LineJobHost::ProcessMessages() {
   Report(meter_.Refresh(), false);
   ThrowIfInterrupted();
 }
 
-std::optional<std::string> LineJobHost::ChooseFile(const std::string&) { return file_; }
-
-std::shared_ptr<const std::vector<std::uint8_t>> LineJobHost::LoadFile(const std::string& path,
-                                                                       std::int64_t limit) {
-  if (!fileSource_) return TransferHost::LoadFile(path, limit);
-  auto bytes = fileSource_(path, limit);
-  CheckLoadedSize(path, bytes->size(), limit);
-  return bytes;
+void LineJobHost::OnDownloadBegins(std::int64_t total) {
+  progressTotal_ = total;
+  reports_.Sent(0, total);
+  Report(meter_.Begin(total), false);
 }
 
-void LineJobHost::ShowProgress() {
-  progressShown_ = true;
-  progressTotalKnown_ = false;
-}
-
-void LineJobHost::HideProgress() {
-  Report(meter_.End(), true);
-  progressShown_ = false;
-}
-
-// The first maximum after the progress window shows is the body's size: the download's
-// total, even 0 (which the gauge ignores) and even when a job moves the gauge's range
-// again at its end.
-void LineJobHost::SetProgressMax(std::int64_t value) {
-  gauge_.SetMaxValue(value);
-  if (!progressShown_ || progressTotalKnown_) return;
-  progressTotalKnown_ = true;
-  progressTotal_ = value;
-  reports_.Sent(0, value);
-  Report(meter_.Begin(value), false);
-}
-
-void LineJobHost::SetProgress(std::int64_t value) {
-  gauge_.SetProgress(value);
+void LineJobHost::OnDownloadProgress(std::int64_t value) {
   const std::optional<ProgressFigures> figures = meter_.Update(value);
-  if (progressTotalKnown_) reports_.Sent(gauge_.Progress(), progressTotal_);
+  if (DownloadTotalKnown()) reports_.Sent(Progress(), progressTotal_);
   Report(figures, false);
-  ThrowIfInterrupted();
 }
 
 void LineJobHost::Report(const std::optional<ProgressFigures>& figures, bool final) {
@@ -126,15 +61,9 @@ void LineJobHost::Report(const std::optional<ProgressFigures>& figures, bool fin
 
 RetryAnswer LineJobHost::AskRetry() {
   ThrowIfInterrupted();
-  // Each wait has its own clock: a printer that is busy now and then never adds up.
-  const Clock::TimePoint now = clock_.Now();
-  if (!waitStarted_) waitStarted_ = now;
-  if (now - *waitStarted_ < ctsTimeout_) return RetryAnswer::Yes;
-
-  std::ostringstream text;
-  text << "The printer is not ready: clear-to-send stayed off for more than "
-       << std::chrono::duration<double>(ctsTimeout_).count() << " s";
-  reports_.Message(MessageKind::Failure, text.str());
+  const std::optional<std::string> giveUp = ClearToSendGiveUpText();
+  if (!giveUp) return RetryAnswer::Yes;
+  reports_.Message(MessageKind::Failure, *giveUp);
   return RetryAnswer::GiveUp;
 }
 
@@ -150,14 +79,13 @@ void LineJobHost::SetProgressStep(int step, int steps, const std::string& job, c
 }
 
 void LineJobHost::PrintStatusLine() {
-  reports_.Status(statusLine_, JobCrc());
-  if (statusObserver_) statusObserver_(statusLine_);
+  reports_.Status(StatusLine(), JobCrc());
+  TellObserverOfStatus();
 }
 
 void LineJobHost::RunCountdown() {
   constexpr int kSeconds = 5;
-  countdownStarted_ = false;
-  Report(meter_.End(), true);
+  BeginCountdown();
   for (int left = kSeconds; left > 0; --left) Pause(countdownTick_);
 }
 
