@@ -41,70 +41,74 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
  private:
   std::string Link(int printer) const { return Path("printer-" + std::to_string(printer)); }
 
-  // One printer's virtual printer for one round; for the held printer, also the other
-  // program's hold of its port. The station sees the printer once its link is there.
-  struct Arrival {
+  // The link the virtual printer makes for a printer. The held printer's link appears
+  // only once its port is held (the station must not get there first): its virtual
+  // printer links another name, and the test links the printer's name to it.
+  std::string SimLink(int printer, bool held) const {
+    return held && printer == kHeld ? Path("held-device") : Link(printer);
+  }
+
+  // One round's virtual printers: one process serving every printer's link, and the
+  // other program's hold of the held printer's port.
+  struct Round {
     std::unique_ptr<SimProcess> sim;
+    bool held = false;
     int hold = -1;
-    ~Arrival() {
+    ~Round() {
       if (hold >= 0) close(hold);
     }
   };
 
-  using Arrivals = std::vector<std::unique_ptr<Arrival>>;  // by printer number, from 1
-
-  // Every printer comes at once, with the options `optionsOf` gives it; empty when one
-  // of them does not come.
-  Arrivals ArriveAll(const std::function<std::vector<std::string>(int)>& optionsOf, bool held) {
-    Arrivals arrivals(kPrinters + 1);
-    // The held printer's link appears only once its port is held: the station must not
-    // get there first.
-    const auto linkOf = [&](int printer) {
-      return held && printer == kHeld ? Path("held-device") : Link(printer);
-    };
+  // Every printer comes at once; null when they do not.
+  std::unique_ptr<Round> Arrive(const std::vector<std::string>& options, bool held) {
+    auto round = std::make_unique<Round>();
+    round->held = held;
+    std::vector<std::string> args = {"--idle-ms", "200"};
+    for (int i = 1; i <= kPrinters; ++i) args.insert(args.end(), {"--link", SimLink(i, held)});
+    args.insert(args.end(), options.begin(), options.end());
+    round->sim = std::make_unique<SimProcess>(args);
     for (int i = 1; i <= kPrinters; ++i) {
-      std::vector<std::string> args = {"--link", linkOf(i), "--idle-ms", "200"};
-      const std::vector<std::string> options = optionsOf(i);
-      args.insert(args.end(), options.begin(), options.end());
-      arrivals[i] = std::make_unique<Arrival>();
-      arrivals[i]->sim = std::make_unique<SimProcess>(args);
-    }
-    for (int i = 1; i <= kPrinters; ++i) {
-      if (!arrivals[i]->sim->WaitFor(true, "listening")) {
-        qWarning() << "printer" << i << "did not come:" << arrivals[i]->sim->err.c_str();
-        return {};
+      if (!round->sim->WaitFor(true, "listening on " + SimLink(i, held))) {
+        qWarning() << "the printers did not come:" << round->sim->err.c_str();
+        return nullptr;
       }
     }
     if (held) {
-      Arrival& arrival = *arrivals[kHeld];
-      const fs::path device = fs::read_symlink(linkOf(kHeld));
-      arrival.hold = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (arrival.hold < 0 || flock(arrival.hold, LOCK_EX | LOCK_NB) != 0) return {};
+      const fs::path device = fs::read_symlink(SimLink(kHeld, held));
+      round->hold = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (round->hold < 0 || flock(round->hold, LOCK_EX | LOCK_NB) != 0) return nullptr;
       fs::create_symlink(device, Link(kHeld));
     }
-    return arrivals;
+    return round;
   }
 
-  // Takes every printer away: the virtual printers end and their links go. Adds what
-  // each reported to `reports`.
-  bool TakeAwayAll(const Arrivals& arrivals, std::vector<std::string>& reports) const {
+  // What the round's virtual printer reported so far for one printer, one line a job.
+  std::string ReportOf(Round& round, int printer) const {
+    round.sim->WaitFor(false, "\x01", std::chrono::milliseconds(5));  // takes what came
+    const std::string prefix = SimLink(printer, round.held) + ": ";
+    std::string report;
+    for (std::size_t at = round.sim->out.find(prefix); at != std::string::npos;
+         at = round.sim->out.find(prefix, at + 1)) {
+      if (at > 0 && round.sim->out[at - 1] != '\n') continue;
+      report +=
+          round.sim->out.substr(at + prefix.size(), round.sim->out.find('\n', at) - at - prefix.size() + 1);
+    }
+    return report;
+  }
+
+  // Takes every printer away: the virtual printer ends and the links go. Adds what it
+  // reported for each printer to `reports`.
+  bool TakeAway(Round& round, std::vector<std::string>& reports) const {
     std::error_code error;
-    for (int i = 1; i <= kPrinters; ++i) {
-      if (arrivals[i]->hold >= 0) fs::remove(Link(i), error);
-      kill(arrivals[i]->sim->Pid(), SIGTERM);
+    if (round.hold >= 0) fs::remove(Link(kHeld), error);
+    kill(round.sim->Pid(), SIGTERM);
+    if (round.sim->Wait() != 0) {
+      qWarning() << "the printers did not go:" << round.sim->err.c_str();
+      return false;
     }
-    for (int i = 1; i <= kPrinters; ++i) {
-      if (arrivals[i]->sim->Wait() != 0) {
-        qWarning() << "printer" << i << "did not end:" << arrivals[i]->sim->err.c_str();
-        return false;
-      }
-      reports[i] += arrivals[i]->sim->out;
-    }
+    for (int i = 1; i <= kPrinters; ++i) reports[i] += ReportOf(round, i);
     return true;
   }
-
-  // Whether a virtual printer has reported a job, reading what it wrote so far.
-  static bool Reported(SimProcess& sim) { return sim.WaitFor(false, "-> ", std::chrono::milliseconds(5)); }
 
   bool EveryTile(LineWindow& window, const std::function<bool(const BenchTile&)>& check) const {
     const auto& tiles = window.View().Tiles();
@@ -141,18 +145,15 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
       QTRY_VERIFY_WITH_TIMEOUT(
           EveryTile(*window, [](const BenchTile& tile) { return tile.detail == "waiting for printer"; }),
           kRoundMs);
-      const Arrivals arrivals = ArriveAll(
-          [round](int printer) {
-            if (printer != kPulled || round != 2) return std::vector<std::string>{};
-            return std::vector<std::string>{"--fault", "vanish@" + std::to_string(kImage / 4)};
-          },
-          true);
-      QVERIFY(!arrivals.empty());
+      std::vector<std::string> faults;
+      if (round == 2) faults = {"--fault", Link(kPulled) + "=vanish@" + std::to_string(kImage / 4)};
+      const std::unique_ptr<Round> arrived = Arrive(faults, true);
+      QVERIFY(arrived);
       // The round is over once every printer that opened has reported its job and the
       // held one's failure is counted.
       const auto roundOver = [&] {
         for (int i = 1; i <= kPrinters; ++i) {
-          if (i != kHeld && !Reported(*arrivals[i]->sim)) return false;
+          if (i != kHeld && ReportOf(*arrived, i).empty()) return false;
         }
         return TileOf(*window, kHeld).counts == "0 passed, " + std::to_string(round) + " failed";
       };
@@ -167,7 +168,7 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
           QCOMPARE(window->TileWidgets().at(i - 1)->Tile().word, TileOf(*window, i).word);
         }
       }
-      QVERIFY(TakeAwayAll(arrivals, reports));
+      QVERIFY(TakeAway(*arrived, reports));
     }
     QTRY_VERIFY_WITH_TIMEOUT(
         EveryTile(*window, [](const BenchTile& tile) { return tile.detail == "waiting for printer"; }),
@@ -211,12 +212,8 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
              qPrintable(window->selectedLabel->text()));
 
     // A fourth round, slower than the line, stopped once every printer is sending.
-    const Arrivals arrivals = ArriveAll(
-        [](int) {
-          return std::vector<std::string>{"--baud", "38400"};
-        },
-        false);
-    QVERIFY(!arrivals.empty());
+    const std::unique_ptr<Round> arrived = Arrive({"--baud", "38400"}, false);
+    QVERIFY(arrived);
     QTRY_VERIFY_WITH_TIMEOUT(
         EveryTile(*window, [](const BenchTile& tile) { return tile.word == "sending" && tile.fraction > 0; }),
         kRoundMs);
@@ -228,7 +225,8 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
       QCOMPARE(tile.detail, std::string("stopped"));
       QVERIFY2(tile.counts.ends_with(", 1 stopped"), tile.counts.c_str());
       QVERIFY(!HoldsDevice(fs::read_symlink(Link(i))));
-      QVERIFY2(arrivals[i]->sim->WaitFor(false, "-> INCOMPLETE"), arrivals[i]->sim->out.c_str());
+      QTRY_VERIFY2_WITH_TIMEOUT(ReportOf(*arrived, i).find("-> INCOMPLETE") != std::string::npos,
+                                arrived->sim->out.c_str(), kRoundMs);
     }
     QCOMPARE(window->View().Totals().stopped, kPrinters);
     QCOMPARE(window->messageLabel->text(), QStringLiteral("Station stopped; every port is closed"));
@@ -241,8 +239,9 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), kRoundMs);
     QVERIFY(EveryTile(*window, [](const BenchTile& tile) { return tile.word == "done"; }));
     for (int i = 1; i <= kPrinters; ++i) {
-      QVERIFY2(arrivals[i]->sim->WaitFor(false, "initialise \"^default\" -> OK"),
-               arrivals[i]->sim->out.c_str());
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          ReportOf(*arrived, i).find("initialise \"^default\" -> OK") != std::string::npos,
+          arrived->sim->out.c_str(), kRoundMs);
     }
   }
 };
