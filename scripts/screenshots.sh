@@ -215,9 +215,11 @@ choose_file() {
   wait_window_gone "^Open" 10 "the file dialog"
 }
 
-# A virtual display of SIZE (default 1024x768) with its window manager.
+# The virtual display with its window manager, 1366 x 768 as the smallest screen of a
+# shop floor's computer (the production line's pictures fill it; the others are cropped
+# to their windows).
 start_display() {
-  Xvfb -displayfd 1 -screen 0 "${1:-1024x768}x24" -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   local tries=100
   until [[ -s $work/display ]]; do
@@ -353,15 +355,17 @@ line_picture() {
 
 take_line_pictures() {
   echo "Production line window under Xvfb (1366 x 768):"
-  local first=${#pids[@]}
-  start_display 1366x768
+  [[ -n ${xvfb_started:-} ]] || start_display
   window_environment
+  if [[ -n ${qt_window_pid:-} ]]; then
+    kill "$qt_window_pid" 2>/dev/null || true
+    wait_window_gone "^ZELT Download Tool" 10 "the main window"
+    qt_window_pid=""
+  fi
   # 128 KiB: 11 s on the 115200 baud line.
   head -c 131072 < <(yes "ZELT sample firmware image 0123456789") >"$work/line-firmware.bin"
   line_picture 8 "$out/line-window-8.png"
   line_picture 32 "$out/line-window-32.png"
-  end_started_since "$first"
-  xvfb_started=""
 }
 
 take_window_pictures() {
@@ -524,8 +528,8 @@ if [[ -n $line_only ]]; then
 fi
 if [[ -z $windows_only ]]; then
   take_terminal_capture
-  take_line_pictures
   take_window_pictures
+  take_line_pictures
 fi
 if [[ -f $windows_window ]]; then
   take_windows_pictures
