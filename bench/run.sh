@@ -269,6 +269,10 @@ production_line() {
 # and of zelt-dl (medians).
 line_from_window() {
   local count="$1" turns="$2" size="$firmware_size" line_bytes wire driver
+  if [[ ! -x $line_window ]]; then
+    note "no $line_window (a build without the window): the line from the window is left out"
+    return 0
+  fi
   line_bytes="$(firmware_line_bytes "$size")"
   wire="$(calc %.3f "$line_bytes * 10 / $baud")"
   for driver in dl window; do
