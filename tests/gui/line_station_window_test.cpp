@@ -202,7 +202,7 @@ class LineStationWindowTest : public zelt::test::LineWindowFixture {
       QCOMPARE(ok, wholeJobs);  // every whole image came with its CRC and trailer right
     }
     const auto& totals = window->View().Totals();
-    QCOMPARE(totals.passes, 6 * kRounds + 2);
+    QCOMPARE(totals.passes, (kPrinters - 2) * kRounds + (kRounds - 1));  // the pulled one missed one
     QCOMPARE(totals.failures, kRounds + 1);
     QVERIFY2(window->totalsLabel->text().endsWith(QStringLiteral("20 passed, 4 failed")),
              qPrintable(window->totalsLabel->text()));
