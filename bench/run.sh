@@ -5,7 +5,9 @@
 #     --quick      smaller files and shorter benchmarks, for a smoke run (~30 s after the build)
 #     --build DIR  build folder (default build/bench-release)
 #     --runs N     start-up measurements per program, median reported (default 10)
-#     --line-only  only the production line (8, then 32 printers at once) and the station soak
+#     --line-only  only the production line (8, then 32 printers at once, 8 from the window)
+#                  and the station soak
+#     --line-window-only  only the 8 printers from the window against zelt-dl
 #     --network-only  only the copy to a network printer against socat
 #     --trace-only only what --trace costs a firmware download at the line's speed
 #     --dashboard-only  only what ten browsers on --dashboard cost eight printers at the line's speed
@@ -15,6 +17,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$root/build/bench-release"
 quick=0
 line_only=0
+line_window_only=0
 network_only=0
 trace_only=0
 dashboard_only=0
@@ -25,10 +28,11 @@ while (($# > 0)); do
     --build) build_dir="$(realpath -m "$2")"; shift ;;
     --runs) runs="$2"; shift ;;
     --line-only) line_only=1 ;;
+    --line-window-only) line_window_only=1 ;;
     --network-only) network_only=1 ;;
     --trace-only) trace_only=1 ;;
     --dashboard-only) dashboard_only=1 ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -40,11 +44,13 @@ if ((quick)); then
   raw_line_size=$((64 * 1024))
   copy_size=$((8 * 1024 * 1024))
   bench_min_time=0.05
+  line_window_turns=1
 else
   firmware_size=$((128 * 1024))
   raw_line_size=$((1024 * 1024))
   copy_size=$((64 * 1024 * 1024))
   bench_min_time=0.5
+  line_window_turns=2
 fi
 
 note() { echo "bench: $*" >&2; }
@@ -59,7 +65,9 @@ source "$root/scripts/lib/virtual-printer.sh"
 
 note "building (release) in $build_dir"
 (cd "$root" && cmake --preset bench -B "$build_dir" >/dev/null)
-if ((line_only || network_only || trace_only || dashboard_only)); then
+if ((line_only || line_window_only)); then
+  cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim zelt_line_window_bench >/dev/null
+elif ((network_only || trace_only || dashboard_only)); then
   cmake --build "$build_dir" -j "$(nproc)" --target zelt-dl zelt-printer-sim >/dev/null
 else
   cmake --build "$build_dir" -j "$(nproc)" >/dev/null
@@ -69,6 +77,7 @@ dl="$build_dir/src/cli/zelt-dl"
 sim="$build_dir/src/sim/zelt-printer-sim"
 window="$build_dir/src/app/qt/zelt-download-tool"
 micro="$build_dir/bench/zelt_transfer_bench"
+line_window="$build_dir/bench/zelt_line_window_bench"
 
 # --- Scratch folder, the virtual printer on COM1 -----------------------------------
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelt-bench.XXXXXX")"
@@ -195,13 +204,15 @@ times_summary() {
   } END { printf "%.3f %.3f %.4f %.6f %.3f\n", low, high, worst, total, idle }' "$1"
 }
 
-# COUNT virtual printers in one process, one zelt-dl run serving them all at once: each
-# printer's time against the wire time, and zelt-dl's CPU time per printer-second.
-production_line() {
-  local count="$1" size="$firmware_size" file="$work/line.bin" printers="$work/printers.txt"
-  local line_bytes wire links=() i
-  line_bytes="$(firmware_line_bytes "$size")"
-  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+# One run of COUNT virtual printers in one process at 115200 baud, every printer served
+# at once by DRIVER: "dl" (one zelt-dl run) or "window" (the production line's window,
+# offscreen). Checks that every image arrived whole and sets run_low, run_high and
+# run_worst (each printer's time against the wire time), run_total (printer-seconds),
+# run_idle (the longest a line waited), run_cpu (the driver's user + system seconds, from
+# GNU time), run_wall, and for the window run_cpu_run (its CPU from Start to the end).
+line_run() {
+  local driver="$1" count="$2" size="$firmware_size" file="$work/line.bin" printers="$work/printers.txt"
+  local links=() i
   make_file "$file" "$size"
   : >"$printers"
   for i in $(seq "$count"); do
@@ -209,27 +220,90 @@ production_line() {
     # Eight port entries; beyond eight, printers share an entry's settings, each its own device.
     echo "bench-$i COM$(((i - 1) % 8 + 1)) $work/line-$i" >>"$printers"
   done
-  note "production line: $count printers, firmware of $size bytes each at $baud baud (about $(calc %.0f "$wire") s)"
+  note "production line ($driver): $count printers, firmware of $size bytes each at $baud baud (about $(calc %.0f "$wire") s)"
   start_virtual_printer "$sim" "$work/line.out" "$work/line.err" \
     "${links[@]}" --json --jobs 1 --baud "$baud" || fail_to_start
-  /usr/bin/time -f "%e %U %S" -o "$work/time.out" \
-    "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
+  if [[ $driver == window ]]; then
+    QT_QPA_PLATFORM=offscreen /usr/bin/time -f "%e %U %S" -o "$work/time.out" \
+      "$line_window" "$printers" "$file" >"$work/line-summary.out" 2>"$work/line-window.err" || {
+      cat "$work/line-summary.out" "$work/line-window.err" >&2
+      echo "bench: the window's run did not end with every printer done" >&2
+      exit 1
+    }
+    run_cpu_run="$(sed -n 's/^cpu_during_run //p' "$work/line-summary.out")"
+  else
+    /usr/bin/time -f "%e %U %S" -o "$work/time.out" \
+      "$dl" --printers "$printers" --progress none -q firmware "$file" >"$work/line-summary.out"
+  fi
   wait "$printer_pid" || true
   printer_pid=""
   : >"$work/line.times"
   line_times "$work/line.out" "$count" "$size" "$work/line.times"
-  local low high worst total most_idle
-  read -r low high worst total most_idle < <(times_summary "$work/line.times" "$wire")
-  local wall user sys
-  read -r wall user sys <"$work/time.out"
+  read -r run_low run_high run_worst run_total run_idle < <(times_summary "$work/line.times" "$wire")
+  local user sys
+  read -r run_wall user sys <"$work/time.out"
+  run_cpu="$(calc %.2f "$user + $sys")"
+  rm -f "$file"
+}
+
+# COUNT virtual printers in one process, one zelt-dl run serving them all at once: each
+# printer's time against the wire time, and zelt-dl's CPU time per printer-second.
+production_line() {
+  local count="$1" size="$firmware_size" line_bytes wire
+  line_bytes="$(firmware_line_bytes "$size")"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  line_run dl "$count"
   local label="$count printers at once, firmware $(calc %g "$size / 1024") KiB each"
   row "Production line: $label, wire time per printer" "$wire s" "$line_bytes bytes × 10 / $baud"
-  row "Production line: $label, each printer's time (first byte to last)" "$low … $high s" \
-    "worst **$(calc %+.2f "$worst") %** against the wire time (goal: every one within 1 %); the line waited for zelt-dl at most $most_idle s"
+  row "Production line: $label, each printer's time (first byte to last)" "$run_low … $run_high s" \
+    "worst **$(calc %+.2f "$run_worst") %** against the wire time (goal: every one within 1 %); the line waited for zelt-dl at most $run_idle s"
   row "Production line: $label, zelt-dl CPU time per printer-second" \
-    "$(calc %.2f "($user + $sys) * 1000 / $total") ms" \
-    "user + system $(calc %.2f "$user + $sys") s over $(calc %.1f "$total") printer-seconds, $(calc %.3f "($user + $sys) / $count") s a printer; wall $wall s"
-  rm -f "$file"
+    "$(calc %.2f "$run_cpu * 1000 / $run_total") ms" \
+    "user + system $run_cpu s over $(calc %.1f "$run_total") printer-seconds, $(calc %.3f "$run_cpu / $count") s a printer; wall $run_wall s"
+}
+
+# The same line run from the production line's window instead of the command line, with
+# zelt-dl as the reference in the same run: TURNS runs of each, taking turns, so that
+# load from elsewhere falls on both alike. Each printer's time against the wire time
+# (the worst of all the window's runs), and the CPU per printer-second of the window
+# and of zelt-dl (medians).
+line_from_window() {
+  local count="$1" turns="$2" size="$firmware_size" line_bytes wire driver
+  if [[ ! -x $line_window ]]; then
+    note "no $line_window (a build without the window): the line from the window is left out"
+    return 0
+  fi
+  line_bytes="$(firmware_line_bytes "$size")"
+  wire="$(calc %.3f "$line_bytes * 10 / $baud")"
+  for driver in dl window; do
+    : >"$work/lw-$driver.times"
+    : >"$work/lw-$driver.rate"
+    : >"$work/lw-$driver.worst"
+  done
+  : >"$work/lw-window.run-rate"
+  for _ in $(seq "$turns"); do
+    for driver in dl window; do
+      line_run "$driver" "$count"
+      cat "$work/line.times" >>"$work/lw-$driver.times"
+      calc %.3f "$run_cpu * 1000 / $run_total" >>"$work/lw-$driver.rate"
+      calc %+.2f "$run_worst" >>"$work/lw-$driver.worst"
+      [[ $driver == window ]] && calc %.3f "$run_cpu_run * 1000 / $run_total" >>"$work/lw-window.run-rate"
+    done
+  done
+  local label="$count printers at once from the window, firmware $(calc %g "$size / 1024") KiB each"
+  local low high worst total most_idle
+  read -r low high worst total most_idle < <(times_summary "$work/lw-window.times" "$wire")
+  row "Production line: $label, each printer's time (first byte to last)" "$low … $high s" \
+    "worst **$(calc %+.2f "$worst") %** against the wire time $wire s (goal: every one within 1 %; each run's worst: $(paste -sd/ "$work/lw-window.worst" | sed 's|/| / |g') %); the line waited for the window at most $most_idle s"
+  read -r low high worst total most_idle < <(times_summary "$work/lw-dl.times" "$wire")
+  row "Production line: the same $count printers from zelt-dl in the same run (the reference)" "$low … $high s" \
+    "worst $(calc %+.2f "$worst") % against the wire time (each run's worst: $(paste -sd/ "$work/lw-dl.worst" | sed 's|/| / |g') %); the line waited for zelt-dl at most $most_idle s"
+  local window_rate dl_rate run_rate
+  window_rate="$(median <"$work/lw-window.rate")"
+  dl_rate="$(median <"$work/lw-dl.rate")"
+  run_rate="$(median <"$work/lw-window.run-rate")"
+  row "Production line: $label, the window's CPU time per printer-second" "$window_rate ms" \
+    "**$(calc %.2f "$window_rate / $dl_rate") × zelt-dl's $dl_rate ms** (median of $turns each, taking turns); the whole process, its start included; from Start to the run's end alone $run_rate ms"
 }
 
 # A station of eight printers that come and go (some mid-image), 1,000 passes: what
@@ -415,8 +489,11 @@ if ((dashboard_only)); then
   dashboard_cost
 elif ((trace_only)); then
   trace_cost
+elif ((line_window_only)); then
+  line_from_window 8 "$line_window_turns"
 elif ((line_only)); then
   production_line 8
+  line_from_window 8 "$line_window_turns"
   production_line 32
   station_soak
 elif ((!network_only)); then
@@ -424,11 +501,12 @@ elif ((!network_only)); then
   line_rate raw "$raw_line_size" "$raw_line_size"
   trace_cost
   production_line 8
+  line_from_window 8 "$line_window_turns"
   production_line 32
   station_soak
 fi
 
-if ((line_only || trace_only || dashboard_only)); then
+if ((line_only || line_window_only || trace_only || dashboard_only)); then
   echo "| Measurement | Figure | Notes |"
   echo "|---|---|---|"
   printf '%s\n' "${rows[@]}"

@@ -8,9 +8,11 @@
 #   scripts/screenshots.sh --dashboard [BUILD_DIR]   the dashboard's pictures only:
 #     docs/dashboard-bench.png, dashboard-phone.png, dashboard-station.png,
 #     dashboard-benches.png (headless Chromium)
+#   scripts/screenshots.sh --line [BUILD_DIR]   the production line window's pictures only
 # Writes into docs/: main-window.png, main-window-kavrin.png,
 # progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
-# terminal capture the README quotes), and from the Windows build (build/win32, made by
+# terminal capture the README quotes), line-window-8.png and line-window-32.png (the
+# production line window filling a 1366 x 768 screen), and from the Windows build (build/win32, made by
 # scripts/test-windows.sh) windows-main-window.png, windows-main-window-144dpi.png and
 # windows-select-font.png.
 # Leaves no process, display or link behind.
@@ -18,8 +20,12 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 windows_only=""
+line_only=""
 if [[ ${1:-} == --windows ]]; then
   windows_only=1
+  shift
+elif [[ ${1:-} == --line ]]; then
+  line_only=1
   shift
 fi
 if [[ ${1:-} == --dashboard ]]; then
@@ -31,7 +37,7 @@ if [[ ${1:-} == --dashboard ]]; then
   exec /usr/bin/python3 "$root/scripts/lib/dashboard_pictures.py" "$build_dir/src/cli/zelt-dl" \
     "$build_dir/src/sim/zelt-printer-sim" "$root/docs"
 fi
-build_dir="${1:-$root/build/release}"
+build_dir="$(realpath -m "${1:-$root/build/release}")"  # the window starts in a scratch folder
 win32_build="$root/build/win32"
 windows_window="$win32_build/src/app/win32/zelt-download-tool.exe"
 docs="$root/docs"
@@ -209,8 +215,11 @@ choose_file() {
   wait_window_gone "^Open" 10 "the file dialog"
 }
 
+# The virtual display with its window manager, 1366 x 768 as the smallest screen of a
+# shop floor's computer (the production line's pictures fill it; the others are cropped
+# to their windows).
 start_display() {
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   local tries=100
   until [[ -s $work/display ]]; do
@@ -255,9 +264,8 @@ click_for_window() {
   fail "$what did not open"
 }
 
-take_window_pictures() {
-  echo "Window under Xvfb:"
-  start_display
+# What the Qt window runs with on the virtual display.
+window_environment() {
   export ZELT_CONFIG="$work/settings.ini"
   export ZELT_PORT_COM1="$work/com1"
   # Keeps the file dialog's history and Qt's runtime files out of the user's folders.
@@ -265,6 +273,105 @@ take_window_pictures() {
   mkdir -m 700 -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
+}
+
+# Ends the processes started since `pids` held FIRST entries, newest first.
+end_started_since() {
+  local first="$1" i
+  for ((i = ${#pids[@]} - 1; i >= first; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+    unset 'pids[i]'
+  done
+  pids=("${pids[@]}")
+}
+
+# Sizes window ID to fill a screen of WIDTH x HEIGHT, frame included, as maximising does.
+fill_screen() {
+  local id="$1" width="$2" height="$3" left right top bottom tries=50
+  until xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q " = "; do
+    ((tries-- > 0)) || fail "the window manager gave the window no frame"
+    sleep 0.1
+  done
+  IFS=', ' read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.* = //')
+  xdotool windowsize --sync "$id" $((width - left - right)) $((height - top - bottom))
+  # The move places the window inside its frame.
+  xdotool windowmove --sync "$id" "$left" "$top"
+}
+
+# The production line window with COUNT printers of one bench on a 1366 x 768 screen, a
+# few seconds into a firmware download: in every eight, three printers done (their
+# virtual printer reads as fast as it can), four sending at 115200 baud, and one failed
+# (nothing at its device), whose error the window shows in full once Tab selects it.
+line_picture() {
+  local count="$1" picture="$2" printers="$work/line-$1.txt" fast=() paced=() i link
+  local first=${#pids[@]}
+  : >"$printers"
+  for i in $(seq "$count"); do
+    link="$work/line-$count-$i"
+    echo "line-$i COM$(((i - 1) % 8 + 1)) $link" >>"$printers"
+    case $(((i - 1) % 8)) in
+      0 | 1 | 2) fast+=(--link "$link") ;;
+      7) ;;
+      *) paced+=(--link "$link") ;;
+    esac
+  done
+  start_virtual_printer "$sim" "$work/line-fast.out" "$work/line-fast.err" "${fast[@]}" ||
+    fail "the virtual printers did not start"
+  pids+=("$printer_pid")
+  start_virtual_printer "$sim" "$work/line-paced.out" "$work/line-paced.err" "${paced[@]}" --baud 115200 ||
+    fail "the virtual printers did not start"
+  pids+=("$printer_pid")
+
+  (cd "$work" && exec "$window" --line) >"$work/line-window.log" 2>&1 &
+  pids+=($!)
+  wait_window "^Production line" 15 "the production line window"
+  main="$found"
+  fill_screen "$main" 1366 768
+  sleep 0.3
+  # The printers file through "Open..." (Alt+O), the image typed into "File" (Alt+F),
+  # then "Start" (Alt+S): the keys an operator has.
+  xdotool windowactivate --sync "$main"
+  xdotool key alt+o
+  wait_window "^Open printers file" 10 "the printers file dialog"
+  choose_file "$found" "$printers"
+  xdotool windowactivate --sync "$main"
+  xdotool key alt+f
+  xdotool type --delay 5 "$work/line-firmware.bin"
+  xdotool key alt+s
+  local tries=200
+  until (($(grep -c -- "-> OK" "$work/line-fast.out") >= ${#fast[@]} / 2)); do
+    ((tries-- > 0)) || fail "the production line's fast printers did not report their jobs"
+    sleep 0.1
+  done
+  # Start leaves the focus on Stop; the tiles follow it in the tab order.
+  for i in $(seq 8); do xdotool key Tab; done
+  # A few seconds in, when the rates (and the times left) have settled.
+  sleep 4
+  shot_window "$main" "$picture"
+  end_started_since "$first"
+  main=""
+}
+
+take_line_pictures() {
+  echo "Production line window under Xvfb (1366 x 768):"
+  [[ -n ${xvfb_started:-} ]] || start_display
+  window_environment
+  if [[ -n ${qt_window_pid:-} ]]; then
+    kill "$qt_window_pid" 2>/dev/null || true
+    wait_window_gone "^ZELT Download Tool" 10 "the main window"
+    qt_window_pid=""
+  fi
+  # 128 KiB: 11 s on the 115200 baud line.
+  head -c 131072 < <(yes "ZELT sample firmware image 0123456789") >"$work/line-firmware.bin"
+  line_picture 8 "$out/line-window-8.png"
+  line_picture 32 "$out/line-window-32.png"
+}
+
+take_window_pictures() {
+  echo "Window under Xvfb:"
+  start_display
+  window_environment
 
   local started=1
   start_virtual_printer "$sim" "$work/printer.out" "$work/printer.err" \
@@ -413,9 +520,16 @@ take_windows_pictures() {
 # The pictures are gathered here and reach docs/ only when every step worked.
 out="$work/pictures"
 mkdir -p "$out" "$docs"
+if [[ -n $line_only ]]; then
+  take_line_pictures
+  cp "$out"/* "$docs/"
+  echo "Done in $((SECONDS - start)) s; the pictures are in docs/."
+  exit 0
+fi
 if [[ -z $windows_only ]]; then
   take_terminal_capture
   take_window_pictures
+  take_line_pictures
 fi
 if [[ -f $windows_window ]]; then
   take_windows_pictures

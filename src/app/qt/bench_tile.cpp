@@ -55,12 +55,12 @@ void BenchTileWidget::paintEvent(QPaintEvent* /*event*/) {
   const int line = fontMetrics().height();
   const int width = box.width() - 2 * kMargin;
   int top = box.top() + kMargin;
-  const auto text = [&](const std::string& value, bool bold, Qt::Alignment align, int space) {
+  const auto text = [&](const std::string& value, bool bold, Qt::Alignment align, int space,
+                        Qt::TextElideMode elide = Qt::ElideRight) {
     QFont font = painter.font();
     font.setBold(bold);
     painter.setFont(font);
-    const QString elided =
-        QFontMetrics(font).elidedText(QString::fromStdString(value), Qt::ElideRight, space);
+    const QString elided = QFontMetrics(font).elidedText(QString::fromStdString(value), elide, space);
     const int left = align & Qt::AlignRight ? box.left() + kMargin + width - space : box.left() + kMargin;
     painter.setPen(Qt::black);
     painter.drawText(QRect(left, top, space, line), static_cast<int>(align | Qt::AlignVCenter), elided);
@@ -75,7 +75,8 @@ void BenchTileWidget::paintEvent(QPaintEvent* /*event*/) {
   const std::string state = !tile_.step.empty()          ? tile_.step
                             : tile_.detail != tile_.word ? tile_.detail
                                                          : std::string();
-  text(tile_.port, false, Qt::AlignLeft, state.empty() ? width : width / 2);
+  // A device path keeps its end, the part that tells two printers apart.
+  text(tile_.port, false, Qt::AlignLeft, state.empty() ? width : width / 2, Qt::ElideMiddle);
   if (!state.empty()) text(state, false, Qt::AlignRight, width / 2 - 4);
   top += line;
 

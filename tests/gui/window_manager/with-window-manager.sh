@@ -2,6 +2,7 @@
 # Runs one program on a virtual X display (Xvfb) managed by a real window manager
 # (openbox), so that windows get frames as on a desktop:
 #   with-window-manager.sh PROGRAM [ARGS...]
+# The screen is 1024 x 768 unless ZELT_SCREEN_SIZE says another (1366x768).
 # Exits 77 (skipped) when Xvfb or openbox is not installed; scripts/setup.sh installs
 # both, so the check runs wherever the test command runs.
 set -euo pipefail
@@ -25,7 +26,7 @@ trap cleanup EXIT
 
 # -displayfd picks a free display number, so parallel runs never collide.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 "${ZELT_SCREEN_SIZE:-1024x768}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 100); do
