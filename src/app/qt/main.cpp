@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
     zelt::app::qt::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
     if (zelt::app::qt::AsksForLineWindow(argc, argv)) {
-      zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench);
+      zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench, zelt::SettingsFilePath());
       line.show();
       QApplication::exec();
       return 0;
