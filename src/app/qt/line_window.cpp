@@ -336,7 +336,7 @@ QWidget* LineWindow::MakeRecordBox() {
                      "token"));
   layout->addRow(BuddyLabel(QStringLiteral("Addr&ess:"), dashboardAddressEdit), dashboardAddressEdit);
   dashboardTokenEdit->setEchoMode(QLineEdit::Password);
-  dashboardTokenEdit->setPlaceholderText(QStringLiteral("none: made when others can reach it"));
+  dashboardTokenEdit->setPlaceholderText(QStringLiteral("optional; made off loopback"));
   dashboardTokenEdit->setToolTip(QStringLiteral("Never kept in the settings file"));
   layout->addRow(BuddyLabel(QStringLiteral("To&ken:"), dashboardTokenEdit), dashboardTokenEdit);
   connect(logDirButton, &QPushButton::clicked, this, &LineWindow::ChooseLogDir);
