@@ -382,11 +382,9 @@ void LineWindow::ShowChoice(const KeptBenchChoice& kept) {
   DashboardChanged();
 }
 
-void LineWindow::KeepChoice() {
-  if (keptSettingsPath_.empty()) return;
-  if (const std::string problem = KeepBenchChoice(keptSettingsPath_, Choice()); !problem.empty()) {
-    ShowMessage(Text(problem), true);
-  }
+QString LineWindow::KeepChoice() const {
+  if (keptSettingsPath_.empty()) return {};
+  return Text(KeepBenchChoice(keptSettingsPath_, Choice()));
 }
 
 void LineWindow::ShowServing() {
@@ -459,7 +457,7 @@ void LineWindow::Start() {
       return;
     }
   }
-  KeepChoice();
+  const QString notKept = KeepChoice();
   run_.reset();
   auto run = std::make_unique<BenchRun>(choice, std::move(system));
   // The recipe, the log folder and the dashboard are readied first: a problem there
@@ -468,7 +466,7 @@ void LineWindow::Start() {
     ShowMessage(Text(problem), true);
     return;
   }
-  messageLabel->clear();
+  ShowMessage(notKept, true);  // the run goes on without it
   selectedLabel->clear();
   view_ = BenchView(choice.station);
   run_ = std::move(run);
@@ -577,6 +575,7 @@ void LineWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void LineWindow::closeEvent(QCloseEvent* event) {
+  // A window that goes has nowhere left to say the settings could not be written.
   KeepChoice();
   // Closing ends the run as Stop does; the window goes once every port is closed.
   if (run_) {
