@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace zelt::test {
 
 using namespace std::chrono_literals;
@@ -20,7 +22,7 @@ class SimProcess {
   explicit SimProcess(const std::vector<std::string>& args) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> store = {ZELT_PRINTER_SIM_PATH};
+    std::vector<std::string> store = {PrinterSimPath()};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : store) argv.push_back(arg.data());

@@ -21,6 +21,7 @@
 #include "e2e/child_process.h"
 #include "support/bytes.h"
 #include "support/pty_pair.h"
+#include "support/test_paths.h"
 
 namespace zelt::test {
 
@@ -76,7 +77,7 @@ class ZeltDlTest : public ::testing::Test {
   }
   ChildResult Run(ChildRun run) {
     run.env = env_;
-    ChildResult result = RunChild(ZELT_DL_PATH, run);
+    ChildResult result = RunChild(ZeltDlPath(), run);
     EXPECT_FALSE(result.timedOut) << "zelt-dl did not finish";
     return result;
   }

@@ -44,6 +44,7 @@ void FakeOsPort::Close() {
   device_.isOpen = false;
   ++device_.closes;
   if (stopRequested_ && stopRequested_()) ++device_.closesAfterStopRequest;
+  if (device_.onClose) device_.onClose();
 }
 
 DeviceTraits FakeOsPort::Traits(const std::string& deviceName, PortCode) const {

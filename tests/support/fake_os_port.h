@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct FakeDevice {
   bool failingWriteStalls = false;
   std::string errorText = "The parameter is incorrect.\r\n";
   std::size_t preferredWriteSize = 0;  // as a network link answers: 0 none
+  // Told after each close, on the thread that closed: a test of several threads waits
+  // on it rather than reading the record while a worker may still write it.
+  std::function<void()> onClose;
 
   // Record
   std::vector<std::string> opened;  // device names passed to Open

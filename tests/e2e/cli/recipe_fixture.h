@@ -18,6 +18,7 @@
 
 #include "e2e/zelt_dl_fixture.h"
 #include "support/pty_pair.h"
+#include "support/test_paths.h"
 
 namespace zelt::test {
 
@@ -60,7 +61,7 @@ class ZeltDlRecipeTest : public ZeltDlTest {
     fs::create_directories(folder_ / "fonts");
     fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", folder_ / "fonts" / "Body.ttf");
     fs::copy_file(kDejaVu / "DejaVuSansMono-Bold.ttf", folder_ / "fonts" / "Head.ttf");
-    std::string config = ReadFile(std::string(ZELT_TEST_FIXTURES) + "/fonts/fonts.conf.in");
+    std::string config = ReadFile(std::string(FixturesFolder()) + "/fonts/fonts.conf.in");
     config.replace(config.find("@FONT_DIR@"), 10, (folder_ / "no-fonts").string());
     config.replace(config.find("@CACHE_DIR@"), 11, (folder_ / "cache").string());
     std::ofstream(folder_ / "fonts.conf") << config;

@@ -18,6 +18,7 @@
 #include "e2e/printer_sim_process.h"
 #include "e2e/zelt_dl_fixture.h"
 #include "support/printer_streams.h"
+#include "support/test_paths.h"
 
 namespace zelt::test {
 namespace {
@@ -219,7 +220,7 @@ class ZeltDlFontsTest : public ZeltDlFilesTest {
     fs::copy_file(kDejaVu / "DejaVuSansMono-Oblique.ttf", fonts_ / "mono-oblique.ttf");
     fs::copy_file(kDejaVu / "DejaVuSansMono-Bold.ttf", fonts_ / "MONOBOLD.TTF");
     fs::copy_file(kDejaVu / "DejaVuSansMono-BoldOblique.ttf", folder_ / "not-installed.ttf");
-    std::string config = ReadFile(std::string(ZELT_TEST_FIXTURES) + "/fonts/fonts.conf.in");
+    std::string config = ReadFile(std::string(FixturesFolder()) + "/fonts/fonts.conf.in");
     config.replace(config.find("@FONT_DIR@"), 10, fonts_.string());
     config.replace(config.find("@CACHE_DIR@"), 11, (folder_ / "cache").string());
     std::ofstream(folder_ / "fonts.conf") << config;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/zelt_dl_fixture.h"
+#include "support/test_paths.h"
 
 namespace zelt::test {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ZeltDlStressTest, OneSignalEndsABlockedJobWithThePortClosed) {
         ChildRun other;
         other.args = {"--port", "COM1", "init"};
         other.env = env_;
-        EXPECT_EQ(RunChild(ZELT_DL_PATH, other).exitCode, 0) << "the port was held while reading the file";
+        EXPECT_EQ(RunChild(ZeltDlPath(), other).exitCode, 0) << "the port was held while reading the file";
       }
       signalled = SteadyClock::now();
       kill(child, c.signal);

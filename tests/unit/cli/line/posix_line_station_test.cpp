@@ -13,9 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -67,8 +70,26 @@ TEST(StationTest, EveryUsbPrinterOfTheVendorIdsThatAppearsGetsAWorker) {
   ScratchTree tree;
   tree.AddPrinter("lp0", "1-1", "2d84");
   tree.AddPrinter("lp1", "1-2", "04b8");  // another maker's printer is left alone
+  // The bench below goes on when a printer's job has closed its port, and stops the
+  // station once every printer has been looked at a few more times since.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::string, int> closes;
+  int looks = 0;
   std::map<std::string, test::FakeDevice> devices;
-  for (const char* name : {"lp0", "lp1", "lp2"}) devices[tree.Node(name)].usbPath = tree.Node(name);
+  for (const char* name : {"lp0", "lp1", "lp2"}) {
+    test::FakeDevice& device = devices[tree.Node(name)];
+    device.usbPath = tree.Node(name);
+    device.onClose = [&, name] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++closes[name];
+      changed.notify_all();
+    };
+  }
+  const auto waitFor = [&](const std::function<bool()>& condition) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 20s, condition);
+  };
 
   std::atomic<bool> stop{false};
   SystemClock clock;
@@ -82,12 +103,28 @@ TEST(StationTest, EveryUsbPrinterOfTheVendorIdsThatAppearsGetsAWorker) {
       },
       [] { return Settings{}; },
       {[] {}, [&] { return stop.load(); }},
-      [&](const Settings& settings) { return ListPortsUnder(settings, tree.roots); },
+      [&](const Settings& settings) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          ++looks;
+          changed.notify_all();
+        }
+        return ListPortsUnder(settings, tree.roots);
+      },
   };
   std::thread bench([&] {
-    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(waitFor([&] { return closes["lp0"] > 0; })) << "lp0 was never served";
     tree.AddPrinter("lp2", "1-3", "2D85");  // plugged in while the station runs
-    std::this_thread::sleep_for(2000ms);
+    EXPECT_TRUE(waitFor([&] { return closes["lp2"] > 0; })) << "lp2 was never served";
+    // Each served printer's worker looks at it every 100 ms and the station scans every
+    // 200 ms: a dozen looks let both workers see their printer still there, and a
+    // printer served twice would show in its writes.
+    int servedAt = 0;
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      servedAt = looks;
+    }
+    EXPECT_TRUE(waitFor([&] { return looks >= servedAt + 12; }));
     stop = true;
   });
   const char* argv[] = {"zelt-dl", "--station", "init"};

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fonts/posix/fontconfig_catalog.h"
+#include "support/test_paths.h"
 
 namespace zelt {
 namespace {
@@ -38,7 +39,7 @@ class FontconfigFixture : public ::testing::Test {
     fs::copy_file(kDejaVu / "DejaVuSerif.ttf", root / "other" / "uninstalled.ttf");
     std::ofstream(root / "other" / "notafont.ttf") << "plain text";
 
-    std::ifstream in(std::string(ZELT_TEST_FIXTURES) + "/fonts/fonts.conf.in");
+    std::ifstream in(std::string(test::FixturesFolder()) + "/fonts/fonts.conf.in");
     std::stringstream text;
     text << in.rdbuf();
     config = root / "fonts.conf";
