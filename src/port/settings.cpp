@@ -119,8 +119,8 @@ class Parser {
     if (line.front() == '[') {
       if (line.back() != ']') Fail("expected '[section]', got " + Quoted(line));
       const std::string name = LowerCase(Trim(line.substr(1, line.size() - 2)));
-      if (name != "ports" && name != "usb" && name != "radio" && name != "network") {
-        Fail("unknown section [" + Printable(name) + "] (known: [ports], [usb], [radio], [network])");
+      if (name != "ports" && name != "usb" && name != "radio" && name != "network" && name != "line") {
+        Fail("unknown section [" + Printable(name) + "] (known: [ports], [usb], [radio], [network], [line])");
       }
       section_ = name;
       return;
@@ -148,6 +148,9 @@ class Parser {
       SetVendorId(key, value);
     } else if (section_ == "network") {
       SetNetworkTimeout(key, value);
+    } else if (section_ == "line") {
+      // The window's own choices: it checks each value when it reads them.
+      settings_.productionLine.push_back({LowerCase(key), value, lineNumber_});
     } else {
       SetRadio(key, value);
     }

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "net/network_timeouts.h"
 #include "port/usb_vendor_ids.h"
@@ -15,8 +16,16 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One `key = value` line of a section another part of the program reads.
+struct SettingsLine {
+  std::string key;  // lower case
+  std::string value;
+  int line = 0;
+};
+
 // settings.ini: [ports] entry = device, [usb] the two vendor ids, [radio] password,
-// [network] the time-outs of network printers.
+// [network] the time-outs of network printers, [line] what the production line's window
+// last chose (the window writes and reads it).
 // Nothing is required; a missing file means defaults.
 struct Settings {
   std::string sourcePath;                          // the file read; empty when none was
@@ -29,6 +38,7 @@ struct Settings {
   UsbVendorIds usbVendorIds = DefaultUsbVendorIds();
   std::string radioPassword;  // empty: not set (the radio presets refuse to run)
   NetworkTimeouts network;
+  std::vector<SettingsLine> productionLine;  // [line], in the file's order
 };
 
 // The file named by ZELT_CONFIG, else the user's configuration folder's settings.ini.

@@ -1,11 +1,18 @@
 // The production line's window on virtual printers: a bench started from the keyboard
 // goes out whole on every printer, and Stop in the middle counts the cut jobs as
-// stopped and closes every port.
+// stopped and closes every port; a recipe, a log folder, the dashboard and the choice
+// kept for the next time.
 
 #include "app/qt/line_window.h"
 
 #include "app/core/bench_session.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -15,6 +22,7 @@
 #include <vector>
 
 #include "e2e/printer_sim_process.h"
+#include "util/sha256.h"
 
 namespace fs = std::filesystem;
 using zelt::app::qt::LineWindow;
@@ -65,6 +73,55 @@ class LineWindowTest : public QObject {
     if (!window->OpenPrintersFile(QString::fromStdString(Path("bench.txt")))) return nullptr;
     window->fileEdit->setText(QString::fromStdString(image));
     return window;
+  }
+
+  std::string ReadText(const std::string& path) const {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The status code a GET of `path` on 127.0.0.1:`port` is answered with (0: none).
+  static int HttpStatus(int port, const std::string& path, const std::string& authorization) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      if (fd >= 0) ::close(fd);
+      return 0;
+    }
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    if (!authorization.empty()) request += "Authorization: " + authorization + "\r\n";
+    request += "Connection: close\r\n\r\n";
+    const bool sent =
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+    std::string answer;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (sent && answer.find("\r\n") == std::string::npos &&
+           (got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    // "HTTP/1.1 401 Unauthorized"
+    return answer.size() > 12 ? std::atoi(answer.substr(9, 3).c_str()) : 0;
+  }
+
+  // A recipe beside its file: init, then the file as it is.
+  std::string Recipe(const std::string& extra) const {
+    const std::string raw = "LABEL-FROM-RECIPE";
+    std::ofstream(Path("label.prn"), std::ios::binary) << raw;
+    std::ofstream(Path("bench.toml"))
+        << "format = 1\n\n[[step]]\njob = \"init\"\n\n[[step]]\njob = \"raw\"\nfile = \"label.prn\"\n"
+        << "sha256 = \"" << zelt::Sha256Hex(std::vector<std::uint8_t>(raw.begin(), raw.end())) << "\"\n"
+        << extra;
+    return Path("bench.toml");
+  }
+
+  static void ChooseJob(LineWindow& window, const QString& name) {
+    window.jobChoice->setCurrentIndex(window.jobChoice->findText(name));
+    QVERIFY(window.jobChoice->currentText() == name);
   }
 
   // Whether this process still holds a virtual printer's device open.
@@ -194,6 +251,125 @@ class LineWindowTest : public QObject {
     QCOMPARE(window->messageLabel->text(), QStringLiteral("Station stopped; every port is closed"));
     QVERIFY2(window->totalsLabel->text().endsWith(QStringLiteral("1 passed, 0 failed")),
              qPrintable(window->totalsLabel->text()));
+  }
+
+  void aRecipeWithAnErrorIsRefusedWithItsLine() {
+    // Line 13: a radio channel the printer does not have.
+    const std::string recipe = Recipe("\n[[step]]\njob = \"radio\"\nchannel = 7\n");
+    auto printers = StartPrinters(1, {"--jobs", "1"});
+    auto window = WindowOn(1, "");
+    QVERIFY(window);
+    ChooseJob(*window, QStringLiteral("Recipe"));
+    window->fileEdit->setText(QString::fromStdString(recipe));
+    QVERIFY(window->retriesChoice->isEnabled());
+    QVERIFY(!window->chunkChoice->isEnabled());
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY(!window->Running());
+    QVERIFY2(window->messageLabel->text().contains(QStringLiteral("bench.toml:13: step 3 (radio), channel")),
+             qPrintable(window->messageLabel->text()));
+    QVERIFY(window->View().Tiles().empty());
+    // Nothing reached the printer: it still waits for its one job.
+    QVERIFY(!HoldsDevice(Path("printer1")));
+
+    // The same recipe without the bad step goes out whole.
+    Recipe("");
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY(window->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
+    QCOMPARE(window->View().Tiles().at(0).word, std::string("done"));
+    QCOMPARE(printers[0]->Wait(), 0);
+  }
+
+  void aBenchWithALogFolderLeavesItsLogs() {
+    const std::string image = Firmware(2000);
+    auto printers = StartPrinters(2, {"--jobs", "1"});
+    auto window = WindowOn(2, image);
+    QVERIFY(window);
+    const std::string logs = Path("logs");
+    window->logDirEdit->setText(QString::fromStdString(logs));
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
+    QCOMPARE(window->totalsLabel->text(), QStringLiteral("2 printers: 2 done"));
+    for (const std::string label : {"bench-1", "bench-2"}) {
+      const std::string log = ReadText(logs + "/" + label + ".log");
+      QVERIFY2(log.find("firmware " + image) != std::string::npos, log.c_str());
+      QVERIFY2(log.find("result OK, 2188 bytes written") != std::string::npos, log.c_str());
+    }
+    const std::string summary = ReadText(logs + "/summary.log");
+    QVERIFY2(summary.find("Printers OK: 2, failed: 0") != std::string::npos, summary.c_str());
+    QCOMPARE(window->messageLabel->text(), QStringLiteral("Run ended; every port is closed"));
+  }
+
+  void theDashboardAnswersOnLoopbackWithTheTokenOnly() {
+    // A station waiting for a printer that never comes: the dashboard serves meanwhile.
+    auto window = WindowOn(1, "", "absent");
+    QVERIFY(window);
+    ChooseJob(*window, QStringLiteral("Initializing the Printer"));
+    window->stationChoice->setChecked(true);
+    QTest::mouseClick(window->dashboardCheck, Qt::LeftButton);
+    QVERIFY(window->dashboardAddressEdit->isEnabled());
+    QCOMPARE(window->dashboardAddressEdit->text(), QStringLiteral("127.0.0.1:0"));
+    window->dashboardTokenEdit->setText(QStringLiteral("gui-token-5150"));
+    QTest::mouseClick(window->startButton, Qt::LeftButton);
+    QVERIFY2(window->Running(), qPrintable(window->messageLabel->text()));
+    QVERIFY(window->servingLabel->isVisible());
+    const QRegularExpressionMatch url = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"))
+                                            .match(window->servingLabel->text());
+    QVERIFY2(url.hasMatch(), qPrintable(window->servingLabel->text()));
+    const int port = url.captured(1).toInt();
+    QCOMPARE(HttpStatus(port, "/api/state", ""), 401);
+    QCOMPARE(HttpStatus(port, "/api/state", "Bearer wrong-token-1"), 401);
+    QCOMPARE(HttpStatus(port, "/api/state", "Bearer gui-token-5150"), 200);
+    // The token given is not shown back.
+    QVERIFY(!window->servingLabel->text().contains(QStringLiteral("gui-token-5150")));
+
+    QTest::mouseClick(window->stopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 10000);
+    QCOMPARE(HttpStatus(port, "/api/state", "Bearer gui-token-5150"), 0);
+  }
+
+  void theChoiceComesBackAfterReopening() {
+    const std::string settingsPath = Path("config/settings.ini");
+    std::filesystem::create_directories(Path("config"));
+    std::ofstream(settingsPath) << "[radio]\npassword = 0042\n";
+    const std::string recipe = Recipe("");
+    {
+      LineWindow window(zelt::LoadSettingsFile(settingsPath), zelt::app::SystemBench, settingsPath);
+      window.show();
+      QTest::mouseClick(window.addButton, Qt::LeftButton);
+      window.printerTable->item(0, 0)->setText(QStringLiteral("left"));
+      ChooseJob(window, QStringLiteral("Download Firmware"));
+      window.fileEdit->setText(QStringLiteral("/srv/image.bin"));
+      ChooseJob(window, QStringLiteral("Recipe"));
+      QCOMPARE(window.fileEdit->text(), QString());  // the recipe has a field of its own turn
+      window.fileEdit->setText(QString::fromStdString(recipe));
+      window.retriesChoice->setValue(3);
+      window.stationChoice->setChecked(true);
+      window.logDirEdit->setText(QStringLiteral("/var/log/zelt"));
+      window.dashboardCheck->setChecked(true);
+      window.dashboardAddressEdit->setText(QStringLiteral("127.0.0.1:8123"));
+      window.dashboardTokenEdit->setText(QStringLiteral("kept-nowhere-77"));
+      window.close();
+    }
+    const std::string kept = ReadText(settingsPath);
+    QVERIFY2(kept.find("kept-nowhere-77") == std::string::npos, kept.c_str());
+    QVERIFY2(kept.find("password = 0042") != std::string::npos, kept.c_str());
+
+    LineWindow again(zelt::LoadSettingsFile(settingsPath), zelt::app::SystemBench, settingsPath);
+    QCOMPARE(again.printerTable->rowCount(), 1);
+    QCOMPARE(again.printerTable->item(0, 0)->text(), QStringLiteral("left"));
+    QCOMPARE(again.jobChoice->currentText(), QStringLiteral("Recipe"));
+    QCOMPARE(again.fileEdit->text(), QString::fromStdString(recipe));
+    QCOMPARE(again.retriesChoice->value(), 3);
+    QVERIFY(again.stationChoice->isChecked());
+    QCOMPARE(again.logDirEdit->text(), QStringLiteral("/var/log/zelt"));
+    QVERIFY(again.dashboardCheck->isChecked());
+    QCOMPARE(again.dashboardAddressEdit->text(), QStringLiteral("127.0.0.1:8123"));
+    QCOMPARE(again.dashboardTokenEdit->text(), QString());
+    QVERIFY2(again.messageLabel->text().isEmpty(), qPrintable(again.messageLabel->text()));
+    // The job's file waits behind the recipe.
+    ChooseJob(again, QStringLiteral("Download Firmware"));
+    QCOMPARE(again.fileEdit->text(), QStringLiteral("/srv/image.bin"));
   }
 };
 

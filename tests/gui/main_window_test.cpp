@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 
+#include "app/core/bench_session.h"
 #include "app/core/control_table.h"
 #include "app/core/start_settings.h"
+#include "app/qt/line_window_key.h"
 #include "gui/window_fixture.h"
 #include "support/fake_os_port.h"
 
@@ -308,6 +310,31 @@ class MainWindowTest : public zelt::test::WindowFixture {
     QCOMPARE(boxes_.boxes[0].caption, std::string("ZELT Download Tool "));
     QVERIFY2(boxes_.boxes[0].text.find(path.toStdString() + ":2") != std::string::npos,
              boxes_.boxes[0].text.c_str());
+  }
+
+  // F12, which no control of the window takes, opens the production line beside it; a
+  // second F12 brings the same one forward.
+  void f12OpensTheProductionLine() {
+    zelt::app::qt::LineWindowKey key(*form_, [] {
+      return std::make_unique<zelt::app::qt::LineWindow>(zelt::Settings{}, zelt::app::SystemBench);
+    });
+    QCOMPARE(QApplication::focusWidget(), form_->Button1);
+    QTest::keyClick(form_->Button1, Qt::Key_F12);
+    QVERIFY(key.Window() != nullptr);
+    QVERIFY(key.Window()->isVisible());
+    QCOMPARE(key.Window()->windowTitle(), QStringLiteral("Production line"));
+    // The keywords typed on Button1 saw nothing, and the main window stays as it was.
+    QVERIFY(form_->KeyBuffer().empty());
+    QVERIFY(form_->isVisible());
+    QCOMPARE(boxes_.boxes.size(), std::size_t(0));
+
+    zelt::app::qt::LineWindow* opened = key.Window();
+    opened->close();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_->Button1, Qt::Key_F12);
+    QCOMPARE(key.Window(), opened);
+    QVERIFY(opened->isVisible());
   }
 };
 

@@ -10,8 +10,10 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "app/core/bench_settings.h"
 #include "app/core/bench_setup.h"
 #include "app/core/control_table.h"
+#include "dashboard/dashboard_access.h"
 #include "port/port_entries.h"
 #include "port/port_listing.h"
 
@@ -20,7 +22,9 @@ namespace {
 
 constexpr int kTicksPerSecond = 5;
 constexpr int kTileWidth = 180;
-constexpr int kSetupWidth = 270;
+constexpr int kSetupWidth = 290;
+// The job chooser's entry for a recipe, after the main window's jobs.
+constexpr int kRecipeEntry = -1;
 enum Column { kLabelColumn, kEntryColumn, kDeviceColumn };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -33,7 +37,7 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
 
 }  // namespace
 
-LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
+LineWindow::LineWindow(Settings settings, Systems systems, std::string keptSettingsPath, QWidget* parent)
     : QWidget(parent),
       printerTable(new QTableWidget(0, 3)),
       portChoice(new QComboBox),
@@ -46,16 +50,25 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
       browseButton(new QPushButton(QStringLiteral("Bro&wse..."))),
       slotChoice(new QComboBox),
       chunkChoice(new QComboBox),
+      retriesChoice(new QSpinBox),
+      retryDelayChoice(new QDoubleSpinBox),
       benchChoice(new QRadioButton(QStringLiteral("&Bench: each printer once"))),
       stationChoice(new QRadioButton(QStringLiteral("Statio&n: printer after printer"))),
       startButton(new QPushButton(QStringLiteral("&Start"))),
       stopButton(new QPushButton(QStringLiteral("Sto&p"))),
+      logDirEdit(new QLineEdit),
+      logDirButton(new QPushButton(QStringLiteral("&Choose..."))),
+      dashboardCheck(new QCheckBox(QStringLiteral("Also serve the &dashboard"))),
+      dashboardAddressEdit(new QLineEdit),
+      dashboardTokenEdit(new QLineEdit),
+      servingLabel(new QLabel),
       totalsLabel(new QLabel),
       elapsedLabel(new QLabel),
       messageLabel(new QLabel),
       selectedLabel(new QLabel),
       settings_(std::move(settings)),
       systems_(std::move(systems)),
+      keptSettingsPath_(std::move(keptSettingsPath)),
       tileArea_(new QScrollArea),
       tileHolder_(new QWidget),
       tileGrid_(new QGridLayout(tileHolder_)) {
@@ -92,6 +105,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
 
   // The job: one of the main window's, with its file or font, slot and chunk size.
   for (const WindowJob job : BenchJobs()) jobChoice->addItem(Text(BenchJobName(job)), static_cast<int>(job));
+  jobChoice->addItem(QStringLiteral("Recipe"), kRecipeEntry);
   for (const std::string& slot : MainWindowControl("cbDownloadTTFont").entries)
     slotChoice->addItem(Text(slot));
   const ControlSpec& sizes = MainWindowControl("Combo_size");
@@ -106,6 +120,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   jobLayout->addRow(BuddyLabel(QStringLiteral("&File:"), fileEdit), fileLine);
   jobLayout->addRow(BuddyLabel(QStringLiteral("S&lot:"), slotChoice), slotChoice);
   jobLayout->addRow(BuddyLabel(QStringLiteral("C&hunk size:"), chunkChoice), chunkChoice);
+  AddRetryRows(jobLayout);
   benchChoice->setChecked(true);
   auto* modes = new QButtonGroup(this);
   modes->addButton(benchChoice);
@@ -126,6 +141,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   setupLayout->setContentsMargins(0, 0, 0, 0);
   setupLayout->addWidget(printerBox, 1);
   setupLayout->addWidget(jobBox);
+  setupLayout->addWidget(MakeRecordBox());
   setupLayout->addLayout(runRow);
   setupLayout->addWidget(messageLabel);
 
@@ -138,6 +154,9 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   auto* top = new QHBoxLayout;
   top->addWidget(totalsLabel, 1);
   top->addWidget(elapsedLabel);
+  servingLabel->setWordWrap(true);
+  servingLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  servingLabel->hide();
   tileGrid_->setSpacing(4);
   tileGrid_->setContentsMargins(0, 0, 0, 0);
   tileGrid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -148,6 +167,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   selectedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* bench = new QVBoxLayout;
   bench->addLayout(top);
+  bench->addWidget(servingLabel);
   bench->addWidget(tileArea_, 1);
   bench->addWidget(selectedLabel);
 
@@ -168,7 +188,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, QWidget* parent)
   connect(stopButton, &QPushButton::clicked, this, &LineWindow::Stop);
   connect(&timer_, &QTimer::timeout, this, &LineWindow::Tick);
   timer_.setInterval(1000 / kTicksPerSecond);
-  JobChanged();
+  ShowChoice(ReadKeptBenchChoice(settings_));
   resize(1280, 720);
 }
 
@@ -223,7 +243,8 @@ void LineWindow::RemovePrinter() {
 }
 
 void LineWindow::ChooseFile() {
-  const QString filter = BenchJobTakesFont(static_cast<WindowJob>(jobChoice->currentData().toInt()))
+  const QString filter = RecipeChosen() ? QStringLiteral("Recipes (*.toml);;All files (*)")
+                         : BenchJobTakesFont(static_cast<WindowJob>(jobChoice->currentData().toInt()))
                              ? QStringLiteral("TrueType fonts (*.ttf *.TTF);;All files (*)")
                              : QStringLiteral("All files (*)");
   const QString path =
@@ -238,13 +259,143 @@ void LineWindow::SavePrintersFile() {
 }
 
 void LineWindow::JobChanged() {
+  const bool recipe = RecipeChosen();
+  if (recipe != recipeShown_) {
+    // The field holds the recipe or the job's file; the other waits for its turn.
+    const QString shown = fileEdit->text();
+    fileEdit->setText(otherFile_);
+    otherFile_ = shown;
+    recipeShown_ = recipe;
+  }
   const auto job = static_cast<WindowJob>(jobChoice->currentData().toInt());
+  if (!recipe) windowJob_ = job;
   const BenchJobFields fields = BenchJobFieldsOf(job);
-  fileEdit->setEnabled(fields.file);
-  browseButton->setEnabled(fields.file);
-  fileEdit->setPlaceholderText(fields.font ? QStringLiteral("font name or .ttf file") : QString());
-  slotChoice->setEnabled(fields.slot);
-  chunkChoice->setEnabled(fields.chunk);
+  const bool takesFile = recipe || fields.file;
+  fileEdit->setEnabled(takesFile);
+  browseButton->setEnabled(takesFile);
+  fileEdit->setPlaceholderText(recipe        ? QStringLiteral("recipe (.toml)")
+                               : fields.font ? QStringLiteral("font name or .ttf file")
+                                             : QString());
+  slotChoice->setEnabled(!recipe && fields.slot);
+  chunkChoice->setEnabled(!recipe && fields.chunk);
+  retriesChoice->setEnabled(recipe);
+  retryDelayChoice->setEnabled(recipe);
+}
+
+bool LineWindow::RecipeChosen() const { return jobChoice->currentData().toInt() == kRecipeEntry; }
+
+void LineWindow::AddRetryRows(QFormLayout* jobLayout) {
+  retriesChoice->setRange(0, recipe::kMaxRetries);
+  retriesChoice->setToolTip(
+      QStringLiteral("A recipe's step that failed before its first byte went out (the port did not open, no "
+                     "clear-to-send, a network printer refused) is tried again, up to this many times"));
+  retryDelayChoice->setRange(0, recipe::kMaxRetryDelaySeconds);
+  retryDelayChoice->setDecimals(1);
+  retryDelayChoice->setSuffix(QStringLiteral(" s"));
+  retryDelayChoice->setValue(recipe::RecipeRetries{}.delaySeconds);
+  retryDelayChoice->setToolTip(
+      QStringLiteral("Seconds before the first retry, doubled before each next one"));
+  auto* retryLine = new QHBoxLayout;
+  retryLine->addWidget(retriesChoice);
+  retryLine->addWidget(BuddyLabel(QStringLiteral("dela&y:"), retryDelayChoice));
+  retryLine->addWidget(retryDelayChoice, 1);
+  jobLayout->addRow(BuddyLabel(QStringLiteral("Re&tries:"), retriesChoice), retryLine);
+}
+
+QWidget* LineWindow::MakeRecordBox() {
+  auto* box = new QGroupBox(QStringLiteral("Logs and dashboard"));
+  auto* layout = new QFormLayout(box);
+  logDirEdit->setPlaceholderText(QStringLiteral("none"));
+  logDirEdit->setToolTip(QStringLiteral("A log per printer (LABEL.log) and summary.log, appended to"));
+  auto* logLine = new QHBoxLayout;
+  logLine->addWidget(logDirEdit, 1);
+  logLine->addWidget(logDirButton);
+  layout->addRow(BuddyLabel(QStringLiteral("Lo&g folder:"), logDirEdit), logLine);
+  layout->addRow(dashboardCheck);
+  dashboardAddressEdit->setToolTip(
+      QStringLiteral("[HOST:]PORT; port 0 takes a free one. Another address than loopback always asks for a "
+                     "token"));
+  layout->addRow(BuddyLabel(QStringLiteral("Addr&ess:"), dashboardAddressEdit), dashboardAddressEdit);
+  dashboardTokenEdit->setEchoMode(QLineEdit::Password);
+  dashboardTokenEdit->setPlaceholderText(QStringLiteral("optional; made off loopback"));
+  dashboardTokenEdit->setToolTip(QStringLiteral("Never kept in the settings file"));
+  layout->addRow(BuddyLabel(QStringLiteral("To&ken:"), dashboardTokenEdit), dashboardTokenEdit);
+  connect(logDirButton, &QPushButton::clicked, this, &LineWindow::ChooseLogDir);
+  connect(dashboardCheck, &QCheckBox::toggled, this, &LineWindow::DashboardChanged);
+  return box;
+}
+
+void LineWindow::DashboardChanged() {
+  const bool serve = dashboardCheck->isChecked() && dashboardCheck->isEnabled();
+  dashboardAddressEdit->setEnabled(serve);
+  dashboardTokenEdit->setEnabled(serve);
+}
+
+void LineWindow::ChooseLogDir() {
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, QStringLiteral("Choose the log folder"), logDirEdit->text());
+  if (!folder.isEmpty()) logDirEdit->setText(folder);
+}
+
+void LineWindow::ShowChoice(const KeptBenchChoice& kept) {
+  const BenchChoice& choice = kept.choice;
+  for (const PrinterSpec& printer : choice.printers) AddPrinter(printer);
+  const int job = jobChoice->findData(choice.runsRecipe ? kRecipeEntry : static_cast<int>(choice.job));
+  if (job >= 0) jobChoice->setCurrentIndex(job);
+  windowJob_ = choice.job;
+  recipeShown_ = RecipeChosen();
+  fileEdit->setText(Text(recipeShown_ ? choice.recipe : choice.file));
+  otherFile_ = Text(recipeShown_ ? choice.file : choice.recipe);
+  slotChoice->setCurrentIndex(choice.slot);
+  if (const int chunk = chunkChoice->findText(QString::number(choice.chunkSize)); chunk >= 0) {
+    chunkChoice->setCurrentIndex(chunk);
+  }
+  (choice.station ? stationChoice : benchChoice)->setChecked(true);
+  retriesChoice->setValue(choice.retries.retries);
+  retryDelayChoice->setValue(choice.retries.delaySeconds);
+  logDirEdit->setText(Text(choice.logDir));
+  dashboardCheck->setChecked(choice.dashboard.serve);
+  dashboardAddressEdit->setText(Text(choice.dashboard.address));
+  QStringList problems;
+  for (const std::string& problem : kept.problems) problems << Text(problem);
+  if (!problems.isEmpty()) ShowMessage(problems.join(QLatin1Char('\n')), true);
+  JobChanged();
+  DashboardChanged();
+}
+
+void LineWindow::KeepChoice() {
+  if (keptSettingsPath_.empty()) return;
+  if (const std::string problem = KeepBenchChoice(keptSettingsPath_, Choice()); !problem.empty()) {
+    ShowMessage(Text(problem), true);
+  }
+}
+
+void LineWindow::ShowServing() {
+  const std::optional<BenchServing> serving = run_->Serving();
+  if (!serving) {
+    servingLabel->hide();
+    return;
+  }
+  const std::string& url = serving->urls.front();
+  QString text = QStringLiteral("Dashboard: %1").arg(Text(url));
+  for (std::size_t i = 1; i < serving->urls.size(); ++i)
+    text += QStringLiteral(", ") + Text(serving->urls[i]);
+  if (serving->tokenMade) {
+    // Made for this run: the operator hands it to whoever should look.
+    text += QStringLiteral("\nToken: %1 (open %2?token=%1)").arg(Text(serving->token), Text(url));
+  } else if (!serving->token.empty()) {
+    text += QStringLiteral(" (asks for the token given)");
+  }
+  servingLabel->setText(text);
+  servingLabel->show();
+}
+
+void LineWindow::ShowRunEnd() {
+  if (run_->Serving()) servingLabel->setText(QStringLiteral("The dashboard stopped with the run"));
+  QString text = Text(RunEndedNote(run_->Station()));
+  const std::vector<std::string> lost = run_->RecordProblems();
+  for (const std::string& problem : lost) text += QLatin1Char('\n') + Text(problem);
+  ShowMessage(text, !lost.empty());
 }
 
 BenchChoice LineWindow::Choice() const {
@@ -255,6 +406,20 @@ BenchChoice LineWindow::Choice() const {
   choice.slot = slotChoice->currentIndex();
   choice.chunkSize = chunkChoice->currentText().toInt();
   choice.station = stationChoice->isChecked();
+  choice.runsRecipe = RecipeChosen();
+  if (choice.runsRecipe) choice.job = windowJob_;  // kept for when the operator goes back to it
+  const std::string other = otherFile_.trimmed().toStdString();
+  if (choice.runsRecipe) {
+    choice.recipe = choice.file;
+    choice.file = other;
+  } else {
+    choice.recipe = other;
+  }
+  choice.retries = {retriesChoice->value(), retryDelayChoice->value()};
+  choice.logDir = logDirEdit->text().trimmed().toStdString();
+  choice.dashboard.serve = dashboardCheck->isChecked();
+  choice.dashboard.address = dashboardAddressEdit->text().trimmed().toStdString();
+  choice.dashboard.token = dashboardTokenEdit->text().toStdString();
   return choice;
 }
 
@@ -266,12 +431,20 @@ void LineWindow::Start() {
     ShowMessage(Text(problem), true);
     return;
   }
+  KeepChoice();
+  run_.reset();
+  auto run = std::make_unique<BenchRun>(choice, std::move(system));
+  // The recipe, the log folder and the dashboard are readied first: a problem there
+  // (a recipe's line, a folder that takes no file, a busy address) starts nothing.
+  if (const std::string problem = run->Start(); !problem.empty()) {
+    ShowMessage(Text(problem), true);
+    return;
+  }
   messageLabel->clear();
   selectedLabel->clear();
-  run_.reset();
   view_ = BenchView(choice.station);
-  run_ = std::make_unique<BenchRun>(choice, std::move(system));
-  run_->Start();
+  run_ = std::move(run);
+  ShowServing();
   SetSetupEnabled(false);
   stopButton->setFocus(Qt::OtherFocusReason);
   Tick();
@@ -294,7 +467,7 @@ void LineWindow::Tick() {
   if (!ended) return;
   timer_.stop();
   SetSetupEnabled(true);
-  ShowMessage(Text(RunEndedNote(run_->Station())), false);
+  ShowRunEnd();
   startButton->setFocus(Qt::OtherFocusReason);
 }
 
@@ -351,18 +524,20 @@ void LineWindow::ShowMessage(const QString& text, bool problem) {
 }
 
 void LineWindow::SetSetupEnabled(bool enabled) {
-  for (QWidget* widget :
-       std::initializer_list<QWidget*>{printerTable, portChoice, addButton, removeButton, openButton,
-                                       saveButton, jobChoice, benchChoice, stationChoice, startButton}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           printerTable, portChoice, addButton, removeButton, openButton, saveButton, jobChoice, benchChoice,
+           stationChoice, startButton, logDirEdit, logDirButton, dashboardCheck}) {
     widget->setEnabled(enabled);
   }
   if (enabled) {
     JobChanged();
   } else {
-    for (QWidget* widget : std::initializer_list<QWidget*>{fileEdit, browseButton, slotChoice, chunkChoice}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{fileEdit, browseButton, slotChoice, chunkChoice,
+                                                           retriesChoice, retryDelayChoice}) {
       widget->setEnabled(false);
     }
   }
+  DashboardChanged();
   stopButton->setEnabled(!enabled);
 }
 
@@ -372,6 +547,7 @@ void LineWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void LineWindow::closeEvent(QCloseEvent* event) {
+  KeepChoice();
   // Closing ends the run as Stop does; the window goes once every port is closed.
   if (run_) {
     run_->Stop();

@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core/bench_run.h"
+#include "app/core/bench_settings.h"
 #include "app/core/bench_view.h"
 #include "app/qt/bench_tile.h"
 #include "line/printer_spec.h"
@@ -24,17 +30,21 @@
 namespace zelt::app::qt {
 
 // The production line's window: printers picked from the port list (or a printers
-// file) with a label each, one of the main window's jobs, a bench (once) or a station
-// (until stopped), Start and Stop, and one tile per printer. The tiles are redrawn from
-// the board's rows five times a second on the window's own timer: the printers' workers
-// never wait for the window.
+// file) with a label each, one of the main window's jobs or a recipe (with its retries),
+// a bench (once) or a station (until stopped), a log folder, the dashboard, Start and
+// Stop, and one tile per printer. The tiles are redrawn from the board's rows five times
+// a second on the window's own timer: the printers' workers never wait for the window.
+// What the operator chose is kept in the settings file's [line] section.
 class LineWindow : public QWidget {
   Q_OBJECT
 
  public:
   using Systems = std::function<BenchSystem(const Settings&)>;
 
-  LineWindow(Settings settings, Systems systems, QWidget* parent = nullptr);
+  // `keptSettingsPath`: the settings file the window keeps its choice in (at Start and
+  // on closing); empty: kept nowhere. `settings` carries the choice it last kept.
+  LineWindow(Settings settings, Systems systems, std::string keptSettingsPath = {},
+             QWidget* parent = nullptr);
   ~LineWindow() override;
 
   // Adds the printers of a printers file; false (the reason shown) when it cannot be read.
@@ -58,10 +68,18 @@ class LineWindow : public QWidget {
   QPushButton* const browseButton;
   QComboBox* const slotChoice;
   QComboBox* const chunkChoice;
+  QSpinBox* const retriesChoice;  // a recipe's steps that sent nothing, tried again
+  QDoubleSpinBox* const retryDelayChoice;
   QRadioButton* const benchChoice;
   QRadioButton* const stationChoice;
   QPushButton* const startButton;
   QPushButton* const stopButton;
+  QLineEdit* const logDirEdit;  // empty: no logs
+  QPushButton* const logDirButton;
+  QCheckBox* const dashboardCheck;
+  QLineEdit* const dashboardAddressEdit;
+  QLineEdit* const dashboardTokenEdit;  // never kept
+  QLabel* const servingLabel;           // where the dashboard serves, and a token made for it
   QLabel* const totalsLabel;
   QLabel* const elapsedLabel;
   QLabel* const messageLabel;   // why a run cannot start; "Stopping..."
@@ -78,6 +96,16 @@ class LineWindow : public QWidget {
   void ChooseFile();
   void SavePrintersFile();
   void JobChanged();
+  void DashboardChanged();
+  void ChooseLogDir();
+  bool RecipeChosen() const;
+  // The kept choice into the controls; the values it could not read are shown.
+  void ShowChoice(const KeptBenchChoice& kept);
+  void KeepChoice();
+  void ShowServing();
+  void ShowRunEnd();
+  void AddRetryRows(QFormLayout* jobLayout);
+  QWidget* MakeRecordBox();
   void Start();
   void Stop();
   void Tick();
@@ -91,6 +119,11 @@ class LineWindow : public QWidget {
 
   const Settings settings_;
   const Systems systems_;
+  const std::string keptSettingsPath_;
+  // The job's file while the field shows the recipe, or the recipe while it shows the file.
+  QString otherFile_;
+  bool recipeShown_ = false;
+  WindowJob windowJob_ = WindowJob::Firmware;  // the main window's job chosen last
   std::unique_ptr<BenchRun> run_;
   BenchView view_{false};
   QScrollArea* tileArea_;

@@ -13,6 +13,7 @@
 #include "app/qt/font_dialog.h"
 #include "app/qt/info_options.h"
 #include "app/qt/line_window.h"
+#include "app/qt/line_window_key.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_message_boxes.h"
 #include "fonts/font_catalog.h"
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
     zelt::app::qt::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
     if (zelt::app::AsksForLineWindow(argc, argv)) {
-      zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench);
+      zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench, zelt::SettingsFilePath());
       line.show();
       QApplication::exec();
       return 0;
@@ -51,6 +52,11 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<zelt::FontCatalog> fonts = zelt::SystemFontCatalog();
     zelt::app::qt::TForm2 form2(*fonts);
     form2.SetMessageBox([&boxes](const std::string& text) { boxes.Plain(zelt::app::kAppTitle, text); });
+    // F12, a key the main window ignores, opens the production line beside it.
+    zelt::app::qt::LineWindowKey lineKey(form1, [&settings] {
+      return std::make_unique<zelt::app::qt::LineWindow>(settings, zelt::app::SystemBench,
+                                                         zelt::SettingsFilePath());
+    });
     form1.show();
     QApplication::exec();
   } catch (const std::exception& error) {

@@ -100,10 +100,10 @@ bool WriteSummaries(const LineRunRequest& request, const std::vector<PrinterRow>
 }
 
 // --dashboard: serving before any printer starts, so a busy address fails the run at once.
-std::unique_ptr<LineDashboard> StartDashboard(const LineRunRequest& request, LineBoard& board,
-                                              SharedFiles& files, const Console& console) {
+std::unique_ptr<BenchDashboard> StartDashboard(const LineRunRequest& request, LineBoard& board,
+                                               SharedFiles& files, const Console& console) {
   if (request.line.dashboard.empty()) return nullptr;
-  auto dashboard = std::make_unique<LineDashboard>(request, board, console.err);
+  auto dashboard = StartLineDashboard(request, board, console.err);
   files.SetReadObserver(
       [dashboard = dashboard.get()](const std::string& path, const std::vector<std::uint8_t>& bytes) {
         dashboard->FileRead(path, bytes);
@@ -126,7 +126,7 @@ int RunLine(const LineRunRequest& request, const CliSystem& system) {
   const ProgressMode mode = ProgressModeFor(request.options, console);
   const LineSinks sinks(request, mode, console, board);
   SharedFiles files;
-  std::unique_ptr<LineDashboard> dashboard;
+  std::unique_ptr<BenchDashboard> dashboard;
   try {
     // Up before standard input is read: the bench shows while `send` waits for its lines.
     dashboard = StartDashboard(request, board, files, console);

@@ -55,6 +55,24 @@ TEST(SettingsTest, ReadsEverySectionWithCommentsBlankLinesAndAnyCase) {
   EXPECT_EQ(settings.radioPassword, "0042");
 }
 
+// The window's section is kept as written, for the window to check: any key, in order.
+TEST(SettingsTest, KeepsTheProductionLineSectionForTheWindow) {
+  const Settings settings = ParseSettings(
+      "[line]\n"
+      "Job = recipe\n"
+      "printer = left COM1 /dev/ttyUSB0\n"
+      "printer = right COM2\n"
+      "[radio]\n"
+      "password = 0042\n",
+      kFile);
+  ASSERT_EQ(settings.productionLine.size(), 3U);
+  EXPECT_EQ(settings.productionLine[0].key, "job");
+  EXPECT_EQ(settings.productionLine[0].value, "recipe");
+  EXPECT_EQ(settings.productionLine[2].value, "right COM2");
+  EXPECT_EQ(settings.productionLine[2].line, 4);
+  EXPECT_EQ(settings.radioPassword, "0042");
+}
+
 TEST(SettingsTest, EmptyTextGivesDefaults) {
   const Settings settings = ParseSettings("", kFile);
   EXPECT_TRUE(settings.portDevices.empty());
@@ -82,7 +100,7 @@ TEST(SettingsTest, MalformedInputNamesFileLineAndKey) {
       {"[ports]\n= /dev/ttyS0\n", "2: expected a key before '=', got '= /dev/ttyS0'"},
       {"[radio]\npassword = 12a4\n", "2: [radio] password: expected four decimal digits"},
       {"[radio]\nchannel = 25\n", "2: [radio] unknown key (known: password)"},
-      {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio], [network])"},
+      {"[serial]\n", "1: unknown section [serial] (known: [ports], [usb], [radio], [network], [line])"},
       {"[ports\n", "1: expected '[section]', got '[ports'"},
       {"COM1 = /dev/ttyS0\n",
        "1: COM1: a setting outside any section (start with [ports], [usb] or [radio])"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,21 @@ TEST(BenchRun, ChoicesRefusedBeforeAnyPortOpens) {
   };
   BenchChoice noChunk = Choice({a}, WindowJob::Firmware, "image.bin");
   noChunk.chunkSize = 0;
+  // A recipe needs its file, not the main window job's; its retries are bounded as run's.
+  const auto recipe = [&a](std::string file, recipe::RecipeRetries retries) {
+    BenchChoice choice = Choice({a}, WindowJob::Firmware, "");
+    choice.runsRecipe = true;
+    choice.recipe = std::move(file);
+    choice.retries = retries;
+    return choice;
+  };
+  const auto served = [&a](std::string address, std::string token) {
+    BenchChoice choice = Choice({a}, WindowJob::InitializePrinter, "");
+    choice.dashboard = {true, std::move(address), std::move(token)};
+    return choice;
+  };
+  BenchChoice notServed = served("nonsense", "");
+  notServed.dashboard.serve = false;
   const std::vector<Case> cases = {
       {"no printers", Choice({}, WindowJob::Firmware, "image.bin"), "Add at least one printer"},
       {"no file", Choice({a}, WindowJob::RawFile, ""), "Choose the file to send"},
@@ -38,6 +54,17 @@ TEST(BenchRun, ChoicesRefusedBeforeAnyPortOpens) {
       {"one label twice", Choice({a, {"a", "COM2", "", ""}}, WindowJob::InitializePrinter, ""), "'a'"},
       {"a file job", Choice({a, b}, WindowJob::Firmware, "image.bin"), ""},
       {"a job without a file", Choice({a, b}, WindowJob::ChangeMode, ""), ""},
+      {"no recipe", recipe("", {}), "Choose the recipe to run"},
+      {"a recipe", recipe("bench.toml", {100, 60}), ""},
+      {"too many retries", recipe("bench.toml", {101, 5}), "Retries must be from 0 to 100"},
+      {"negative retries", recipe("bench.toml", {-1, 5}), "Retries must be from 0 to 100"},
+      {"a long retry delay", recipe("bench.toml", {1, 60.5}), "retry delay"},
+      {"no retry delay", recipe("bench.toml", {1, std::nan("")}), "retry delay"},
+      {"the dashboard on loopback", served("127.0.0.1:0", ""), ""},
+      {"the dashboard's port", served("127.0.0.1:70000", ""), "The dashboard's address"},
+      {"the dashboard's host", served("example.org:80", ""), "The dashboard's address"},
+      {"the dashboard's token", served("127.0.0.1:0", "a b"), "The dashboard's token"},
+      {"no dashboard, no check", notServed, ""},
   };
   for (const Case& c : cases) {
     const std::string reason = CheckBenchChoice(c.choice, Settings{});
