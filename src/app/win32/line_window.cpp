@@ -392,13 +392,19 @@ void LineWindow::Start() {
     ShowMessage(problem, true);
     return;
   }
+  run_.reset();
+  auto run = std::make_unique<BenchRun>(choice, std::move(system));
+  // What the run readies first (a recipe, the log folder, the dashboard) may refuse it
+  // before any port opens.
+  if (const std::string problem = run->Start(); !problem.empty()) {
+    ShowMessage(problem, true);
+    return;
+  }
   ShowMessage("", false);
   SetWindowTextW(selectedLabel_, L"");
-  run_.reset();
   view_ = BenchView(choice.station);
   selected_ = -1;
-  run_ = std::make_unique<BenchRun>(choice, std::move(system));
-  run_->Start();
+  run_ = std::move(run);
   SetSetupEnabled(false);
   SetFocus(stopButton_);
   Tick();
@@ -476,6 +482,19 @@ void LineWindow::ShowMessage(const std::string& text, bool problem) {
   problemShown_ = problem;
   SetWindowTextW(messageLabel_, Wide(text).c_str());
   InvalidateRect(messageLabel_, nullptr, TRUE);
+}
+
+void LineWindow::Activated(bool active, bool minimised) {
+  if (!active) {
+    const HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
+    return;
+  }
+  if (minimised) return;
+  HWND focus = focusBeforeDeactivation_;
+  if (focus == nullptr || !IsWindow(focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
+    focus = IsWindowEnabled(printerList_) ? printerList_ : stopButton_;
+  SetFocus(focus);
 }
 
 void LineWindow::Close() {
@@ -567,6 +586,7 @@ LRESULT LineWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       UseDpi(HIWORD(wParam));
       return 0;
     }
+    case WM_ACTIVATE: Activated(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0); return 0;
     case WM_NEXTDLGCTL: {
       // The dialog keys send this for a label's Alt+letter: the focus to the label, then on
       // to the control after it (what a dialog's own procedure does).

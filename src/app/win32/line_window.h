@@ -66,6 +66,8 @@ class LineWindow {
   void ShowSelected(int tile);
   void SetSetupEnabled(bool enabled);
   void ShowMessage(const std::string& text, bool problem);
+  // The focus back where it was when the window was last deactivated, as in a dialog.
+  void Activated(bool active, bool minimised);
   void Close();
 
   HINSTANCE instance_;
@@ -112,6 +114,7 @@ class LineWindow {
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;
   int selected_ = -1;  // the tile whose error is shown in full
   bool ticking_ = false;
+  HWND focusBeforeDeactivation_ = nullptr;
 };
 
 }  // namespace zelt::app::win32
