@@ -180,6 +180,7 @@ void LineWindow::CreateControls() {
   jobLabel_ = Add(L"STATIC", "&Job:", SS_LEFT);
   jobChoice_ = Add(L"COMBOBOX", "", kList, kJobChoiceId);
   for (const WindowJob job : BenchJobs()) AddComboEntry(jobChoice_, BenchJobName(job));
+  AddComboEntry(jobChoice_, "Recipe");  // the last entry: a recipe's steps on every printer
   SendMessageW(jobChoice_, CB_SETCURSEL, 0, 0);
   fileLabel_ = Add(L"STATIC", "&File:", SS_LEFT);
   fileEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kFileEditId, WS_EX_CLIENTEDGE);
@@ -350,8 +351,9 @@ void LineWindow::SavePrintersFile() {
 }
 
 void LineWindow::ChooseFile() {
-  const std::string filter =
-      BenchJobFieldsOf(ChosenJob()).font ? "TrueType fonts|*.ttf|All files|*.*" : "All files|*.*";
+  const std::string filter = RecipeChosen()                       ? "Recipes|*.toml|All files|*.*"
+                             : BenchJobFieldsOf(ChosenJob()).font ? "TrueType fonts|*.ttf|All files|*.*"
+                                                                  : "All files|*.*";
   const auto path = AskForFile(window_, filter, "Choose the file to send", WindowText(fileEdit_), false);
   if (path) SetWindowTextW(fileEdit_, Wide(*path).c_str());
 }
@@ -363,12 +365,20 @@ WindowJob LineWindow::ChosenJob() const {
                                                              : jobs.front();
 }
 
+bool LineWindow::RecipeChosen() const {
+  return ComboIndex(jobChoice_) == static_cast<int>(BenchJobs().size());
+}
+
 void LineWindow::JobChanged() {
-  const BenchJobFields fields = BenchJobFieldsOf(ChosenJob());
+  const bool recipe = RecipeChosen();
+  BenchJobFields fields = recipe ? BenchJobFields{} : BenchJobFieldsOf(ChosenJob());
+  fields.file = fields.file || recipe;
   EnableWindow(fileEdit_, fields.file);
   EnableWindow(browseButton_, fields.file);
   SendMessageW(fileEdit_, EM_SETCUEBANNER, TRUE,
-               reinterpret_cast<LPARAM>(fields.font ? L"font name or .ttf file" : L""));
+               reinterpret_cast<LPARAM>(recipe        ? L"recipe (.toml)"
+                                        : fields.font ? L"font name or .ttf file"
+                                                      : L""));
   EnableWindow(slotChoice_, fields.slot);
   EnableWindow(chunkChoice_, fields.chunk);
 }
@@ -377,7 +387,8 @@ BenchChoice LineWindow::Choice() const {
   BenchChoice choice;
   choice.printers = printers_;
   choice.job = ChosenJob();
-  choice.file = Trimmed(WindowText(fileEdit_));
+  choice.runsRecipe = RecipeChosen();
+  (choice.runsRecipe ? choice.recipe : choice.file) = Trimmed(WindowText(fileEdit_));
   choice.slot = std::max(0, ComboIndex(slotChoice_));
   choice.chunkSize = std::atoi(WindowText(chunkChoice_).c_str());
   choice.station = Checked(stationChoice_);

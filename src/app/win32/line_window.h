@@ -57,6 +57,8 @@ class LineWindow {
   void ChooseFile();
   void JobChanged();
   WindowJob ChosenJob() const;
+  // The job chooser's last entry: the steps of a recipe file instead of one job.
+  bool RecipeChosen() const;
   BenchChoice Choice() const;
   void Start();
   void Stop();
