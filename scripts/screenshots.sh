@@ -439,7 +439,7 @@ take_windows_line_pictures() {
   for n in $(seq 1 32); do printf 'line-%02d COM%d COM%d\n' "$n" "$(((n - 1) % 8 + 1))" "$((n + 10))"; done \
     >"$work/bench-32.txt"
   head -c 61440 < <(yes "ZELT sample firmware image 0123456789") >"$work/line-firmware.bin"
-  local firmware
+  local firmware probe="$win32_build/tests/win32/zelt_window_probe.exe"
   firmware="Z:$(sed 's#/#\\#g' <<<"$work/line-firmware.bin")"
 
   for dpi in 96 144; do
@@ -461,11 +461,25 @@ take_windows_line_pictures() {
       xdotool key alt+f
       xdotool type --delay 5 "$firmware"
       xdotool key alt+s
-      # 32 printers take longer to open their ports under Wine.
-      if ((count > 8)); then sleep 3.5; else sleep 2.5; fi
-      shot_window "$line" "$out/$name.png"
-      # The run ends by itself; then the window goes.
-      sleep 5
+      # Taken once the bars show a fair part of the download (32 ports take a while to
+      # open under Wine): a tenth of every bar's pixels filled, or after 8 s.
+      local bars=$((count * 180 * 14 * dpi * dpi / 96 / 96 / 10)) tries
+      sleep 1.5
+      for ((tries = 0; tries < 13; tries++)); do
+        import -frame -window "$line" "$work/line-shot.png"
+        (($(count_pixels "$work/line-shot.png" '#64B5F6') >= bars)) && break
+        sleep 0.5
+      done
+      mv "$work/line-shot.png" "$out/$name.png"
+      echo "  $name.png"
+      # The run ends by itself (the printers must be idle for the next picture); then the
+      # window goes.
+      if [[ -f $probe ]]; then
+        timeout 90 wine "$probe" line-state "message='Run ended" >/dev/null 2>&1 ||
+          fail "the production line's run did not end"
+      else
+        sleep 15
+      fi
       xdotool windowactivate --sync "$line" key alt+F4
       wait_window_gone "^Production line" 20 "the Windows production line"
     done
