@@ -81,18 +81,24 @@ TEST(BenchSetup, OnlyTheFieldsTheJobReadsAreOpen) {
   }
 }
 
-// A station whose device is a folder would wait for it for ever: refused at Start; a
-// bench tries it and fails that printer.
-TEST(BenchSetup, AStationOnAFolderIsRefusedAtStart) {
-  const test::TempFolder folder;
+// A station whose device can never appear (the listing calls it unusable: a folder)
+// would wait for it for ever: refused at Start; a bench tries it and fails that printer.
+TEST(BenchSetup, AStationOnADeviceThatCannotAppearIsRefusedAtStart) {
   BenchChoice choice;
-  choice.printers = {{"a", "COM1", folder.path().string(), ""}};
+  choice.printers = {{"a", "COM1", "/srv/bench", ""}};
   choice.job = WindowJob::InitializePrinter;
   BenchSystem system;
-  system.listPorts = ListPorts;
+  system.listPorts = [](const Settings& settings) {
+    ListedPortEntry entry;
+    entry.entry = "COM1";
+    entry.device = settings.runDevices.at("COM1");
+    entry.unusable = "a folder";
+    return PortListing{{entry}, {}, {}};
+  };
   EXPECT_EQ(CheckBenchStart(choice, Settings{}, system), "");
   choice.station = true;
-  EXPECT_NE(CheckBenchStart(choice, Settings{}, system).find(folder.path().string()), std::string::npos);
+  const std::string refused = CheckBenchStart(choice, Settings{}, system);
+  EXPECT_NE(refused.find("/srv/bench, is a folder"), std::string::npos) << refused;
   choice.printers.clear();
   EXPECT_EQ(CheckBenchStart(choice, Settings{}, system), "Add at least one printer");
 }
