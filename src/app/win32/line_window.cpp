@@ -534,8 +534,12 @@ void LineWindow::Command(int id, int code) {
     case kOpenId: OpenPrintersFile(); break;
     case kSaveId: SavePrintersFile(); break;
     case kBrowseId: ChooseFile(); break;
-    case kStartId:
-    case IDOK: Start(); break;  // Return in a field starts, as the default button
+    case kStartId: Start(); break;
+    case IDOK:
+      // Return in the file field starts, as a default button would; elsewhere (the list,
+      // a tile) it does nothing.
+      if (GetFocus() == fileEdit_) Start();
+      break;
     case kStopId: Stop(); break;
     default: break;
   }
