@@ -21,6 +21,7 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostr
            "  -h,--help     Print this help message and exit\n"
            "  --version     Display program version information and exit\n"
            "  --line        Open the production line: a bench or a station of printers\n"
+           "                (F12 in the main window opens it beside the main window)\n"
            "\n"
            "Qt's own options (for example -platform NAME) are passed to Qt.\n";
     return 0;

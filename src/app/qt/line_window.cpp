@@ -363,11 +363,9 @@ void LineWindow::ShowChoice(const KeptBenchChoice& kept) {
   DashboardChanged();
 }
 
-void LineWindow::KeepChoice() {
-  if (keptSettingsPath_.empty()) return;
-  if (const std::string problem = KeepBenchChoice(keptSettingsPath_, Choice()); !problem.empty()) {
-    ShowMessage(Text(problem), true);
-  }
+QString LineWindow::KeepChoice() const {
+  if (keptSettingsPath_.empty()) return {};
+  return Text(KeepBenchChoice(keptSettingsPath_, Choice()));
 }
 
 void LineWindow::ShowServing() {
@@ -431,7 +429,7 @@ void LineWindow::Start() {
     ShowMessage(Text(problem), true);
     return;
   }
-  KeepChoice();
+  const QString notKept = KeepChoice();
   run_.reset();
   auto run = std::make_unique<BenchRun>(choice, std::move(system));
   // The recipe, the log folder and the dashboard are readied first: a problem there
@@ -440,7 +438,7 @@ void LineWindow::Start() {
     ShowMessage(Text(problem), true);
     return;
   }
-  messageLabel->clear();
+  ShowMessage(notKept, true);  // the run goes on without it
   selectedLabel->clear();
   view_ = BenchView(choice.station);
   run_ = std::move(run);
@@ -547,6 +545,7 @@ void LineWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void LineWindow::closeEvent(QCloseEvent* event) {
+  // A window that goes has nowhere left to say the settings could not be written.
   KeepChoice();
   // Closing ends the run as Stop does; the window goes once every port is closed.
   if (run_) {

@@ -101,7 +101,8 @@ class LineWindow : public QWidget {
   bool RecipeChosen() const;
   // The kept choice into the controls; the values it could not read are shown.
   void ShowChoice(const KeptBenchChoice& kept);
-  void KeepChoice();
+  // Writes the choice into the settings file; why it could not, or empty.
+  QString KeepChoice() const;
   void ShowServing();
   void ShowRunEnd();
   void AddRetryRows(QFormLayout* jobLayout);
