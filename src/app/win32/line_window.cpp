@@ -195,6 +195,10 @@ void LineWindow::CreateControls() {
   const ControlSpec& sizes = MainWindowControl("Combo_size");
   for (const std::string& size : sizes.entries) AddComboEntry(chunkChoice_, size);
   SendMessageW(chunkChoice_, CB_SETCURSEL, static_cast<WPARAM>(sizes.selected), 0);
+  logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
+  logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
+  // A log per printer and summary.log, as --log-dir keeps them.
+  SendMessageW(logDirEdit_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
   benchChoice_ = Add(L"BUTTON", "&Bench: each printer once", kTab | WS_GROUP | BS_AUTORADIOBUTTON, kBenchId);
   stationChoice_ = Add(L"BUTTON", "Statio&n: printer after printer", BS_AUTORADIOBUTTON, kStationId);
   SendMessageW(benchChoice_, BM_SETCHECK, BST_CHECKED, 0);
@@ -244,7 +248,7 @@ void LineWindow::Layout() {
       {removeButton_, inner, 240, 80, 25},
       {openButton_, inner + 87, 240, 80, 25},
       {saveButton_, inner + 174, 240, kSetupWidth - 16 - 174, 25},
-      {jobBox_, x, 286, kSetupWidth, 186},
+      {jobBox_, x, 286, kSetupWidth, 216},
       {jobLabel_, inner, 308, 70, 16},
       {jobChoice_, field, 305, kSetupWidth - 90, kChooserListHeight},
       {fileLabel_, inner, 338, 70, 16},
@@ -254,11 +258,13 @@ void LineWindow::Layout() {
       {slotChoice_, field, 365, 80, kChooserListHeight},
       {chunkLabel_, inner, 398, 70, 16},
       {chunkChoice_, field, 395, 80, kChooserListHeight},
-      {benchChoice_, inner, 424, kSetupWidth - 24, 20},
-      {stationChoice_, inner, 446, kSetupWidth - 24, 20},
-      {startButton_, x, 482, 130, 30},
-      {stopButton_, x + kSetupWidth - 130, 482, 130, 30},
-      {messageLabel_, x, 522, kSetupWidth, 80},
+      {logDirLabel_, inner, 428, 70, 16},
+      {logDirEdit_, field, 424, kSetupWidth - 90, 23},
+      {benchChoice_, inner, 454, kSetupWidth - 24, 20},
+      {stationChoice_, inner, 476, kSetupWidth - 24, 20},
+      {startButton_, x, 512, 130, 30},
+      {stopButton_, x + kSetupWidth - 130, 512, 130, 30},
+      {messageLabel_, x, 552, kSetupWidth, 80},
   };
   for (const Place& place : places) {
     MoveWindow(place.control, Scale(place.left), Scale(place.top), Scale(place.width), Scale(place.height),
@@ -392,6 +398,7 @@ BenchChoice LineWindow::Choice() const {
   choice.slot = std::max(0, ComboIndex(slotChoice_));
   choice.chunkSize = std::atoi(WindowText(chunkChoice_).c_str());
   choice.station = Checked(stationChoice_);
+  choice.logDir = Trimmed(WindowText(logDirEdit_));
   return choice;
 }
 
@@ -478,7 +485,7 @@ void LineWindow::ShowSelected(int tile) {
 
 void LineWindow::SetSetupEnabled(bool enabled) {
   for (HWND control : {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_,
-                       jobChoice_, benchChoice_, stationChoice_, startButton_}) {
+                       jobChoice_, logDirEdit_, benchChoice_, stationChoice_, startButton_}) {
     EnableWindow(control, enabled);
   }
   if (enabled) {

@@ -99,6 +99,8 @@ class LineWindow {
   HWND slotChoice_ = nullptr;
   HWND chunkLabel_ = nullptr;
   HWND chunkChoice_ = nullptr;
+  HWND logDirLabel_ = nullptr;
+  HWND logDirEdit_ = nullptr;
   HWND benchChoice_ = nullptr;
   HWND stationChoice_ = nullptr;
   HWND startButton_ = nullptr;

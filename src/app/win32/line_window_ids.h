@@ -25,6 +25,7 @@ enum LineControlId : int {
   kTotalsId,
   kElapsedId,
   kSelectedId,
+  kLogDirId,
   kFirstTileId = 1000,  // the tiles in the board's order
 };
 
