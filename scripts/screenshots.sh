@@ -13,8 +13,9 @@
 # progress-during-download.png, countdown.png, select-font.png, demo-output.txt (the
 # terminal capture the README quotes), line-window-8.png and line-window-32.png (the
 # production line window filling a 1366 x 768 screen), and from the Windows build (build/win32, made by
-# scripts/test-windows.sh) windows-main-window.png, windows-main-window-144dpi.png and
-# windows-select-font.png.
+# scripts/test-windows.sh) windows-main-window.png, windows-main-window-144dpi.png,
+# windows-select-font.png and the production line with 8 and 32 printers,
+# windows-production-line-8.png, -32.png and the same at 144 dpi (-8-144dpi.png, ...).
 # Leaves no process, display or link behind.
 set -euo pipefail
 
@@ -215,11 +216,12 @@ choose_file() {
   wait_window_gone "^Open" 10 "the file dialog"
 }
 
-# The virtual display with its window manager, 1366 x 768 as the smallest screen of a
-# shop floor's computer (the production line's pictures fill it; the others are cropped
-# to their windows).
+# start_display [WIDTHxHEIGHT]: a virtual display with openbox, 1366 x 768 unless given,
+# the smallest screen of a shop floor's computer (the production line's pictures fill it;
+# the others are cropped to their windows).
 start_display() {
-  Xvfb -displayfd 1 -screen 0 1366x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+  rm -f "$work/display"  # a second display must not read the first one's number
+  Xvfb -displayfd 1 -screen 0 "${1:-1366x768}x24" -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   local tries=100
   until [[ -s $work/display ]]; do
@@ -517,6 +519,80 @@ take_windows_pictures() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 }
 
+# The production line under Wine with 8 and with 32 printers, at 96 and 144 dots per
+# inch, a few seconds into a 5 s firmware download: virtual printers on COM ports (one
+# reading at half speed, one missing so its tile fails), picked from a printers file.
+take_windows_line_pictures() {
+  echo "Windows production line under Wine:"
+  local sim_for_line="$sim"
+  [[ -x $sim_for_line ]] || sim_for_line="$root/build/test/src/sim/zelt-printer-sim"
+  [[ -x $sim_for_line ]] || fail "no virtual printer for the production line's pictures; run scripts/build.sh"
+  # A display large enough for the window at 144 dpi (1920 x 990 and its frame).
+  wineserver -k 2>/dev/null || true
+  start_display 2048x1280
+  local n dpi count
+  # COM1 to COM8 for the bench of 8; COM11 to COM42 behind the 32 (a device each).
+  for n in $(seq 1 8) $(seq 11 42); do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$work/com$n" /f >/dev/null 2>&1
+  done
+  local links=() slow=()
+  for n in $(seq 1 7) $(seq 11 41); do links+=(--link "$work/com$n"); done
+  for n in 3 13 24 35; do slow+=(--fault "$work/com$n=slow:0.5"); done
+  start_virtual_printer "$sim_for_line" "$work/line-printers.out" "$work/line-printers.err" \
+    "${links[@]}" "${slow[@]}" --baud 115200 || fail "the virtual printers for the production line did not start"
+  pids+=("$printer_pid")
+  for n in $(seq 1 8); do echo "bench-$n COM$n"; done >"$work/bench-8.txt"
+  for n in $(seq 1 32); do printf 'line-%02d COM%d COM%d\n' "$n" "$(((n - 1) % 8 + 1))" "$((n + 10))"; done \
+    >"$work/bench-32.txt"
+  head -c 61440 < <(yes "ZELT sample firmware image 0123456789") >"$work/line-firmware.bin"
+  local firmware probe="$win32_build/tests/win32/zelt_window_probe.exe"
+  firmware="Z:$(sed 's#/#\\#g' <<<"$work/line-firmware.bin")"
+
+  for dpi in 96 144; do
+    set_prefix_dpi "$dpi"
+    for count in 8 32; do
+      wine "$windows_window" --line >"$work/wine-line-$count-$dpi.log" 2>&1 &
+      pids+=($!)
+      wait_window "^Production line" 30 "the Windows production line"
+      local line="$found" name="windows-production-line-$count"
+      [[ $dpi == 96 ]] || name+="-${dpi}dpi"
+      sleep 1
+      xdotool windowactivate --sync "$line" 2>/dev/null || true
+      # Open... the printers file, the firmware typed in, Start: all by keys.
+      xdotool key alt+o
+      wait_window "^Open printers file" 15 "the open dialog for the printers file"
+      main="$line"  # choose_file takes any other window of the program for a pop-up
+      choose_file "$found" "Z:$(sed 's#/#\\#g' <<<"$work/bench-$count.txt")"
+      xdotool windowactivate --sync "$line" 2>/dev/null || true
+      xdotool key alt+f
+      xdotool type --delay 5 "$firmware"
+      xdotool key alt+s
+      # Taken once the bars show a fair part of the download (32 ports take a while to
+      # open under Wine): a tenth of every bar's pixels filled, or after 8 s.
+      local bars=$((count * 180 * 14 * dpi * dpi / 96 / 96 / 10)) tries
+      sleep 1.5
+      for ((tries = 0; tries < 13; tries++)); do
+        import -frame -window "$line" "$work/line-shot.png"
+        (($(count_pixels "$work/line-shot.png" '#64B5F6') >= bars)) && break
+        sleep 0.5
+      done
+      mv "$work/line-shot.png" "$out/$name.png"
+      echo "  $name.png"
+      # The run ends by itself (the printers must be idle for the next picture); then the
+      # window goes.
+      if [[ -f $probe ]]; then
+        timeout 90 wine "$probe" line-state "message='Run ended" >/dev/null 2>&1 ||
+          fail "the production line's run did not end"
+      else
+        sleep 15
+      fi
+      xdotool windowactivate --sync "$line" key alt+F4
+      wait_window_gone "^Production line" 20 "the Windows production line"
+    done
+  done
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+}
+
 # The pictures are gathered here and reach docs/ only when every step worked.
 out="$work/pictures"
 mkdir -p "$out" "$docs"
@@ -533,6 +609,7 @@ if [[ -z $windows_only ]]; then
 fi
 if [[ -f $windows_window ]]; then
   take_windows_pictures
+  take_windows_line_pictures
 else
   echo "No Windows build ($windows_window): the Windows pictures are left as they are."
 fi

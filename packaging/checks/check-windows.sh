@@ -74,6 +74,10 @@ if unzip -l "$zip" | grep -q "/zelt-download-tool.exe$"; then
     [[ -f "$1/zelt-download-tool.exe" ]] || { echo "no zelt-download-tool.exe"; exit 1; }
     strings -a -e l "$2/ZELT Download Tool.lnk" | grep -q "zelt-download-tool.exe" ||
       strings -a "$2/ZELT Download Tool.lnk" | grep -q "zelt-download-tool.exe"' _ "$folder" "$menu"
+  check "the production line has a shortcut of its own (--line)" bash -c '
+    link="$1/ZELT Download Tool - Production line.lnk"
+    [[ -f $link ]] || { ls "$1"; exit 1; }
+    strings -a -e l "$link" | grep -q -- "--line" || strings -a "$link" | grep -q -- "--line"' _ "$menu"
 fi
 check "the \"Apps & features\" entry names the version and the uninstaller" bash -c '
   [[ $1 == "$3" && $2 == *uninstall.exe* ]] || { echo "DisplayVersion=$1 UninstallString=$2"; exit 1; }' _ \

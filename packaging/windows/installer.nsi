@@ -52,6 +52,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) The ZELT Download Tool authors, 
 
 !ifdef WINDOW_EXE
   !define SHORTCUT "$SMPROGRAMS\${APP_NAME}.lnk"
+  !define LINE_SHORTCUT "$SMPROGRAMS\${APP_NAME} - Production line.lnk"
 !else
   ; Without the window the shortcut opens a command prompt in the program folder.
   !define SHORTCUT "$SMPROGRAMS\${APP_NAME} (command line).lnk"
@@ -80,6 +81,7 @@ Section "${APP_NAME}" SecProgram
 
 !ifdef WINDOW_EXE
   CreateShortcut "${SHORTCUT}" "$INSTDIR\zelt-download-tool.exe"
+  CreateShortcut "${LINE_SHORTCUT}" "$INSTDIR\zelt-download-tool.exe" "--line"
 !else
   CreateShortcut "${SHORTCUT}" "$WINDIR\System32\cmd.exe" '/k "$INSTDIR\zelt-dl.exe" --help' \
     "$INSTDIR\uninstall.exe" 0
@@ -135,6 +137,9 @@ Section "Uninstall"
   ${EndIf}
 
   Delete "${SHORTCUT}"
+!ifdef LINE_SHORTCUT
+  Delete "${LINE_SHORTCUT}"
+!endif
   Delete "$INSTDIR\zelt-dl.exe"
   Delete "$INSTDIR\zelt-download-tool.exe"
   Delete "$INSTDIR\LICENSE.txt"

@@ -21,6 +21,9 @@
 //                   Alt+Tab away and back does (without a window manager there is none)
 //   countdown       the progress window of a DL-mode download: place, bar colour, how
 //                   long it shows
+//   line-state S    waits up to 60 s until the production line's state line
+//                   "totals='..' message='..' tiles=[label: word; ..] focus=.." contains S
+//   line-layout     the production line's outer size and each tile's bounds
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
@@ -35,6 +38,7 @@
 
 #include "app/core/control_table.h"
 #include "app/core/font_dialog_table.h"
+#include "app/win32/line_window_ids.h"
 
 namespace {
 
@@ -505,6 +509,67 @@ int SwitchAway(const std::string& to) {
   return away && back ? 0 : 1;
 }
 
+HWND LineWindow() {
+  return WaitFor([] {
+    HWND line = FindWindowW(zelt::app::win32::kLineWindowClass, L"Production line");
+    return line && IsWindowVisible(line) ? line : nullptr;
+  });
+}
+
+std::vector<HWND> Tiles(HWND line) {
+  std::vector<HWND> tiles;
+  for (HWND child = GetWindow(line, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == Narrow(zelt::app::win32::kBenchTileClass)) tiles.push_back(child);
+  }
+  return tiles;
+}
+
+// "totals='4 printers: 4 done' message='Run ended; ...' tiles=[bench-1: done; ...] focus=Stop"
+std::string LineStateLine(HWND line) {
+  using namespace zelt::app::win32;
+  std::string state = "totals='" + Text(GetDlgItem(line, kTotalsId)) + "' message='" +
+                      Text(GetDlgItem(line, kMessageId)) + "' tiles=[";
+  const std::vector<HWND> tiles = Tiles(line);
+  for (std::size_t i = 0; i < tiles.size(); ++i) state += (i > 0 ? "; " : "") + Text(tiles[i]);
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(line, nullptr), &info);
+  std::string focus = "-";
+  if (info.hwndFocus != nullptr) {
+    focus = ClassOf(info.hwndFocus) == "Edit" || ClassOf(info.hwndFocus) == "ComboBox"
+                ? ClassOf(info.hwndFocus) + "#" + std::to_string(GetDlgCtrlID(info.hwndFocus))
+                : Text(info.hwndFocus);
+    if (focus.empty()) focus = ClassOf(info.hwndFocus) + "#" + std::to_string(GetDlgCtrlID(info.hwndFocus));
+  }
+  return state + "] selected='" + Text(GetDlgItem(line, kSelectedId)) + "' focus=" + focus;
+}
+
+int LineState(const std::string& expected) {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  std::string state;
+  for (int waited = 0; waited < 2 * kWaitMs; waited += 100) {
+    state = LineStateLine(line);
+    if (state.find(expected) != std::string::npos) break;
+    Sleep(100);
+  }
+  std::printf("%s\n", state.c_str());
+  return state.find(expected) != std::string::npos ? 0 : 1;
+}
+
+// The window's outer size and where each tile lies in its client area.
+int LineLayout() {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  RECT outer, client;
+  GetWindowRect(line, &outer);
+  GetClientRect(line, &client);
+  std::printf("outer %ldx%ld client %ldx%ld\n", outer.right - outer.left, outer.bottom - outer.top,
+              client.right, client.bottom);
+  for (HWND tile : Tiles(line)) std::printf("tile %s\n", Describe(ClientBounds(tile)).c_str());
+  return 0;
+}
+
 }  // namespace
 
 // The countdown after a DL-mode download: the progress window's place, the colour of its
@@ -561,6 +626,8 @@ int main() {
     else if (command == "await-hidden") result = AwaitHidden();
     else if (command == "await-box") result = AwaitBox();
     else if (command == "switch-away") result = SwitchAway(argument());
+    else if (command == "line-state") result = LineState(argument());
+    else if (command == "line-layout") result = LineLayout();
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }

@@ -125,9 +125,13 @@ set_prefix_dpi 96
 # hand; they take effect at the next start of the Wine server.
 usb_name='USB#VID_2D84&PID_0001#ZELTWINE01#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
 usb_key="HKLM\\SYSTEM\\ControlSet001\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\##?#$usb_name"
+# COM3 to COM8 are the production line's virtual printers.
 {
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$work/com1" /f &&
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM2 /t REG_SZ /d "$work/com2" /f &&
+  ports_set=1
+  for n in 1 2 3 4 5 6 7 8; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$work/com$n" /f || ports_set=""
+  done
+  [[ -n $ports_set ]] &&
     wine reg add 'HKLM\Software\Wine\Ports' /v LPT1 /t REG_SZ /d "$work/lpt1" /f &&
     wine reg add "$usb_key\\#\\Control" /v Linked /t REG_DWORD /d 1 /f &&
     wine reg add "$usb_key\\#" /v SymbolicLink /t REG_SZ /d "\\\\?\\$usb_name" /f
@@ -676,6 +680,132 @@ elif ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   fail "Xvfb and xdotool are installed (scripts/test-windows.sh installs them)"
 else
   window_checks
+fi
+
+# --- The production line's window -----------------------------------------------------
+# Virtual printers (the Linux zelt-printer-sim) on pseudo-terminals linked where Wine's
+# COM3 to COM6 point; the window driven by keys alone and read back by the probe.
+sim=""
+for candidate in "$build/../test/src/sim/zelt-printer-sim" "$build/../release/src/sim/zelt-printer-sim"; do
+  [[ -x $candidate ]] && sim="$(cd "$(dirname "$candidate")" && pwd)/zelt-printer-sim" && break
+done
+line_probe() {  # line_probe NAME TEXT: the line's state line comes to contain TEXT
+  if probe line-state "$2" >"$work/line-state.txt"; then pass "$1"; else fail "$1" "$work/line-state.txt"; fi
+}
+# Waits up to 30 s until every printer's report (sim3.out ...) holds a line matching
+# REGEX COUNT times (1 unless given).
+printers_report() {
+  local regex=$1 count=${2:-1} n ok
+  for _ in $(seq 300); do
+    ok=1
+    for n in 3 4 5 6; do
+      (($(grep -c -- "$regex" "$work/sim$n.out" 2>/dev/null) >= count)) || ok=""
+    done
+    [[ -n $ok ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+line_checks() {
+  timeout 30 wineserver -w || wineserver -k >/dev/null 2>&1 || true
+  local fd display=""
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 1366x768x24 -nolisten tcp >"$work/xvfb-line.log" 2>&1 &
+  display_pid=$!
+  read -r -t 10 -u "$fd" display || true
+  exec {fd}>&-
+  if [[ -z $display ]]; then
+    fail "a virtual display for the production line (Xvfb)" "$work/xvfb-line.log"
+    return
+  fi
+  export DISPLAY=":$display"
+  local n
+  for n in 3 4 5 6; do
+    rm -f "$work/com$n"
+    "$sim" --link "$work/com$n" --baud 115200 >"$work/sim$n.out" 2>"$work/sim$n.err" &
+    background+=($!)
+  done
+  for _ in $(seq 100); do
+    [[ -e $work/com3 && -e $work/com4 && -e $work/com5 && -e $work/com6 ]] && break
+    sleep 0.1
+  done
+  head -c 20000 /dev/urandom >"$work/line-small.bin"
+  head -c 250000 /dev/urandom >"$work/line-large.bin"
+
+  # F12 in the main window opens the production line and types nothing: "mes", F12, back
+  # to the main window, "k" is still the keyword "mesk".
+  wine "$window" >"$work/line-main.out" 2>&1 &
+  expect_state "the main window before F12" 'Button2=0 Button8=0 Button9=0 focus=Button1'
+  xdotool type --delay 20 mes
+  xdotool key F12
+  line_probe "F12 in the main window opens the production line, the focus on its printer list" \
+    "focus=SysListView32#200"
+  probe switch-away main >"$work/line-switch.txt" || fail "back to the main window after F12" "$work/line-switch.txt"
+  xdotool type --delay 20 k
+  expect_state "F12 typed nothing into the keywords: mes, F12, k is still mesk" 'Button9=1 focus=Button1'
+  wineserver -k >/dev/null 2>&1
+  sleep 1
+
+  # A bench by keyboard alone: COM3 to COM6 picked from the port list (USB, LPT1, COM1,
+  # ... : five Downs to COM3), a firmware file typed in, Alt+S.
+  wine "$window" --line >"$work/line.out" 2>&1 &
+  line_probe "zelt-download-tool --line opens the production line, the focus on its printer list" \
+    "focus=SysListView32#200"
+  xdotool key --delay 50 Tab Down Down Down Down alt+a
+  for n in 4 5 6; do xdotool key --delay 50 shift+Tab Down alt+a; done
+  xdotool key --delay 50 alt+f && xdotool type --delay 5 "$(to_wine_path "$work/line-small.bin")"
+  xdotool key alt+s
+  line_probe "a bench of 4 by keys: every tile done, every port closed" \
+    "totals='4 printers: 4 done' message='Run ended; every port is closed' tiles=[COM3: done; COM4: done; COM5: done; COM6: done]"
+  if printers_report '^job 1: firmware D0 20000/20000 bytes, CRC=[0-9A-F]* matches, trailer 128/128 ok -> OK'; then
+    pass "each virtual printer reports the firmware whole, CRC and trailer right"
+  else
+    fail "each virtual printer reports the firmware whole" "$work/sim3.out" "$work/sim4.out" "$work/sim5.out" "$work/sim6.out"
+  fi
+  # Tab from Start (Stop is disabled) to the first tile: its frame, its state in full.
+  xdotool key Tab
+  line_probe "Tab reaches the tiles; the focused tile's state shows in full" \
+    "selected='COM3 (COM3): done' focus=COM3: done"
+
+  # Stop in the middle of a long download: the cut jobs count as stopped, every port closes.
+  xdotool key --delay 50 alt+f ctrl+a && xdotool type --delay 5 "$(to_wine_path "$work/line-large.bin")"
+  xdotool key alt+s
+  line_probe "a long download runs on every printer" "totals='4 printers: 4 sending'"
+  sleep 1
+  xdotool key alt+p
+  line_probe "Stop mid-job: each cut job counted as stopped, every port closed" \
+    "(4 stopped)' message='Run ended; every port is closed'"
+  if printers_report '^job 2: firmware D0 [0-9]*/250000 bytes, no CRC, no trailer -> INCOMPLETE'; then
+    pass "each virtual printer reports the cut download as incomplete"
+  else
+    fail "each virtual printer reports the cut download" "$work/sim3.out" "$work/sim4.out" "$work/sim5.out" "$work/sim6.out"
+  fi
+  # The ports are free again: the next run opens each of them.
+  xdotool key --delay 50 alt+j Down Down Down Down Down alt+s
+  line_probe "after Stop the next run opens every port again (Initializing the Printer)" \
+    "totals='4 printers: 4 done' message='Run ended; every port is closed'"
+  if printers_report '^job 3: initialise "^default" -> OK'; then
+    pass "each virtual printer reports the initialise after Stop"
+  else
+    fail "each virtual printer reports the initialise after Stop" "$work/sim3.out" "$work/sim4.out" "$work/sim5.out" "$work/sim6.out"
+  fi
+  stop_background
+  wineserver -k >/dev/null 2>&1
+  kill "$display_pid" 2>/dev/null
+  display_pid=""
+  unset DISPLAY
+}
+
+echo "== the production line's window on virtual printers"
+if [[ ! -f $window || ! -f $probe ]]; then
+  fail "zelt-download-tool.exe and its probe are built"
+elif [[ -z $sim ]]; then
+  fail "the virtual printer is built for Linux (build/test or build/release: scripts/build.sh test)"
+elif ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  fail "Xvfb and xdotool are installed (scripts/test-windows.sh installs them)"
+else
+  line_checks
 fi
 
 echo "Windows checks took $((SECONDS - started)) s under Wine."

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/core/bench_setup.h"
+
 namespace zelt::app::qt {
 namespace {
 
@@ -13,14 +15,8 @@ constexpr int kMargin = 6;
 }  // namespace
 
 QColor TileBackground(TileColour colour) {
-  switch (colour) {
-    case TileColour::Waiting: return {0xE0, 0xE0, 0xE0};
-    case TileColour::Sending: return {0xBB, 0xDE, 0xFB};
-    case TileColour::Done: return {0xA5, 0xD6, 0xA7};
-    case TileColour::Failed: return {0xEF, 0x9A, 0x9A};
-    case TileColour::Gone: return {0xFF, 0xE0, 0x82};
-  }
-  return Qt::white;
+  const TileRgb rgb = TileBackgroundRgb(colour);
+  return {rgb.red, rgb.green, rgb.blue};
 }
 
 BenchTileWidget::BenchTileWidget(QWidget* parent) : QWidget(parent) {
@@ -70,12 +66,9 @@ void BenchTileWidget::paintEvent(QPaintEvent* /*event*/) {
   text(tile_.label, true, Qt::AlignLeft, width - wordWidth);
   text(tile_.word, true, Qt::AlignRight, wordWidth);
   top += line;
-  // The step, or the state where it says more than the word ("opening", "stopped");
-  // the port takes the whole line when there is neither.
-  const std::string state = !tile_.step.empty()          ? tile_.step
-                            : tile_.detail != tile_.word ? tile_.detail
-                                                         : std::string();
-  // A device path keeps its end, the part that tells two printers apart.
+  // The port takes the whole line when there is neither a step nor a state to add; a
+  // device path keeps its end, the part that tells two printers apart.
+  const std::string state = TileStateText(tile_);
   text(tile_.port, false, Qt::AlignLeft, state.empty() ? width : width / 2, Qt::ElideMiddle);
   if (!state.empty()) text(state, false, Qt::AlignRight, width / 2 - 4);
   top += line;

@@ -29,11 +29,4 @@ std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostr
   return std::nullopt;
 }
 
-bool AsksForLineWindow(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--line") return true;
-  }
-  return false;
-}
-
 }  // namespace zelt::app::qt

@@ -10,7 +10,4 @@ namespace zelt::app::qt {
 // nothing otherwise (every other argument is left to Qt).
 std::optional<int> AnswerInfoOption(int argc, const char* const* argv, std::ostream& out);
 
-// Whether --line asks for the production line's window instead of the main window.
-bool AsksForLineWindow(int argc, const char* const* argv);
-
 }  // namespace zelt::app::qt

@@ -9,13 +9,11 @@
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <fstream>
-#include <set>
 
 #include "app/core/bench_settings.h"
+#include "app/core/bench_setup.h"
 #include "app/core/control_table.h"
 #include "dashboard/dashboard_access.h"
-#include "line/station.h"
 #include "port/port_entries.h"
 #include "port/port_listing.h"
 
@@ -30,13 +28,6 @@ constexpr int kRecipeEntry = -1;
 enum Column { kLabelColumn, kEntryColumn, kDeviceColumn };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-// "COM1 — tcp://10.0.0.5:9100": the entry with the device it opens now, as the
-// settings file and the environment set it.
-QString PortChoiceText(const ListedPortEntry& entry) {
-  if (entry.device.empty()) return Text(entry.entry);
-  return Text(entry.entry + " \u2014 " + entry.device);
-}
 
 QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
   auto* label = new QLabel(text);
@@ -97,7 +88,7 @@ LineWindow::LineWindow(Settings settings, Systems systems, std::string keptSetti
   printerTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                 QAbstractItemView::SelectedClicked);
   for (const ListedPortEntry& entry : ListPorts(settings_).entries) {
-    portChoice->addItem(PortChoiceText(entry), Text(entry.entry));
+    portChoice->addItem(Text(PortChoiceText(entry)), Text(entry.entry));
   }
   auto* printerBox = new QGroupBox(QStringLiteral("Printers"));
   auto* printerLayout = new QVBoxLayout(printerBox);
@@ -233,12 +224,7 @@ std::vector<PrinterSpec> LineWindow::Printers() const {
 void LineWindow::AddChosenPort() {
   const std::string entry = portChoice->currentData().toString().toStdString();
   if (entry.empty()) return;
-  // The entry's name as its label, made unique with a number.
-  std::set<std::string> labels;
-  for (const PrinterSpec& printer : Printers()) labels.insert(printer.label);
-  std::string label = entry;
-  for (int n = 2; labels.count(label) > 0; ++n) label = entry + "-" + std::to_string(n);
-  AddPrinter({label, entry, "", ""});
+  AddPrinter({NewPrinterLabel(entry, Printers()), entry, "", ""});
 }
 
 void LineWindow::AddPrinter(const PrinterSpec& spec) {
@@ -269,13 +255,7 @@ void LineWindow::ChooseFile() {
 void LineWindow::SavePrintersFile() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save printers file"));
   if (path.isEmpty()) return;
-  std::ofstream out(path.toStdString());
-  for (const PrinterSpec& printer : Printers()) {
-    out << printer.label << ' ' << printer.entry;
-    if (!printer.device.empty()) out << ' ' << printer.device;
-    out << '\n';
-  }
-  ShowMessage(out ? QString() : QStringLiteral("Cannot write \"%1\"").arg(path), true);
+  ShowMessage(Text(app::SavePrintersFile(path.toStdString(), Printers())), true);
 }
 
 void LineWindow::JobChanged() {
@@ -289,14 +269,15 @@ void LineWindow::JobChanged() {
   }
   const auto job = static_cast<WindowJob>(jobChoice->currentData().toInt());
   if (!recipe) windowJob_ = job;
-  const bool takesFile = recipe || BenchJobTakesFile(job) || BenchJobTakesFont(job);
+  const BenchJobFields fields = BenchJobFieldsOf(job);
+  const bool takesFile = recipe || fields.file;
   fileEdit->setEnabled(takesFile);
   browseButton->setEnabled(takesFile);
-  fileEdit->setPlaceholderText(recipe                   ? QStringLiteral("recipe (.toml)")
-                               : BenchJobTakesFont(job) ? QStringLiteral("font name or .ttf file")
-                                                        : QString());
-  slotChoice->setEnabled(!recipe && BenchJobTakesSlot(job));
-  chunkChoice->setEnabled(!recipe && job == WindowJob::Firmware);
+  fileEdit->setPlaceholderText(recipe        ? QStringLiteral("recipe (.toml)")
+                               : fields.font ? QStringLiteral("font name or .ttf file")
+                                             : QString());
+  slotChoice->setEnabled(!recipe && fields.slot);
+  chunkChoice->setEnabled(!recipe && fields.chunk);
   retriesChoice->setEnabled(recipe);
   retryDelayChoice->setEnabled(recipe);
 }
@@ -409,8 +390,7 @@ void LineWindow::ShowServing() {
 
 void LineWindow::ShowRunEnd() {
   if (run_->Serving()) servingLabel->setText(QStringLiteral("The dashboard stopped with the run"));
-  QString text = run_->Station() ? QStringLiteral("Station stopped; every port is closed")
-                                 : QStringLiteral("Run ended; every port is closed");
+  QString text = Text(RunEndedNote(run_->Station()));
   const std::vector<std::string> lost = run_->RecordProblems();
   for (const std::string& problem : lost) text += QLatin1Char('\n') + Text(problem);
   ShowMessage(text, !lost.empty());
@@ -444,18 +424,10 @@ BenchChoice LineWindow::Choice() const {
 void LineWindow::Start() {
   if (Running()) return;
   const BenchChoice choice = Choice();
-  if (const std::string problem = CheckBenchChoice(choice, settings_); !problem.empty()) {
+  BenchSystem system = systems_(settings_);
+  if (const std::string problem = CheckBenchStart(choice, settings_, system); !problem.empty()) {
     ShowMessage(Text(problem), true);
     return;
-  }
-  BenchSystem system = systems_(settings_);
-  if (choice.station) {
-    // A station would wait for ever for a device that can never appear.
-    if (const std::string unusable = UnusableStationDevice(choice.printers, settings_, system.listPorts);
-        !unusable.empty()) {
-      ShowMessage(Text(unusable), true);
-      return;
-    }
   }
   const QString notKept = KeepChoice();
   run_.reset();
@@ -481,7 +453,7 @@ void LineWindow::Stop() {
   if (!run_) return;
   run_->Stop();
   stopButton->setEnabled(false);
-  ShowMessage(QStringLiteral("Stopping: every printer's job ends and its port closes"), false);
+  ShowMessage(Text(StoppingNote()), false);
 }
 
 void LineWindow::Tick() {
@@ -523,7 +495,7 @@ void LineWindow::ShowTiles() {
 
 void LineWindow::PlaceTiles() {
   const int width = tileArea_->viewport()->width();
-  const int columns = std::max(1, (width + tileGrid_->spacing()) / (kTileWidth + tileGrid_->spacing()));
+  const int columns = TileColumns(width, kTileWidth, tileGrid_->spacing());
   if (columns == columns_) return;
   columns_ = columns;
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
@@ -541,9 +513,7 @@ void LineWindow::PlaceTiles() {
 void LineWindow::ShowSelected(const BenchTileWidget* tile) {
   selected_ = tile;
   if (tile == nullptr) return;
-  const BenchTile& shown = tile->Tile();
-  selectedLabel->setText(Text(shown.label + " (" + shown.port + "): " + shown.detail +
-                              (shown.error.empty() ? std::string() : " \u2014 " + shown.error)));
+  selectedLabel->setText(Text(SelectedTileText(tile->Tile())));
 }
 
 void LineWindow::ShowMessage(const QString& text, bool problem) {

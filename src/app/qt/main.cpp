@@ -7,6 +7,7 @@
 
 #include "app/core/app_title.h"
 #include "app/core/bench_session.h"
+#include "app/core/line_option.h"
 #include "app/core/start_settings.h"
 #include "app/qt/app_icon.h"
 #include "app/qt/font_dialog.h"
@@ -38,7 +39,7 @@ int main(int argc, char* argv[]) {
   try {
     zelt::app::qt::QtMessageBoxes boxes;
     const zelt::Settings settings = zelt::app::LoadSettingsOrDefaults(boxes);
-    if (zelt::app::qt::AsksForLineWindow(argc, argv)) {
+    if (zelt::app::AsksForLineWindow(argc, argv)) {
       zelt::app::qt::LineWindow line(settings, zelt::app::SystemBench, zelt::SettingsFilePath());
       line.show();
       QApplication::exec();

@@ -1,16 +1,23 @@
 // The window on Windows: the main window, the progress window and "Select Font" on the
-// Win32 API. Takes no arguments of its own and ends with exit code 0 whatever happens.
+// Win32 API, and the production line (--line, or F12 in the main window). Takes no other
+// arguments and ends with exit code 0 whatever happens.
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <shellapi.h>
+
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/app_title.h"
+#include "app/core/bench_session.h"
+#include "app/core/line_option.h"
 #include "app/core/start_settings.h"
 #include "app/win32/font_dialog.h"
+#include "app/win32/line_window.h"
 #include "app/win32/main_window.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
@@ -25,6 +32,18 @@ void ShowStartUpError(const std::string& message) {
               zelt::app::win32::Wide(zelt::app::kAppTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
+// The program's arguments as the core reads them, UTF-8.
+bool AsksForLineWindow() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(zelt::app::win32::Narrow(wide[i]));
+  LocalFree(static_cast<HLOCAL>(wide));
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return zelt::app::AsksForLineWindow(static_cast<int>(argv.size()), argv.data());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -36,6 +55,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   try {
     Win32MessageBoxes boxes;
     const zelt::Settings settings = LoadSettingsOrDefaults(boxes);
+    if (AsksForLineWindow()) {
+      LineWindow line(instance, settings, SystemBench, [] { PostQuitMessage(0); });
+      line.Show();
+      RunMessageLoop();
+      return 0;
+    }
     MainWindow form1(instance, boxes, [settings] { return zelt::MakeSystemOsPort(settings); });
     form1.SetRadioPassword(settings.radioPassword);
     boxes.SetOwner(form1.Handle());
@@ -44,6 +69,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     FontDialog form2(instance, form1.Handle(), *fonts,
                      [&boxes](const std::string& text) { boxes.Plain(kAppTitle, text); });
     form1.SetFontDialog(&form2);
+    // F12 opens the production line beside the main window; a closed one is made anew.
+    std::unique_ptr<LineWindow> line;
+    UseWindowKey(form1.Handle(), VK_F12, [&] {
+      if (!line || !IsWindow(line->Handle())) {
+        line.reset();
+        line = std::make_unique<LineWindow>(instance, settings, SystemBench, nullptr);
+      }
+      line->Show();
+    });
     form1.Show();
     RunMessageLoop();
   } catch (const std::exception& error) {

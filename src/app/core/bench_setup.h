@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/core/bench_run.h"
+#include "app/core/bench_view.h"
+#include "line/printer_spec.h"
+#include "port/port_listing.h"
+#include "port/settings.h"
+
+namespace zelt::app {
+
+// What the production line's windows share beyond the tiles: the texts of their
+// choosers, the rules for a new printer's label, the printers file they save, which of
+// the job's fields apply, the start check and the notes under Start and Stop.
+
+// "COM1 — tcp://10.0.0.5:9100": the entry with the device it opens now, as the settings
+// file and the environment set it; the entry alone when it has none or its own name
+// ("COM1", "\\.\COM1").
+std::string PortChoiceText(const ListedPortEntry& entry);
+
+// The entry's name as a new printer's label, made unique among `printers` with a number
+// ("COM1", "COM1-2", ...).
+std::string NewPrinterLabel(const std::string& entry, const std::vector<PrinterSpec>& printers);
+
+// The printers as a printers file: "LABEL ENTRY [DEVICE]" a line.
+std::string PrintersFileText(const std::vector<PrinterSpec>& printers);
+// Writes them to `path`; the reason with the system's text when it cannot, else empty.
+std::string SavePrintersFile(const std::string& path, const std::vector<PrinterSpec>& printers);
+
+// Which of the job's fields the chosen job reads; the others are disabled.
+struct BenchJobFields {
+  bool file = false;   // the file, or the font (a name or a .ttf file)
+  bool font = false;   // the file field takes a font
+  bool slot = false;   // the font or table slot
+  bool chunk = false;  // the firmware's chunk size
+};
+BenchJobFields BenchJobFieldsOf(WindowJob job);
+
+// Why this choice cannot start (CheckBenchChoice, and a station's device that can never
+// appear), or empty when it can.
+std::string CheckBenchStart(const BenchChoice& choice, const Settings& settings, const BenchSystem& system);
+
+// The notes under Start and Stop.
+std::string StoppingNote();
+std::string RunEndedNote(bool station);
+
+// The tile's second line beside its port: the step, or the state where it says more
+// than the word ("opening", "stopped"); empty when there is neither.
+std::string TileStateText(const BenchTile& tile);
+// The selected tile in full: "bench-3 (COM3): failed — Open port failed".
+std::string SelectedTileText(const BenchTile& tile);
+
+// A tile's background, the same in both windows.
+struct TileRgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+};
+TileRgb TileBackgroundRgb(TileColour colour);
+
+// How many tiles of `tileWidth` fit side by side in `width` with `spacing` between them
+// (at least one).
+int TileColumns(int width, int tileWidth, int spacing);
+
+}  // namespace zelt::app

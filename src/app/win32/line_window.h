@@ -1,0 +1,124 @@
+// The production line's window on Windows (Win32 API); its Qt twin is qt/line_window.
+
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/bench_run.h"
+#include "app/core/bench_view.h"
+#include "app/win32/bench_tile_control.h"
+#include "line/printer_spec.h"
+#include "port/settings.h"
+
+namespace zelt::app::win32 {
+
+// The production line: printers picked from the port list (or a printers file) with a
+// label each, one of the main window's jobs, a bench (once) or a station (until
+// stopped), Start and Stop, and one tile per printer. Everything it shows comes from the
+// window core (BenchView, bench_setup); the tiles are redrawn from the board's rows five
+// times a second on the window's own timer, so the printers' workers never wait for it.
+// Sizes are at 96 dpi, scaled to the window's monitor.
+class LineWindow {
+ public:
+  using Systems = std::function<BenchSystem(const Settings&)>;
+
+  // `closed` runs once the window is gone (the program ends when it was its only one).
+  LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed);
+  ~LineWindow();  // stops a run and waits until every port is closed
+  LineWindow(const LineWindow&) = delete;
+  LineWindow& operator=(const LineWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  // Shows the window (again) and gives it the focus.
+  void Show();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND Add(const wchar_t* className, const std::string& text, DWORD style, int id = 0, DWORD exStyle = 0);
+  void CreateControls();
+  void UseDpi(int dpi);
+  void Layout();
+  int Scale(int pixels) const;
+
+  void Command(int id, int code);
+  LRESULT Notify(const NMHDR& header);
+  void AddChosenPort();
+  void AddPrinter(const PrinterSpec& spec);
+  void RemovePrinter();
+  void OpenPrintersFile();
+  void SavePrintersFile();
+  void ChooseFile();
+  void JobChanged();
+  WindowJob ChosenJob() const;
+  // The job chooser's last entry: the steps of a recipe file instead of one job.
+  bool RecipeChosen() const;
+  BenchChoice Choice() const;
+  void Start();
+  void Stop();
+  void Tick();
+  void ShowTiles();
+  void PlaceTiles();
+  void ShowSelected(int tile);
+  void SetSetupEnabled(bool enabled);
+  void ShowMessage(const std::string& text, bool problem);
+  // The focus back where it was when the window was last deactivated, as in a dialog.
+  void Activated(bool active, bool minimised);
+  void Close();
+
+  HINSTANCE instance_;
+  const Settings settings_;
+  const Systems systems_;
+  std::function<void()> closed_;
+  HWND window_ = nullptr;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT boldFont_ = nullptr;
+  HFONT bigFont_ = nullptr;
+
+  HWND printerBox_ = nullptr;
+  HWND printerList_ = nullptr;
+  HWND portChoice_ = nullptr;
+  HWND addButton_ = nullptr;
+  HWND removeButton_ = nullptr;
+  HWND openButton_ = nullptr;
+  HWND saveButton_ = nullptr;
+  HWND jobBox_ = nullptr;
+  HWND jobLabel_ = nullptr;
+  HWND jobChoice_ = nullptr;
+  HWND fileLabel_ = nullptr;
+  HWND fileEdit_ = nullptr;
+  HWND browseButton_ = nullptr;
+  HWND slotLabel_ = nullptr;
+  HWND slotChoice_ = nullptr;
+  HWND chunkLabel_ = nullptr;
+  HWND chunkChoice_ = nullptr;
+  HWND logDirLabel_ = nullptr;
+  HWND logDirEdit_ = nullptr;
+  HWND benchChoice_ = nullptr;
+  HWND stationChoice_ = nullptr;
+  HWND startButton_ = nullptr;
+  HWND stopButton_ = nullptr;
+  HWND messageLabel_ = nullptr;
+  HWND totalsLabel_ = nullptr;
+  HWND elapsedLabel_ = nullptr;
+  HWND selectedLabel_ = nullptr;
+
+  std::vector<std::string> portEntries_;  // the entry of each line of portChoice_
+  std::vector<PrinterSpec> printers_;     // as the list shows them
+  bool problemShown_ = false;             // the message is drawn in red
+  std::unique_ptr<BenchRun> run_;
+  BenchView view_{false};
+  std::vector<std::unique_ptr<BenchTileControl>> tiles_;
+  int selected_ = -1;  // the tile whose error is shown in full
+  bool ticking_ = false;
+  HWND focusBeforeDeactivation_ = nullptr;
+};
+
+}  // namespace zelt::app::win32

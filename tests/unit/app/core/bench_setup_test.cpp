@@ -1,0 +1,131 @@
+#include "app/core/bench_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_file.h"
+
+namespace zelt::app {
+namespace {
+
+TEST(BenchSetup, PortChoicesNameTheDeviceUnlessItIsTheEntrysOwn) {
+  const auto text = [](const char* entry, const char* device) {
+    ListedPortEntry listed;
+    listed.entry = entry;
+    listed.device = device;
+    return PortChoiceText(listed);
+  };
+  EXPECT_EQ(text("COM1", "/dev/ttyS0"), "COM1 \u2014 /dev/ttyS0");
+  EXPECT_EQ(text("COM2", "tcp://127.0.0.1:9100"), "COM2 \u2014 tcp://127.0.0.1:9100");
+  EXPECT_EQ(text("USB", ""), "USB");
+  EXPECT_EQ(text("LPT1", "LPT1"), "LPT1");
+  EXPECT_EQ(text("COM3", "\\\\.\\com3"), "COM3");
+  EXPECT_EQ(text("COM3", "\\\\.\\COM13"), "COM3 \u2014 \\\\.\\COM13");
+}
+
+TEST(BenchSetup, NewLabelsAreTheEntryMadeUniqueWithANumber) {
+  const std::vector<PrinterSpec> printers = {
+      {"COM1", "COM1", "", ""}, {"COM1-2", "COM1", "/dev/a", ""}, {"USB", "USB", "", ""}};
+  EXPECT_EQ(NewPrinterLabel("COM1", printers), "COM1-3");
+  EXPECT_EQ(NewPrinterLabel("USB", printers), "USB-2");
+  EXPECT_EQ(NewPrinterLabel("COM2", printers), "COM2");
+  EXPECT_EQ(NewPrinterLabel("LPT1", {}), "LPT1");
+}
+
+// What a window saves reads back as the same printers, devices with blanks aside.
+TEST(BenchSetup, SavedPrintersReadBackAsTheSamePrinters) {
+  const test::TempFolder folder;
+  const std::vector<PrinterSpec> printers = {
+      {"bench-1", "COM1", "", ""}, {"net", "COM2", "tcp://127.0.0.1:9100", ""}, {"Ωμέγα", "USB", "", ""}};
+  const std::string path = (folder.path() / "bench.txt").string();
+  ASSERT_EQ(SavePrintersFile(path, printers), "");
+  const std::vector<PrinterSpec> read = ReadPrintersFile(path);
+  ASSERT_EQ(read.size(), printers.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].label, printers[i].label);
+    EXPECT_EQ(read[i].entry, printers[i].entry);
+    EXPECT_EQ(read[i].device, printers[i].device);
+  }
+}
+
+TEST(BenchSetup, AFileThatCannotBeWrittenSaysWhyWithTheSystemsReason) {
+  const test::TempFolder folder;
+  const std::string path = (folder.path() / "missing" / "bench.txt").string();
+  const std::string reason = SavePrintersFile(path, {{"a", "COM1", "", ""}});
+  EXPECT_NE(reason.find("Cannot write \"" + path + "\": "), std::string::npos) << reason;
+  EXPECT_GT(reason.size(), path.size() + 18) << "no reason after the path: " << reason;
+}
+
+TEST(BenchSetup, OnlyTheFieldsTheJobReadsAreOpen) {
+  struct Case {
+    WindowJob job;
+    bool file, font, slot, chunk;
+  };
+  const Case cases[] = {
+      {WindowJob::Firmware, true, false, false, true},
+      {WindowJob::DlFirmware, true, false, false, false},
+      {WindowJob::TrueTypeFont, true, true, true, false},
+      {WindowJob::FontTable, true, false, true, false},
+      {WindowJob::RawFile, true, false, false, false},
+      {WindowJob::InitializePrinter, false, false, false, false},
+      {WindowJob::ChangeMode, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const BenchJobFields fields = BenchJobFieldsOf(c.job);
+    EXPECT_EQ(fields.file, c.file) << BenchJobName(c.job);
+    EXPECT_EQ(fields.font, c.font) << BenchJobName(c.job);
+    EXPECT_EQ(fields.slot, c.slot) << BenchJobName(c.job);
+    EXPECT_EQ(fields.chunk, c.chunk) << BenchJobName(c.job);
+  }
+}
+
+// A station whose device can never appear (the listing calls it unusable: a folder)
+// would wait for it for ever: refused at Start; a bench tries it and fails that printer.
+TEST(BenchSetup, AStationOnADeviceThatCannotAppearIsRefusedAtStart) {
+  BenchChoice choice;
+  choice.printers = {{"a", "COM1", "/srv/bench", ""}};
+  choice.job = WindowJob::InitializePrinter;
+  BenchSystem system;
+  system.listPorts = [](const Settings& settings) {
+    ListedPortEntry entry;
+    entry.entry = "COM1";
+    entry.device = settings.runDevices.at("COM1");
+    entry.unusable = "a folder";
+    return PortListing{{entry}, {}, {}};
+  };
+  EXPECT_EQ(CheckBenchStart(choice, Settings{}, system), "");
+  choice.station = true;
+  const std::string refused = CheckBenchStart(choice, Settings{}, system);
+  EXPECT_NE(refused.find("/srv/bench, is a folder"), std::string::npos) << refused;
+  choice.printers.clear();
+  EXPECT_EQ(CheckBenchStart(choice, Settings{}, system), "Add at least one printer");
+}
+
+TEST(BenchSetup, TileTextsSayWhatTheWordDoesNot) {
+  BenchTile tile;
+  tile.label = "bench-3";
+  tile.port = "COM3";
+  tile.word = "failed";
+  tile.detail = "failed";
+  EXPECT_EQ(TileStateText(tile), "");
+  EXPECT_EQ(SelectedTileText(tile), "bench-3 (COM3): failed");
+  tile.error = "Open port failed";
+  EXPECT_EQ(SelectedTileText(tile), "bench-3 (COM3): failed \u2014 Open port failed");
+  tile.word = "sending";
+  tile.detail = "opening";
+  EXPECT_EQ(TileStateText(tile), "opening");
+  tile.step = "step 2/3 font B";
+  EXPECT_EQ(TileStateText(tile), "step 2/3 font B");
+}
+
+TEST(BenchSetup, TilesSideBySide) {
+  EXPECT_EQ(TileColumns(180, 180, 4), 1);
+  EXPECT_EQ(TileColumns(363, 180, 4), 1);
+  EXPECT_EQ(TileColumns(364, 180, 4), 2);
+  EXPECT_EQ(TileColumns(0, 180, 4), 1);
+}
+
+}  // namespace
+}  // namespace zelt::app
