@@ -256,7 +256,8 @@ class LineWindowTest : public QObject {
   void aRecipeWithAnErrorIsRefusedWithItsLine() {
     // Line 13: a radio channel the printer does not have.
     const std::string recipe = Recipe("\n[[step]]\njob = \"radio\"\nchannel = 7\n");
-    auto printers = StartPrinters(1, {"--jobs", "1"});
+    // Two jobs: the recipe's init and its raw file, each on a port opened anew.
+    auto printers = StartPrinters(1, {"--jobs", "2"});
     auto window = WindowOn(1, "");
     QVERIFY(window);
     ChooseJob(*window, QStringLiteral("Recipe"));
@@ -268,7 +269,7 @@ class LineWindowTest : public QObject {
     QVERIFY2(window->messageLabel->text().contains(QStringLiteral("bench.toml:13: step 3 (radio), channel")),
              qPrintable(window->messageLabel->text()));
     QVERIFY(window->View().Tiles().empty());
-    // Nothing reached the printer: it still waits for its one job.
+    // Nothing reached the printer: it still waits for its jobs.
     QVERIFY(!HoldsDevice(Path("printer1")));
 
     // The same recipe without the bad step goes out whole.
@@ -276,7 +277,8 @@ class LineWindowTest : public QObject {
     QTest::mouseClick(window->startButton, Qt::LeftButton);
     QVERIFY(window->Running());
     QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 30000);
-    QCOMPARE(window->View().Tiles().at(0).word, std::string("done"));
+    const zelt::app::BenchTile tile = window->View().Tiles().at(0);
+    QVERIFY2(tile.word == "done", (tile.word + ": " + tile.detail + ": " + tile.error).c_str());
     QCOMPARE(printers[0]->Wait(), 0);
   }
 
