@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "net/tcp_device.h"
@@ -45,6 +46,17 @@ std::string DeviceKey(const std::string& device) {
   const std::filesystem::path canonical =
       std::filesystem::weakly_canonical(std::filesystem::absolute(FilePath(device), error), error);
   return error ? device : PathText(canonical);
+}
+
+// Windows opens a device for a file named CON, NUL, COM3 or LPT1, whatever follows the
+// first dot: a printer labelled "COM3" would get its log written to the port. The same
+// names change everywhere, so a bench file keeps its log names on every system.
+bool NamesWindowsDevice(const std::string& name) {
+  const std::string stem = Lower(name.substr(0, name.find('.')));
+  static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul"};
+  if (kDevices.count(stem) != 0) return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
 }
 
 }  // namespace
@@ -172,7 +184,7 @@ std::string LabelFileName(const std::string& label, const std::string& extension
                        c == '-' || c == '_' || c == '.';
     name += plain ? c : '_';
   }
-  if (name.empty() || name.front() == '.') name.insert(name.begin(), '_');
+  if (name.empty() || name.front() == '.' || NamesWindowsDevice(name)) name.insert(name.begin(), '_');
   return name + extension;
 }
 

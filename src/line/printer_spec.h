@@ -22,7 +22,8 @@ struct PrinterSpec {
 };
 
 // LABEL plus `extension` as a file name (a printer's log, its trace): characters a file
-// name should not hold become '_', and a name never starts with '.'.
+// name should not hold become '_', and a name never starts with '.' nor names a Windows
+// device (COM3.log becomes _COM3.log).
 std::string LabelFileName(const std::string& label, const std::string& extension);
 
 // The run's settings with this printer's device (and where it was named) in its entry.

@@ -265,7 +265,7 @@ TEST_F(ZeltDlLineTest, StationServesPrinterAfterPrinter) {
   EXPECT_EQ(passes, "2") << result.out;
   EXPECT_EQ(failures, "0") << result.out;
   EXPECT_NE(result.err.find("Station stopped"), std::string::npos) << result.err;
-  const std::string log = ReadText(logs / "COM1.log");
+  const std::string log = ReadText(logs / "_COM1.log");
   std::size_t passesLogged = 0;
   for (std::size_t at = log.find("result OK"); at != std::string::npos; at = log.find("result OK", at + 1)) {
     ++passesLogged;
