@@ -68,8 +68,11 @@ check "the programs and documents are installed" bash -c '
     [[ -f "$1/$file" ]] || { echo "missing: $file"; ls -la "$1"; exit 1; }
   done' _ "$folder"
 check "the Start-menu shortcut is there" bash -c 'compgen -G "$1/ZELT Download Tool*.lnk"' _ "$menu"
-# With the window built, the installer carries it and the shortcut starts it.
-if unzip -l "$zip" | grep -q "/zelt-download-tool.exe$"; then
+# With the window built, the installer carries it and the shortcut starts it. The listing
+# is read whole first: grep -q stopping early would fail the pipe under pipefail and skip
+# these checks without a word.
+zip_listing="$(unzip -Z1 "$zip")"
+if grep -q "/zelt-download-tool.exe$" <<<"$zip_listing"; then
   check "the window is installed and the shortcut starts it" bash -c '
     [[ -f "$1/zelt-download-tool.exe" ]] || { echo "no zelt-download-tool.exe"; exit 1; }
     strings -a -e l "$2/ZELT Download Tool.lnk" | grep -q "zelt-download-tool.exe" ||
