@@ -5,16 +5,9 @@
 #include <utility>
 
 #include "port/written_bytes_counter.h"
+#include "util/line_breaks.h"
 
 namespace zelt {
-namespace {
-
-std::string WithoutTrailingLineBreaks(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 HeadlessJobHost::HeadlessJobHost(PortCode port, OsPortFactory makeOsPort, Clock& clock,
                                  std::chrono::milliseconds ctsTimeout)

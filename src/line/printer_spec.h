@@ -13,9 +13,9 @@ namespace zelt {
 // reached through and, optionally, the device that entry opens for it.
 struct PrinterSpec {
   std::string label;
-  std::string entry;   // upper-case port list entry: "USB", "LPT1", "COM3"
-  std::string device;  // empty: the entry's own device
-  std::string origin;  // where it was named, for messages: "bench.txt:3", "--port COM1"
+  std::string entry;     // upper-case port list entry: "USB", "LPT1", "COM3"
+  std::string device;    // empty: the entry's own device
+  std::string origin{};  // where it was named, for messages: "bench.txt:3", "--port COM1"
 
   // What the tables show as the printer's port.
   const std::string& PortText() const { return device.empty() ? entry : device; }

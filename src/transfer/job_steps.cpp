@@ -3,16 +3,9 @@
 #include <algorithm>
 
 #include "transfer/messages.h"
+#include "util/line_breaks.h"
 
 namespace zelt {
-namespace {
-
-std::string WithoutTrailingLineBreaks(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-}  // namespace
 
 JobResult ReportOpenFailure(JobHost& host, const TCom& com, const char* text) {
   host.ReportFailure(text, com.LastErrorText());

@@ -30,7 +30,7 @@ struct BlockSending {
   int timeoutHint = kOpenHintShort;
   std::chrono::milliseconds pauseAfterEach{0};
   // setBusy(true) once the port is open, setBusy(false) once it is closed again.
-  std::function<void(bool busy)> setBusy;
+  std::function<void(bool busy)> setBusy{};
 };
 
 // Opens the selected port, writes each block in one write (each followed by the

@@ -271,7 +271,7 @@ void FontDialog::Cancel() {
 }
 
 std::optional<FontChoice> FontDialog::WaitForChoice() {
-  focusBeforeDeactivation_ = nullptr;  // the list has the focus at first
+  keptFocus_.Forget();  // the list has the focus at first
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   SetActiveWindow(window_);
@@ -311,18 +311,13 @@ LRESULT FontDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        const HWND focus = GetFocus();
-        if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
-      } else {
+      if (LOWORD(wParam) != WA_INACTIVE) {
         active_ = true;
         PlaceControls(true);
-        // Back to where the operator left the focus (OK, after Tab), the list at first.
-        const HWND focus = focusBeforeDeactivation_ != nullptr && IsWindow(focusBeforeDeactivation_)
-                               ? focusBeforeDeactivation_
-                               : Control("StringGrid1");
-        SetFocus(focus);
       }
+      // Back to where the operator left the focus (OK, after Tab), the list at first.
+      keptFocus_.Activated(window_, LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0,
+                           Control("StringGrid1"));
       return 0;
     case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_DPICHANGED: {

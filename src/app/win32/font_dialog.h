@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/dpi_scaling.h"
+#include "app/win32/kept_focus.h"
 #include "fonts/font_catalog.h"
 #include "transfer/font_choice.h"
 
@@ -78,7 +79,7 @@ class FontDialog {
   std::string path_;
   int dpi_ = kDesignDpi;
   bool active_ = false;  // the controls are at their bounds from the first activation on
-  HWND focusBeforeDeactivation_ = nullptr;
+  KeptFocus keptFocus_;
   bool centred_ = false;
   bool filling_ = false;
 };

@@ -502,19 +502,6 @@ void LineWindow::ShowMessage(const std::string& text, bool problem) {
   InvalidateRect(messageLabel_, nullptr, TRUE);
 }
 
-void LineWindow::Activated(bool active, bool minimised) {
-  if (!active) {
-    const HWND focus = GetFocus();
-    if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
-    return;
-  }
-  if (minimised) return;
-  HWND focus = focusBeforeDeactivation_;
-  if (focus == nullptr || !IsWindow(focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
-    focus = IsWindowEnabled(printerList_) ? printerList_ : stopButton_;
-  SetFocus(focus);
-}
-
 void LineWindow::Close() {
   // Closing ends the run as Stop does; the window goes once every port is closed.
   KillTimer(window_, kTickTimer);
@@ -608,7 +595,10 @@ LRESULT LineWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       UseDpi(HIWORD(wParam));
       return 0;
     }
-    case WM_ACTIVATE: Activated(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0); return 0;
+    case WM_ACTIVATE:
+      keptFocus_.Activated(window_, LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0,
+                           IsWindowEnabled(printerList_) ? printerList_ : stopButton_);
+      return 0;
     case WM_NEXTDLGCTL: {
       // The dialog keys send this for a label's Alt+letter: the focus to the label, then on
       // to the control after it (what a dialog's own procedure does).

@@ -12,6 +12,7 @@
 #include "app/core/bench_run.h"
 #include "app/core/bench_view.h"
 #include "app/win32/bench_tile_control.h"
+#include "app/win32/kept_focus.h"
 #include "line/printer_spec.h"
 #include "port/settings.h"
 
@@ -68,8 +69,6 @@ class LineWindow {
   void ShowSelected(int tile);
   void SetSetupEnabled(bool enabled);
   void ShowMessage(const std::string& text, bool problem);
-  // The focus back where it was when the window was last deactivated, as in a dialog.
-  void Activated(bool active, bool minimised);
   void Close();
 
   HINSTANCE instance_;
@@ -118,7 +117,7 @@ class LineWindow {
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;
   int selected_ = -1;  // the tile whose error is shown in full
   bool ticking_ = false;
-  HWND focusBeforeDeactivation_ = nullptr;
+  KeptFocus keptFocus_;
 };
 
 }  // namespace zelt::app::win32

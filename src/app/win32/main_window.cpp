@@ -263,19 +263,6 @@ void MainWindow::RequestClose() {
   if (buttons_.RequestClose() == CloseRequest::CloseNow) DestroyWindow(window_);
 }
 
-void MainWindow::Activated(bool active, bool minimised) {
-  if (!active) {
-    const HWND focus = GetFocus();
-    if (focus != nullptr && IsChild(window_, focus)) focusBeforeDeactivation_ = focus;
-    return;
-  }
-  if (minimised) return;
-  HWND focus = focusBeforeDeactivation_;
-  if (focus == nullptr || !IsWindow(focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
-    focus = Control("Button1");
-  SetFocus(focus);
-}
-
 std::optional<FontChoice> MainWindow::ChooseFont() {
   if (fontDialog_ == nullptr) return std::nullopt;
   return fontDialog_->WaitForChoice();
@@ -338,7 +325,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == Win32JobHost::kTimer1Id) RunGuarded(boxes_, [this] { host_.Timer1Timer(); });
       return 0;
     case WM_SIZE: PlaceStatusBar(); return 0;
-    case WM_ACTIVATE: Activated(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0); return 0;
+    case WM_ACTIVATE:
+      keptFocus_.Activated(window_, LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0, Control("Button1"));
+      return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (header->code == NM_CUSTOMDRAW && lookedLocked_.count(header->hwndFrom))

@@ -19,6 +19,7 @@
 #include "app/core/job_buttons.h"
 #include "app/core/job_window.h"
 #include "app/core/keywords.h"
+#include "app/win32/kept_focus.h"
 #include "app/win32/progress_window.h"
 #include "app/win32/win32_job_host.h"
 
@@ -67,7 +68,6 @@ class MainWindow : private JobWindow {
   void Button1KeyPress(char key);
   void Pressed(int controlId);
   void RunJob(WindowJob job);
-  void Activated(bool active, bool minimised);
   LRESULT DrawLockedButton(const NMCUSTOMDRAW& draw);
 
   // JobWindow: the controls as the button jobs see them.
@@ -92,7 +92,7 @@ class MainWindow : private JobWindow {
   std::set<HWND> lookedLocked_;
   // The control that had the focus when the window was last deactivated (a message
   // box, a file dialog, Alt+Tab); it gets it back on activation, as in a dialog.
-  HWND focusBeforeDeactivation_ = nullptr;
+  KeptFocus keptFocus_;
   std::unique_ptr<ProgressWindow> progress_;
   FontDialog* fontDialog_ = nullptr;
   std::string radioPassword_;

@@ -29,8 +29,8 @@ namespace {
 // Where a printer's entry leads now, found without opening anything.
 struct DeviceFinding {
   std::string device;
-  std::string problem;  // empty: there and usable as far as can be told
-  std::string unknown;  // what only a real run's open can tell
+  std::string problem;    // empty: there and usable as far as can be told
+  std::string unknown{};  // what only a real run's open can tell
 };
 
 DeviceFinding CheckDevice(const PrinterSpec& spec, const Settings& settings, const CliSystem& system,
