@@ -6,7 +6,10 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/core/bench_setup.h"
@@ -18,6 +21,8 @@
 #include "app/win32/win32_job_host.h"
 #include "app/win32/window_setup.h"
 #include "port/port_listing.h"
+#include "recipe/recipe_steps.h"
+#include "util/decimal_seconds.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -65,6 +70,21 @@ int LineHeight(HWND window, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(window, dc);
   return metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// "5", "0.5": seconds as the settings file and the command line write them.
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
+// The number in the field, or -1 when there is none (the start check then refuses it).
+int NumberIn(HWND edit) {
+  const std::string text = Trimmed(WindowText(edit));
+  int value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : -1;
 }
 
 // A file dialog's path, or nothing when it was cancelled.
@@ -195,6 +215,16 @@ void LineWindow::CreateControls() {
   const ControlSpec& sizes = MainWindowControl("Combo_size");
   for (const std::string& size : sizes.entries) AddComboEntry(chunkChoice_, size);
   SendMessageW(chunkChoice_, CB_SETCURSEL, static_cast<WPARAM>(sizes.selected), 0);
+  // A recipe's steps that sent nothing are tried again, as `zelt-dl run --retries` does.
+  retriesLabel_ = Add(L"STATIC", "Retr&ies:", SS_LEFT);
+  retriesEdit_ = Add(L"EDIT", "0", kTab | ES_NUMBER, kRetriesId, WS_EX_CLIENTEDGE);
+  retriesSpin_ = Add(UPDOWN_CLASSW, "", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
+  SendMessageW(retriesSpin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(retriesEdit_), 0);
+  SendMessageW(retriesSpin_, UDM_SETRANGE32, 0, recipe::kMaxRetries);
+  retryDelayLabel_ = Add(L"STATIC", "dela&y:", SS_LEFT);
+  retryDelayEdit_ = Add(L"EDIT", SecondsText(recipe::RecipeRetries{}.delaySeconds), kTab | ES_AUTOHSCROLL,
+                        kRetryDelayId, WS_EX_CLIENTEDGE);
+  retryDelayUnit_ = Add(L"STATIC", "s", SS_LEFT);
   logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
   logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
   // A log per printer and summary.log, as --log-dir keeps them.
@@ -241,35 +271,43 @@ void LineWindow::Layout() {
   const int inner = x + 8;
   const int field = x + 82;
   const Place places[] = {
-      {printerBox_, x, 4, kSetupWidth, 274},
-      {printerList_, inner, 22, kSetupWidth - 16, 180},
-      {portChoice_, inner, 209, 186, kChooserListHeight},
-      {addButton_, inner + 192, 208, kSetupWidth - 16 - 192, 25},
-      {removeButton_, inner, 240, 80, 25},
-      {openButton_, inner + 87, 240, 80, 25},
-      {saveButton_, inner + 174, 240, kSetupWidth - 16 - 174, 25},
-      {jobBox_, x, 286, kSetupWidth, 216},
-      {jobLabel_, inner, 308, 70, 16},
-      {jobChoice_, field, 305, kSetupWidth - 90, kChooserListHeight},
-      {fileLabel_, inner, 338, 70, 16},
-      {fileEdit_, field, 334, kSetupWidth - 90 - 72, 23},
-      {browseButton_, x + kSetupWidth - 8 - 68, 333, 68, 25},
-      {slotLabel_, inner, 368, 70, 16},
-      {slotChoice_, field, 365, 80, kChooserListHeight},
-      {chunkLabel_, inner, 398, 70, 16},
-      {chunkChoice_, field, 395, 80, kChooserListHeight},
-      {logDirLabel_, inner, 428, 70, 16},
-      {logDirEdit_, field, 424, kSetupWidth - 90, 23},
-      {benchChoice_, inner, 454, kSetupWidth - 24, 20},
-      {stationChoice_, inner, 476, kSetupWidth - 24, 20},
-      {startButton_, x, 512, 130, 30},
-      {stopButton_, x + kSetupWidth - 130, 512, 130, 30},
-      {messageLabel_, x, 552, kSetupWidth, 80},
+      {printerBox_, x, 4, kSetupWidth, 214},
+      {printerList_, inner, 22, kSetupWidth - 16, 120},
+      {portChoice_, inner, 149, 186, kChooserListHeight},
+      {addButton_, inner + 192, 148, kSetupWidth - 16 - 192, 25},
+      {removeButton_, inner, 180, 80, 25},
+      {openButton_, inner + 87, 180, 80, 25},
+      {saveButton_, inner + 174, 180, kSetupWidth - 16 - 174, 25},
+      {jobBox_, x, 226, kSetupWidth, 184},
+      {jobLabel_, inner, 248, 70, 16},
+      {jobChoice_, field, 245, kSetupWidth - 90, kChooserListHeight},
+      {fileLabel_, inner, 278, 70, 16},
+      {fileEdit_, field, 274, kSetupWidth - 90 - 72, 23},
+      {browseButton_, x + kSetupWidth - 8 - 68, 273, 68, 25},
+      // The slot and the chunk size share a row: no job takes both.
+      {slotLabel_, inner, 306, 34, 16},
+      {slotChoice_, inner + 36, 302, 64, kChooserListHeight},
+      {chunkLabel_, inner + 108, 306, 66, 16},
+      {chunkChoice_, inner + 176, 302, kSetupWidth - 16 - 176, kChooserListHeight},
+      {retriesLabel_, inner, 335, 70, 16},
+      {retriesEdit_, field, 331, 56, 23},
+      {retryDelayLabel_, field + 66, 335, 40, 16},
+      {retryDelayEdit_, field + 106, 331, 50, 23},
+      {retryDelayUnit_, field + 160, 335, 16, 16},
+      {benchChoice_, inner, 358, kSetupWidth - 24, 20},
+      {stationChoice_, inner, 380, kSetupWidth - 24, 20},
+      {logDirLabel_, inner, 440, 70, 16},
+      {logDirEdit_, field, 436, kSetupWidth - 90, 23},
+      {startButton_, x, 556, 130, 30},
+      {stopButton_, x + kSetupWidth - 130, 556, 130, 30},
+      {messageLabel_, x, 594, kSetupWidth, 62},
   };
   for (const Place& place : places) {
     MoveWindow(place.control, Scale(place.left), Scale(place.top), Scale(place.width), Scale(place.height),
                TRUE);
   }
+  // The arrows stay on the right of their field, however the field was moved.
+  SendMessageW(retriesSpin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(retriesEdit_), 0);
   // The bench takes the rest: totals on top, the tiles, the selected tile's error below.
   RECT client;
   GetClientRect(window_, &client);
@@ -368,7 +406,7 @@ WindowJob LineWindow::ChosenJob() const {
   const int index = ComboIndex(jobChoice_);
   const auto& jobs = BenchJobs();
   return index >= 0 && index < static_cast<int>(jobs.size()) ? jobs[static_cast<std::size_t>(index)]
-                                                             : jobs.front();
+                                                             : windowJob_;
 }
 
 bool LineWindow::RecipeChosen() const {
@@ -377,6 +415,14 @@ bool LineWindow::RecipeChosen() const {
 
 void LineWindow::JobChanged() {
   const bool recipe = RecipeChosen();
+  if (recipe != recipeShown_) {
+    // The field holds the recipe or the job's file; the other waits for its turn.
+    const std::string shown = WindowText(fileEdit_);
+    SetWindowTextW(fileEdit_, Wide(otherFile_).c_str());
+    otherFile_ = shown;
+    recipeShown_ = recipe;
+  }
+  if (!recipe) windowJob_ = ChosenJob();
   BenchJobFields fields = recipe ? BenchJobFields{} : BenchJobFieldsOf(ChosenJob());
   fields.file = fields.file || recipe;
   EnableWindow(fileEdit_, fields.file);
@@ -387,6 +433,7 @@ void LineWindow::JobChanged() {
                                                       : L""));
   EnableWindow(slotChoice_, fields.slot);
   EnableWindow(chunkChoice_, fields.chunk);
+  for (HWND control : {retriesEdit_, retriesSpin_, retryDelayEdit_}) EnableWindow(control, recipe);
 }
 
 BenchChoice LineWindow::Choice() const {
@@ -394,10 +441,18 @@ BenchChoice LineWindow::Choice() const {
   choice.printers = printers_;
   choice.job = ChosenJob();
   choice.runsRecipe = RecipeChosen();
-  (choice.runsRecipe ? choice.recipe : choice.file) = Trimmed(WindowText(fileEdit_));
+  const std::string shown = Trimmed(WindowText(fileEdit_));
+  const std::string other = Trimmed(otherFile_);
+  choice.recipe = choice.runsRecipe ? shown : other;
+  choice.file = choice.runsRecipe ? other : shown;
   choice.slot = std::max(0, ComboIndex(slotChoice_));
   choice.chunkSize = std::atoi(WindowText(chunkChoice_).c_str());
   choice.station = Checked(stationChoice_);
+  choice.retries.retries = NumberIn(retriesEdit_);
+  // A delay that is no number is refused at Start, as one out of bounds is.
+  choice.retries.delaySeconds =
+      ParseDecimalSeconds(Trimmed(WindowText(retryDelayEdit_)), recipe::kMaxRetryDelaySeconds)
+          .value_or(std::nan(""));
   choice.logDir = Trimmed(WindowText(logDirEdit_));
   return choice;
 }
@@ -491,7 +546,10 @@ void LineWindow::SetSetupEnabled(bool enabled) {
   if (enabled) {
     JobChanged();
   } else {
-    for (HWND control : {fileEdit_, browseButton_, slotChoice_, chunkChoice_}) EnableWindow(control, FALSE);
+    for (HWND control :
+         {fileEdit_, browseButton_, slotChoice_, chunkChoice_, retriesEdit_, retriesSpin_, retryDelayEdit_}) {
+      EnableWindow(control, FALSE);
+    }
   }
   EnableWindow(stopButton_, !enabled);
 }

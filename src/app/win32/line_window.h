@@ -56,6 +56,7 @@ class LineWindow {
   void SavePrintersFile();
   void ChooseFile();
   void JobChanged();
+  // The main window's job chosen, or the one chosen last while "Recipe" is.
   WindowJob ChosenJob() const;
   // The job chooser's last entry: the steps of a recipe file instead of one job.
   bool RecipeChosen() const;
@@ -99,6 +100,12 @@ class LineWindow {
   HWND slotChoice_ = nullptr;
   HWND chunkLabel_ = nullptr;
   HWND chunkChoice_ = nullptr;
+  HWND retriesLabel_ = nullptr;
+  HWND retriesEdit_ = nullptr;
+  HWND retriesSpin_ = nullptr;
+  HWND retryDelayLabel_ = nullptr;
+  HWND retryDelayEdit_ = nullptr;
+  HWND retryDelayUnit_ = nullptr;
   HWND logDirLabel_ = nullptr;
   HWND logDirEdit_ = nullptr;
   HWND benchChoice_ = nullptr;
@@ -110,9 +117,13 @@ class LineWindow {
   HWND elapsedLabel_ = nullptr;
   HWND selectedLabel_ = nullptr;
 
-  std::vector<std::string> portEntries_;  // the entry of each line of portChoice_
-  std::vector<PrinterSpec> printers_;     // as the list shows them
-  bool problemShown_ = false;             // the message is drawn in red
+  std::vector<std::string> portEntries_;       // the entry of each line of portChoice_
+  WindowJob windowJob_ = WindowJob::Firmware;  // the main window's job chosen last
+  // The job's file while the field shows the recipe, or the recipe while it shows the file.
+  std::string otherFile_;
+  bool recipeShown_ = false;
+  std::vector<PrinterSpec> printers_;  // as the list shows them
+  bool problemShown_ = false;          // the message is drawn in red
   std::unique_ptr<BenchRun> run_;
   BenchView view_{false};
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;

@@ -26,6 +26,8 @@ enum LineControlId : int {
   kElapsedId,
   kSelectedId,
   kLogDirId,
+  kRetriesId,
+  kRetryDelayId,
   kFirstTileId = 1000,  // the tiles in the board's order
 };
 
