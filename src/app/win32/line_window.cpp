@@ -41,6 +41,7 @@ constexpr int kTilesLeft = kMargin + kSetupWidth + 12;
 constexpr int kTilesTop = 40;
 constexpr int kTileWidth = 190;
 constexpr int kTileSpacing = 4;
+constexpr int kServingHeight = 34;  // two lines: the address, a token made for the run
 constexpr int kSelectedHeight = 48;
 constexpr int kFontHeight = 13;
 constexpr int kBigFontHeight = 17;
@@ -70,6 +71,13 @@ int LineHeight(HWND window, HFONT font) {
   SelectObject(dc, old);
   ReleaseDC(window, dc);
   return metrics.tmHeight + metrics.tmExternalLeading;
+}
+
+// The text with the line breaks an edit control shows (CR LF).
+std::string EditLines(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
 }
 
 // "5", "0.5": seconds as the settings file and the command line write them.
@@ -117,7 +125,8 @@ LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, s
     : instance_(instance),
       settings_(std::move(settings)),
       systems_(std::move(systems)),
-      closed_(std::move(closed)) {
+      closed_(std::move(closed)),
+      tilesTop_(kTilesTop) {
   RegisterWindowClassOnce(instance, kLineWindowClass, ClassIcon::LargeAndSmall);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kLineWindowClass, L"Production line", WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
@@ -139,6 +148,7 @@ LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, s
   SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   UseDialogKeys(window_);
   JobChanged();
+  DashboardChanged();
 }
 
 LineWindow::~LineWindow() {
@@ -225,13 +235,26 @@ void LineWindow::CreateControls() {
   retryDelayEdit_ = Add(L"EDIT", SecondsText(recipe::RecipeRetries{}.delaySeconds), kTab | ES_AUTOHSCROLL,
                         kRetryDelayId, WS_EX_CLIENTEDGE);
   retryDelayUnit_ = Add(L"STATIC", "s", SS_LEFT);
+  benchChoice_ = Add(L"BUTTON", "&Bench: each printer once", kTab | WS_GROUP | BS_AUTORADIOBUTTON, kBenchId);
+  stationChoice_ = Add(L"BUTTON", "Statio&n: printer after printer", BS_AUTORADIOBUTTON, kStationId);
+  SendMessageW(benchChoice_, BM_SETCHECK, BST_CHECKED, 0);
+
+  // The logs and the dashboard: what the run records and serves besides the tiles.
+  recordBox_ = Add(L"BUTTON", "Logs and dashboard", BS_GROUPBOX);
   logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
   logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
   // A log per printer and summary.log, as --log-dir keeps them.
   SendMessageW(logDirEdit_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
-  benchChoice_ = Add(L"BUTTON", "&Bench: each printer once", kTab | WS_GROUP | BS_AUTORADIOBUTTON, kBenchId);
-  stationChoice_ = Add(L"BUTTON", "Statio&n: printer after printer", BS_AUTORADIOBUTTON, kStationId);
-  SendMessageW(benchChoice_, BM_SETCHECK, BST_CHECKED, 0);
+  dashboardCheck_ = Add(L"BUTTON", "Also serve the &dashboard", kTab | BS_AUTOCHECKBOX, kDashboardId);
+  dashboardAddressLabel_ = Add(L"STATIC", "Addr&ess:", SS_LEFT);
+  // [HOST:]PORT as --dashboard takes it; off loopback a token is always asked for.
+  dashboardAddressEdit_ = Add(L"EDIT", BenchDashboardChoice{}.address, kTab | ES_AUTOHSCROLL,
+                              kDashboardAddressId, WS_EX_CLIENTEDGE);
+  dashboardTokenLabel_ = Add(L"STATIC", "To&ken:", SS_LEFT);
+  dashboardTokenEdit_ =
+      Add(L"EDIT", "", kTab | ES_AUTOHSCROLL | ES_PASSWORD, kDashboardTokenId, WS_EX_CLIENTEDGE);
+  SendMessageW(dashboardTokenEdit_, EM_SETCUEBANNER, TRUE,
+               reinterpret_cast<LPARAM>(L"optional; made off loopback"));
 
   startButton_ = Add(L"BUTTON", "&Start", kTab | WS_GROUP | BS_PUSHBUTTON, kStartId);
   stopButton_ = Add(L"BUTTON", "Sto&p", kTab | BS_PUSHBUTTON, kStopId);
@@ -241,6 +264,9 @@ void LineWindow::CreateControls() {
   totalsLabel_ = Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kTotalsId);
   elapsedLabel_ = Add(L"STATIC", "", SS_RIGHT | SS_NOPREFIX, kElapsedId);
   selectedLabel_ = Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kSelectedId);
+  // Read-only text rather than a label: the operator copies the address and the token.
+  servingLabel_ = Add(L"EDIT", "", ES_MULTILINE | ES_READONLY, kServingId);
+  ShowWindow(servingLabel_, SW_HIDE);
 }
 
 void LineWindow::UseDpi(int dpi) {
@@ -286,8 +312,8 @@ void LineWindow::Layout() {
       {browseButton_, x + kSetupWidth - 8 - 68, 273, 68, 25},
       // The slot and the chunk size share a row: no job takes both.
       {slotLabel_, inner, 306, 34, 16},
-      {slotChoice_, inner + 36, 302, 64, kChooserListHeight},
-      {chunkLabel_, inner + 108, 306, 66, 16},
+      {slotChoice_, inner + 36, 302, 56, kChooserListHeight},
+      {chunkLabel_, inner + 98, 306, 76, 16},
       {chunkChoice_, inner + 176, 302, kSetupWidth - 16 - 176, kChooserListHeight},
       {retriesLabel_, inner, 335, 70, 16},
       {retriesEdit_, field, 331, 56, 23},
@@ -296,8 +322,14 @@ void LineWindow::Layout() {
       {retryDelayUnit_, field + 160, 335, 16, 16},
       {benchChoice_, inner, 358, kSetupWidth - 24, 20},
       {stationChoice_, inner, 380, kSetupWidth - 24, 20},
+      {recordBox_, x, 418, kSetupWidth, 130},
       {logDirLabel_, inner, 440, 70, 16},
       {logDirEdit_, field, 436, kSetupWidth - 90, 23},
+      {dashboardCheck_, inner, 464, kSetupWidth - 24, 20},
+      {dashboardAddressLabel_, inner, 491, 70, 16},
+      {dashboardAddressEdit_, field, 487, kSetupWidth - 90, 23},
+      {dashboardTokenLabel_, inner, 517, 70, 16},
+      {dashboardTokenEdit_, field, 513, kSetupWidth - 90, 23},
       {startButton_, x, 556, 130, 30},
       {stopButton_, x + kSetupWidth - 130, 556, 130, 30},
       {messageLabel_, x, 594, kSetupWidth, 62},
@@ -315,6 +347,7 @@ void LineWindow::Layout() {
   const int right = client.right - Scale(kMargin);
   MoveWindow(totalsLabel_, left, Scale(10), std::max(0, right - left - Scale(90)), Scale(24), TRUE);
   MoveWindow(elapsedLabel_, right - Scale(86), Scale(10), Scale(86), Scale(24), TRUE);
+  MoveWindow(servingLabel_, left, Scale(kTilesTop), std::max(0, right - left), Scale(kServingHeight), TRUE);
   MoveWindow(selectedLabel_, left, client.bottom - Scale(kSelectedHeight), std::max(0, right - left),
              Scale(kSelectedHeight - kMargin), TRUE);
   PlaceTiles();
@@ -333,7 +366,7 @@ void LineWindow::PlaceTiles() {
     const int row = static_cast<int>(i) / columns;
     const int column = static_cast<int>(i) % columns;
     MoveWindow(tiles_[i]->Handle(), left + column * (width + spacing),
-               Scale(kTilesTop) + row * (height + spacing), width, height, TRUE);
+               Scale(tilesTop_) + row * (height + spacing), width, height, TRUE);
   }
 }
 
@@ -454,7 +487,28 @@ BenchChoice LineWindow::Choice() const {
       ParseDecimalSeconds(Trimmed(WindowText(retryDelayEdit_)), recipe::kMaxRetryDelaySeconds)
           .value_or(std::nan(""));
   choice.logDir = Trimmed(WindowText(logDirEdit_));
+  choice.dashboard.serve = Checked(dashboardCheck_);
+  choice.dashboard.address = Trimmed(WindowText(dashboardAddressEdit_));
+  choice.dashboard.token = WindowText(dashboardTokenEdit_);
   return choice;
+}
+
+void LineWindow::DashboardChanged() {
+  const bool serve = Checked(dashboardCheck_) && IsWindowEnabled(dashboardCheck_);
+  EnableWindow(dashboardAddressEdit_, serve);
+  EnableWindow(dashboardTokenEdit_, serve);
+}
+
+void LineWindow::ShowServing() {
+  const std::optional<BenchServing> serving = run_->Serving();
+  const bool shown = serving.has_value();
+  if (shown) SetWindowTextW(servingLabel_, Wide(EditLines(BenchServingText(*serving))).c_str());
+  ShowWindow(servingLabel_, shown ? SW_SHOWNA : SW_HIDE);
+  const int top = shown ? kTilesTop + kServingHeight : kTilesTop;
+  if (top != tilesTop_) {
+    tilesTop_ = top;
+    PlaceTiles();
+  }
 }
 
 void LineWindow::Start() {
@@ -478,6 +532,7 @@ void LineWindow::Start() {
   view_ = BenchView(choice.station);
   selected_ = -1;
   run_ = std::move(run);
+  ShowServing();
   SetSetupEnabled(false);
   SetFocus(stopButton_);
   Tick();
@@ -505,7 +560,9 @@ void LineWindow::Tick() {
   const HWND focus = GetFocus();
   const bool onTile = focus != nullptr && GetDlgCtrlID(focus) >= kFirstTileId;
   SetSetupEnabled(true);
-  ShowMessage(RunEndedNote(run_->Station()), false);
+  if (run_->Serving()) SetWindowTextW(servingLabel_, Wide(DashboardStoppedNote()).c_str());
+  const std::vector<std::string> lost = run_->RecordProblems();
+  ShowMessage(RunEndedText(run_->Station(), lost), !lost.empty());
   if (!onTile) SetFocus(startButton_);
 }
 
@@ -539,10 +596,12 @@ void LineWindow::ShowSelected(int tile) {
 }
 
 void LineWindow::SetSetupEnabled(bool enabled) {
-  for (HWND control : {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_,
-                       jobChoice_, logDirEdit_, benchChoice_, stationChoice_, startButton_}) {
+  for (HWND control :
+       {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_, jobChoice_,
+        logDirEdit_, benchChoice_, stationChoice_, startButton_, dashboardCheck_}) {
     EnableWindow(control, enabled);
   }
+  DashboardChanged();
   if (enabled) {
     JobChanged();
   } else {
@@ -590,6 +649,10 @@ void LineWindow::Command(int id, int code) {
   }
   if (id == kJobChoiceId && code == CBN_SELCHANGE) {
     JobChanged();
+    return;
+  }
+  if (id == kDashboardId && code == BN_CLICKED) {
+    DashboardChanged();
     return;
   }
   if (code != BN_CLICKED) return;

@@ -18,8 +18,9 @@
 namespace zelt::app::win32 {
 
 // The production line: printers picked from the port list (or a printers file) with a
-// label each, one of the main window's jobs, a bench (once) or a station (until
-// stopped), Start and Stop, and one tile per printer. Everything it shows comes from the
+// label each, one of the main window's jobs or a recipe (with its retries), a bench
+// (once) or a station (until stopped), a log folder, the dashboard, Start and Stop, and
+// one tile per printer. Everything it shows comes from the
 // window core (BenchView, bench_setup); the tiles are redrawn from the board's rows five
 // times a second on the window's own timer, so the printers' workers never wait for it.
 // Sizes are at 96 dpi, scaled to the window's monitor.
@@ -61,6 +62,8 @@ class LineWindow {
   // The job chooser's last entry: the steps of a recipe file instead of one job.
   bool RecipeChosen() const;
   BenchChoice Choice() const;
+  void DashboardChanged();
+  void ShowServing();
   void Start();
   void Stop();
   void Tick();
@@ -108,6 +111,13 @@ class LineWindow {
   HWND retryDelayUnit_ = nullptr;
   HWND logDirLabel_ = nullptr;
   HWND logDirEdit_ = nullptr;
+  HWND recordBox_ = nullptr;
+  HWND dashboardCheck_ = nullptr;
+  HWND dashboardAddressLabel_ = nullptr;
+  HWND dashboardAddressEdit_ = nullptr;
+  HWND dashboardTokenLabel_ = nullptr;
+  HWND dashboardTokenEdit_ = nullptr;  // never kept
+  HWND servingLabel_ = nullptr;        // where the dashboard serves, and a token made for it
   HWND benchChoice_ = nullptr;
   HWND stationChoice_ = nullptr;
   HWND startButton_ = nullptr;
@@ -129,6 +139,7 @@ class LineWindow {
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;
   int selected_ = -1;  // the tile whose error is shown in full
   bool ticking_ = false;
+  int tilesTop_;  // at 96 dpi: lower while the dashboard's address shows above the tiles
   HWND focusBeforeDeactivation_ = nullptr;
 };
 

@@ -28,6 +28,11 @@ enum LineControlId : int {
   kLogDirId,
   kRetriesId,
   kRetryDelayId,
+  kLogDirChooseId,
+  kDashboardId,
+  kDashboardAddressId,
+  kDashboardTokenId,
+  kServingId,
   kFirstTileId = 1000,  // the tiles in the board's order
 };
 
