@@ -735,7 +735,9 @@ line_checks() {
 
   # F12 in the main window opens the production line and types nothing: "mes", F12, back
   # to the main window, "k" is still the keyword "mesk".
-  wine "$window" >"$work/line-main.out" 2>&1 &
+  # Each start of the window with a settings file of its own: the choice one run keeps
+  # stays out of the next.
+  ZELT_CONFIG="$(to_wine_path "$work/line-f12.ini")" wine "$window" >"$work/line-main.out" 2>&1 &
   expect_state "the main window before F12" 'Button2=0 Button8=0 Button9=0 focus=Button1'
   xdotool type --delay 20 mes
   xdotool key F12
@@ -749,7 +751,7 @@ line_checks() {
 
   # A bench by keyboard alone: COM3 to COM6 picked from the port list (USB, LPT1, COM1,
   # ... : five Downs to COM3), a firmware file typed in, Alt+S.
-  wine "$window" --line >"$work/line.out" 2>&1 &
+  ZELT_CONFIG="$(to_wine_path "$work/line-bench.ini")" wine "$window" --line >"$work/line.out" 2>&1 &
   line_probe "zelt-download-tool --line opens the production line, the focus on its printer list" \
     "focus=SysListView32#200"
   xdotool key --delay 50 Tab Down Down Down Down alt+a

@@ -121,11 +121,13 @@ std::optional<std::string> AskForFile(HWND owner, const std::string& filter, con
 
 }  // namespace
 
-LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed)
+LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed,
+                       std::string keptSettingsPath)
     : instance_(instance),
       settings_(std::move(settings)),
       systems_(std::move(systems)),
       closed_(std::move(closed)),
+      keptSettingsPath_(std::move(keptSettingsPath)),
       tilesTop_(kTilesTop) {
   RegisterWindowClassOnce(instance, kLineWindowClass, ClassIcon::LargeAndSmall);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kLineWindowClass, L"Production line", WS_OVERLAPPEDWINDOW,
@@ -147,11 +149,12 @@ LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, s
   at.y = std::max<LONG>(at.y, 0);
   SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   UseDialogKeys(window_);
-  JobChanged();
-  DashboardChanged();
+  ShowChoice(ReadKeptBenchChoice(settings_));
 }
 
 LineWindow::~LineWindow() {
+  // Gone without being closed (the program ends with the main window): kept all the same.
+  if (IsWindow(window_)) KeepChoice();
   run_.reset();  // stops the run and waits for every port to close
   tiles_.clear();
   if (IsWindow(window_)) DestroyWindow(window_);
@@ -493,6 +496,45 @@ BenchChoice LineWindow::Choice() const {
   return choice;
 }
 
+void LineWindow::ShowChoice(const KeptBenchChoice& kept) {
+  const BenchChoice& choice = kept.choice;
+  for (const PrinterSpec& printer : choice.printers) AddPrinter(printer);
+  const auto& jobs = BenchJobs();
+  const auto job = std::find(jobs.begin(), jobs.end(), choice.job);
+  windowJob_ = job != jobs.end() ? choice.job : jobs.front();
+  // The recipe is the entry after the main window's jobs.
+  const auto index =
+      choice.runsRecipe
+          ? jobs.size()
+          : static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, job - jobs.begin()) % jobs.size());
+  SendMessageW(jobChoice_, CB_SETCURSEL, index, 0);
+  recipeShown_ = RecipeChosen();
+  SetWindowTextW(fileEdit_, Wide(recipeShown_ ? choice.recipe : choice.file).c_str());
+  otherFile_ = recipeShown_ ? choice.file : choice.recipe;
+  SendMessageW(slotChoice_, CB_SETCURSEL, static_cast<WPARAM>(choice.slot), 0);
+  const std::wstring chunk = std::to_wstring(choice.chunkSize);
+  const LRESULT chunkIndex = SendMessageW(chunkChoice_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(chunk.c_str()));
+  if (chunkIndex != CB_ERR) SendMessageW(chunkChoice_, CB_SETCURSEL, static_cast<WPARAM>(chunkIndex), 0);
+  SendMessageW(benchChoice_, BM_SETCHECK, choice.station ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageW(stationChoice_, BM_SETCHECK, choice.station ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetWindowTextW(retriesEdit_, std::to_wstring(choice.retries.retries).c_str());
+  SetWindowTextW(retryDelayEdit_, Wide(SecondsText(choice.retries.delaySeconds)).c_str());
+  SetWindowTextW(logDirEdit_, Wide(choice.logDir).c_str());
+  SendMessageW(dashboardCheck_, BM_SETCHECK, choice.dashboard.serve ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetWindowTextW(dashboardAddressEdit_, Wide(choice.dashboard.address).c_str());
+  std::string problems;
+  for (const std::string& problem : kept.problems) problems += (problems.empty() ? "" : "\n") + problem;
+  ShowMessage(problems, true);
+  JobChanged();
+  DashboardChanged();
+}
+
+std::string LineWindow::KeepChoice() const {
+  if (keptSettingsPath_.empty()) return {};
+  return KeepBenchChoice(keptSettingsPath_, Choice());
+}
+
 void LineWindow::DashboardChanged() {
   const bool serve = Checked(dashboardCheck_) && IsWindowEnabled(dashboardCheck_);
   EnableWindow(dashboardAddressEdit_, serve);
@@ -519,6 +561,7 @@ void LineWindow::Start() {
     ShowMessage(problem, true);
     return;
   }
+  const std::string notKept = KeepChoice();
   run_.reset();
   auto run = std::make_unique<BenchRun>(choice, std::move(system));
   // What the run readies first (a recipe, the log folder, the dashboard) may refuse it
@@ -527,7 +570,7 @@ void LineWindow::Start() {
     ShowMessage(problem, true);
     return;
   }
-  ShowMessage("", false);
+  ShowMessage(notKept, true);  // the run goes on without it
   SetWindowTextW(selectedLabel_, L"");
   view_ = BenchView(choice.station);
   selected_ = -1;
@@ -633,6 +676,8 @@ void LineWindow::Activated(bool active, bool minimised) {
 }
 
 void LineWindow::Close() {
+  // A window that goes has nowhere left to say the settings could not be written.
+  KeepChoice();
   // Closing ends the run as Stop does; the window goes once every port is closed.
   KillTimer(window_, kTickTimer);
   if (run_) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/bench_run.h"
+#include "app/core/bench_settings.h"
 #include "app/core/bench_view.h"
 #include "app/win32/bench_tile_control.h"
 #include "line/printer_spec.h"
@@ -29,7 +30,10 @@ class LineWindow {
   using Systems = std::function<BenchSystem(const Settings&)>;
 
   // `closed` runs once the window is gone (the program ends when it was its only one).
-  LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed);
+  // `keptSettingsPath`: the settings file the window keeps its choice in (at Start and on
+  // closing); empty: kept nowhere. `settings` carries the choice it last kept.
+  LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed,
+             std::string keptSettingsPath = {});
   ~LineWindow();  // stops a run and waits until every port is closed
   LineWindow(const LineWindow&) = delete;
   LineWindow& operator=(const LineWindow&) = delete;
@@ -64,6 +68,10 @@ class LineWindow {
   BenchChoice Choice() const;
   void DashboardChanged();
   void ShowServing();
+  // The kept choice into the controls; the values it could not read are shown.
+  void ShowChoice(const KeptBenchChoice& kept);
+  // Writes the choice into the settings file; why it could not, or empty.
+  std::string KeepChoice() const;
   void Start();
   void Stop();
   void Tick();
@@ -80,6 +88,7 @@ class LineWindow {
   const Settings settings_;
   const Systems systems_;
   std::function<void()> closed_;
+  const std::string keptSettingsPath_;
   HWND window_ = nullptr;
   int dpi_ = 96;
   HFONT font_ = nullptr;
