@@ -15,6 +15,7 @@
 #include "app/core/bench_setup.h"
 #include "app/core/control_table.h"
 #include "app/core/dpi_scaling.h"
+#include "app/win32/folder_dialog.h"
 #include "app/win32/line_window_ids.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
@@ -246,6 +247,8 @@ void LineWindow::CreateControls() {
   recordBox_ = Add(L"BUTTON", "Logs and dashboard", BS_GROUPBOX);
   logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
   logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
+  // "Browse" is the file's: every letter of it has an Alt key of its own here.
+  logDirButton_ = Add(L"BUTTON", "&Choose...", kTab | BS_PUSHBUTTON, kLogDirChooseId);
   // A log per printer and summary.log, as --log-dir keeps them.
   SendMessageW(logDirEdit_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
   dashboardCheck_ = Add(L"BUTTON", "Also serve the &dashboard", kTab | BS_AUTOCHECKBOX, kDashboardId);
@@ -327,7 +330,8 @@ void LineWindow::Layout() {
       {stationChoice_, inner, 380, kSetupWidth - 24, 20},
       {recordBox_, x, 418, kSetupWidth, 130},
       {logDirLabel_, inner, 440, 70, 16},
-      {logDirEdit_, field, 436, kSetupWidth - 90, 23},
+      {logDirEdit_, field, 436, kSetupWidth - 90 - 72, 23},
+      {logDirButton_, x + kSetupWidth - 8 - 68, 435, 68, 25},
       {dashboardCheck_, inner, 464, kSetupWidth - 24, 20},
       {dashboardAddressLabel_, inner, 491, 70, 16},
       {dashboardAddressEdit_, field, 487, kSetupWidth - 90, 23},
@@ -436,6 +440,13 @@ void LineWindow::ChooseFile() {
                                                                   : "All files|*.*";
   const auto path = AskForFile(window_, filter, "Choose the file to send", WindowText(fileEdit_), false);
   if (path) SetWindowTextW(fileEdit_, Wide(*path).c_str());
+}
+
+void LineWindow::ChooseLogDir() {
+  const FolderChoice folder =
+      AskForFolder(window_, "Choose the log folder", Trimmed(WindowText(logDirEdit_)));
+  if (folder.chosen) SetWindowTextW(logDirEdit_, Wide(folder.path).c_str());
+  if (!folder.problem.empty()) ShowMessage(folder.problem, true);
 }
 
 WindowJob LineWindow::ChosenJob() const {
@@ -641,7 +652,7 @@ void LineWindow::ShowSelected(int tile) {
 void LineWindow::SetSetupEnabled(bool enabled) {
   for (HWND control :
        {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_, jobChoice_,
-        logDirEdit_, benchChoice_, stationChoice_, startButton_, dashboardCheck_}) {
+        logDirEdit_, logDirButton_, benchChoice_, stationChoice_, startButton_, dashboardCheck_}) {
     EnableWindow(control, enabled);
   }
   DashboardChanged();
@@ -707,6 +718,7 @@ void LineWindow::Command(int id, int code) {
     case kOpenId: OpenPrintersFile(); break;
     case kSaveId: SavePrintersFile(); break;
     case kBrowseId: ChooseFile(); break;
+    case kLogDirChooseId: ChooseLogDir(); break;
     case kStartId: Start(); break;
     case IDOK:
       // Return in the file field starts, as a default button would; elsewhere (the list,

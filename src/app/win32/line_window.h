@@ -60,6 +60,7 @@ class LineWindow {
   void OpenPrintersFile();
   void SavePrintersFile();
   void ChooseFile();
+  void ChooseLogDir();
   void JobChanged();
   // The main window's job chosen, or the one chosen last while "Recipe" is.
   WindowJob ChosenJob() const;
@@ -120,6 +121,7 @@ class LineWindow {
   HWND retryDelayUnit_ = nullptr;
   HWND logDirLabel_ = nullptr;
   HWND logDirEdit_ = nullptr;
+  HWND logDirButton_ = nullptr;
   HWND recordBox_ = nullptr;
   HWND dashboardCheck_ = nullptr;
   HWND dashboardAddressLabel_ = nullptr;
