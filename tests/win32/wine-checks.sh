@@ -707,6 +707,9 @@ printers_report() {
   return 1
 }
 
+# shellcheck source=tests/win32/wine-line-options.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-line-options.sh"
+
 line_checks() {
   timeout 30 wineserver -w || wineserver -k >/dev/null 2>&1 || true
   local fd display=""
@@ -792,6 +795,8 @@ line_checks() {
   else
     fail "each virtual printer reports the initialise after Stop" "$work/sim3.out" "$work/sim4.out" "$work/sim5.out" "$work/sim6.out"
   fi
+  wineserver -k >/dev/null 2>&1
+  line_option_checks
   stop_background
   wineserver -k >/dev/null 2>&1
   kill "$display_pid" 2>/dev/null
