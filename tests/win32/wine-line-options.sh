@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154  # work, sim, window: set by wine-checks.sh
 # The production line window's options under Wine: the log folder, "Also serve the
 # dashboard" and the choice kept in the settings file. Sourced by wine-checks.sh, whose
 # helpers it uses (pass, fail, probe, line_probe, to_wine_path, background); run on its
