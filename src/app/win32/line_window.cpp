@@ -42,7 +42,7 @@ constexpr int kTilesLeft = kMargin + kSetupWidth + 12;
 constexpr int kTilesTop = 40;
 constexpr int kTileWidth = 190;
 constexpr int kTileSpacing = 4;
-constexpr int kServingHeight = 34;  // two lines: the address, a token made for the run
+constexpr int kServingLineHeight = 16;  // the address; a token made for the run below it
 constexpr int kSelectedHeight = 48;
 constexpr int kFontHeight = 13;
 constexpr int kBigFontHeight = 17;
@@ -244,7 +244,7 @@ void LineWindow::CreateControls() {
   SendMessageW(benchChoice_, BM_SETCHECK, BST_CHECKED, 0);
 
   // The logs and the dashboard: what the run records and serves besides the tiles.
-  recordBox_ = Add(L"BUTTON", "Logs and dashboard", BS_GROUPBOX);
+  recordBox_ = Add(L"BUTTON", "Logs and dashboard", WS_GROUP | BS_GROUPBOX);  // ends the radio group
   logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
   logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
   // "Browse" is the file's: every letter of it has an Alt key of its own here.
@@ -354,7 +354,8 @@ void LineWindow::Layout() {
   const int right = client.right - Scale(kMargin);
   MoveWindow(totalsLabel_, left, Scale(10), std::max(0, right - left - Scale(90)), Scale(24), TRUE);
   MoveWindow(elapsedLabel_, right - Scale(86), Scale(10), Scale(86), Scale(24), TRUE);
-  MoveWindow(servingLabel_, left, Scale(kTilesTop), std::max(0, right - left), Scale(kServingHeight), TRUE);
+  MoveWindow(servingLabel_, left, Scale(kTilesTop), std::max(0, right - left), Scale(tilesTop_ - kTilesTop),
+             TRUE);
   MoveWindow(selectedLabel_, left, client.bottom - Scale(kSelectedHeight), std::max(0, right - left),
              Scale(kSelectedHeight - kMargin), TRUE);
   PlaceTiles();
@@ -554,13 +555,15 @@ void LineWindow::DashboardChanged() {
 
 void LineWindow::ShowServing() {
   const std::optional<BenchServing> serving = run_->Serving();
-  const bool shown = serving.has_value();
-  if (shown) SetWindowTextW(servingLabel_, Wide(EditLines(BenchServingText(*serving))).c_str());
-  ShowWindow(servingLabel_, shown ? SW_SHOWNA : SW_HIDE);
-  const int top = shown ? kTilesTop + kServingHeight : kTilesTop;
+  const std::string text = serving ? BenchServingText(*serving) : std::string();
+  SetWindowTextW(servingLabel_, Wide(EditLines(text)).c_str());
+  ShowWindow(servingLabel_, serving ? SW_SHOWNA : SW_HIDE);
+  // The tiles move down by the lines shown, no further: 32 still fit below one line.
+  const auto lines = serving ? 1 + std::count(text.begin(), text.end(), '\n') : 0;
+  const int top = kTilesTop + static_cast<int>(lines) * kServingLineHeight + (lines > 0 ? 4 : 0);
   if (top != tilesTop_) {
     tilesTop_ = top;
-    PlaceTiles();
+    Layout();
   }
 }
 
