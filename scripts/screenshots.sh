@@ -325,7 +325,9 @@ line_picture() {
     fail "the virtual printers did not start"
   pids+=("$printer_pid")
 
-  (cd "$work" && exec "$window" --line) >"$work/line-window.log" 2>&1 &
+  # A settings file of its own: the choice the window keeps at Start stays out of the
+  # next picture.
+  (cd "$work" && ZELT_CONFIG="$work/line-$count.ini" exec "$window" --line) >"$work/line-window.log" 2>&1 &
   pids+=($!)
   wait_window "^Production line" 15 "the production line window"
   main="$found"
