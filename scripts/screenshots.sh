@@ -325,7 +325,9 @@ line_picture() {
     fail "the virtual printers did not start"
   pids+=("$printer_pid")
 
-  (cd "$work" && exec "$window" --line) >"$work/line-window.log" 2>&1 &
+  # A settings file of its own: the choice the window keeps at Start stays out of the
+  # next picture.
+  (cd "$work" && ZELT_CONFIG="$work/line-$count.ini" exec "$window" --line) >"$work/line-window.log" 2>&1 &
   pids+=($!)
   wait_window "^Production line" 15 "the production line window"
   main="$found"
@@ -448,6 +450,9 @@ take_window_pictures() {
   fi
 }
 
+# A Linux path as the Windows programs under Wine name it (drive Z: is the root).
+wine_path() { echo "Z:$(sed 's#/#\\#g' <<<"$1")"; }
+
 # The Windows window under Wine, on the same kind of desktop: the main window with the
 # service buttons of "kavrin", and Select Font listing fonts the registry names.
 take_windows_pictures() {
@@ -475,7 +480,9 @@ take_windows_pictures() {
     wine reg add "$fonts_key" /v "$name" /t REG_SZ /d "$file" /f >/dev/null 2>&1
   done
 
-  wine "$windows_window" >"$work/wine-window.log" 2>&1 &
+  # Each start of a Windows window with a settings file of its own: what one picture's
+  # window keeps stays out of the next.
+  ZELT_CONFIG="$(wine_path "$work/wine-main.ini")" wine "$windows_window" >"$work/wine-window.log" 2>&1 &
   pids+=($!)
   wait_window "^ZELT Download Tool" 30 "the Windows window"
   local wmain="$found"
@@ -506,7 +513,7 @@ take_windows_pictures() {
 
   # The same window at 144 dots per inch (150 %): every size scaled from its 96-dpi one.
   set_prefix_dpi 144
-  wine "$windows_window" >"$work/wine-window-144.log" 2>&1 &
+  ZELT_CONFIG="$(wine_path "$work/wine-main-144.ini")" wine "$windows_window" >"$work/wine-window-144.log" 2>&1 &
   pids+=($!)
   wait_window "^ZELT Download Tool" 30 "the Windows window at 144 dpi"
   wmain="$found"
@@ -546,12 +553,13 @@ take_windows_line_pictures() {
     >"$work/bench-32.txt"
   head -c 61440 < <(yes "ZELT sample firmware image 0123456789") >"$work/line-firmware.bin"
   local firmware probe="$win32_build/tests/win32/zelt_window_probe.exe"
-  firmware="Z:$(sed 's#/#\\#g' <<<"$work/line-firmware.bin")"
+  firmware="$(wine_path "$work/line-firmware.bin")"
 
   for dpi in 96 144; do
     set_prefix_dpi "$dpi"
     for count in 8 32; do
-      wine "$windows_window" --line >"$work/wine-line-$count-$dpi.log" 2>&1 &
+      ZELT_CONFIG="$(wine_path "$work/wine-line-$count-$dpi.ini")" wine "$windows_window" --line \
+        >"$work/wine-line-$count-$dpi.log" 2>&1 &
       pids+=($!)
       wait_window "^Production line" 30 "the Windows production line"
       local line="$found" name="windows-production-line-$count"
@@ -562,7 +570,7 @@ take_windows_line_pictures() {
       xdotool key alt+o
       wait_window "^Open printers file" 15 "the open dialog for the printers file"
       main="$line"  # choose_file takes any other window of the program for a pop-up
-      choose_file "$found" "Z:$(sed 's#/#\\#g' <<<"$work/bench-$count.txt")"
+      choose_file "$found" "$(wine_path "$work/bench-$count.txt")"
       xdotool windowactivate --sync "$line" 2>/dev/null || true
       xdotool key alt+f
       xdotool type --delay 5 "$firmware"

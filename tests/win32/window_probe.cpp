@@ -24,6 +24,11 @@
 //   line-state S    waits up to 60 s until the production line's state line
 //                   "totals='..' message='..' tiles=[label: word; ..] focus=.." contains S
 //   line-layout     the production line's outer size and each tile's bounds
+//   line-serving    waits up to 60 s until the production line shows where its
+//                   dashboard serves; prints that text
+//   line-choice     the production line's setup as its fields show it: "printers=[LABEL
+//                   ENTRY; ..] job='..' file='..' retries=.. delay=.. log='..' dashboard=0|1
+//                   address='..' token_length=.."
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
@@ -570,6 +575,43 @@ int LineLayout() {
   return 0;
 }
 
+// The text where the run's dashboard serves, once it shows.
+int LineServing() {
+  using namespace zelt::app::win32;
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const HWND serving = GetDlgItem(line, kServingId);
+  std::string text;
+  for (int waited = 0; waited < 2 * kWaitMs; waited += 100) {
+    text = IsWindowVisible(serving) ? Text(serving) : "";
+    if (!text.empty()) break;
+    Sleep(100);
+  }
+  for (char& c : text) c = c == '\r' || c == '\n' ? ' ' : c;
+  std::printf("%s\n", text.c_str());
+  return text.empty() ? 1 : 0;
+}
+
+int LineChoice() {
+  using namespace zelt::app::win32;
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const auto field = [line](int id) { return "'" + Text(GetDlgItem(line, id)) + "'"; };
+  std::string text = "printers=[";
+  RemoteListView printers(GetDlgItem(line, kPrinterListId));
+  for (int row = 0; row < printers.Rows(); ++row) {
+    text += (row > 0 ? "; " : "") + printers.Cell(row, 0) + " " + printers.Cell(row, 1);
+  }
+  const bool serve = SendMessageW(GetDlgItem(line, kDashboardId), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  text += "] job=" + field(kJobChoiceId) + " file=" + field(kFileEditId) +
+          " retries=" + Text(GetDlgItem(line, kRetriesId)) +
+          " delay=" + Text(GetDlgItem(line, kRetryDelayId)) + " log=" + field(kLogDirId) +
+          " dashboard=" + (serve ? "1" : "0") + " address=" + field(kDashboardAddressId) +
+          " token_length=" + std::to_string(GetWindowTextLengthW(GetDlgItem(line, kDashboardTokenId)));
+  std::printf("%s\n", text.c_str());
+  return 0;
+}
+
 }  // namespace
 
 // The countdown after a DL-mode download: the progress window's place, the colour of its
@@ -628,6 +670,8 @@ int main() {
     else if (command == "switch-away") result = SwitchAway(argument());
     else if (command == "line-state") result = LineState(argument());
     else if (command == "line-layout") result = LineLayout();
+    else if (command == "line-serving") result = LineServing();
+    else if (command == "line-choice") result = LineChoice();
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }

@@ -707,6 +707,9 @@ printers_report() {
   return 1
 }
 
+# shellcheck source=tests/win32/wine-line-options.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-line-options.sh"
+
 line_checks() {
   timeout 30 wineserver -w || wineserver -k >/dev/null 2>&1 || true
   local fd display=""
@@ -735,7 +738,9 @@ line_checks() {
 
   # F12 in the main window opens the production line and types nothing: "mes", F12, back
   # to the main window, "k" is still the keyword "mesk".
-  wine "$window" >"$work/line-main.out" 2>&1 &
+  # Each start of the window with a settings file of its own: the choice one run keeps
+  # stays out of the next.
+  ZELT_CONFIG="$(to_wine_path "$work/line-f12.ini")" wine "$window" >"$work/line-main.out" 2>&1 &
   expect_state "the main window before F12" 'Button2=0 Button8=0 Button9=0 focus=Button1'
   xdotool type --delay 20 mes
   xdotool key F12
@@ -749,7 +754,7 @@ line_checks() {
 
   # A bench by keyboard alone: COM3 to COM6 picked from the port list (USB, LPT1, COM1,
   # ... : five Downs to COM3), a firmware file typed in, Alt+S.
-  wine "$window" --line >"$work/line.out" 2>&1 &
+  ZELT_CONFIG="$(to_wine_path "$work/line-bench.ini")" wine "$window" --line >"$work/line.out" 2>&1 &
   line_probe "zelt-download-tool --line opens the production line, the focus on its printer list" \
     "focus=SysListView32#200"
   xdotool key --delay 50 Tab Down Down Down Down alt+a
@@ -790,6 +795,8 @@ line_checks() {
   else
     fail "each virtual printer reports the initialise after Stop" "$work/sim3.out" "$work/sim4.out" "$work/sim5.out" "$work/sim6.out"
   fi
+  wineserver -k >/dev/null 2>&1
+  line_option_checks
   stop_background
   wineserver -k >/dev/null 2>&1
   kill "$display_pid" 2>/dev/null

@@ -177,10 +177,16 @@ std::string BenchSettingsSection(const BenchChoice& choice) {
   put("slot", std::string("T") + static_cast<char>('A' + std::clamp(choice.slot, 0, 25)));
   put("chunk_size", std::to_string(choice.chunkSize));
   put("mode", choice.station ? "station" : "bench");
-  put("retries", std::to_string(choice.retries.retries));
-  std::ostringstream delay;
-  delay << choice.retries.delaySeconds;
-  put("retry_delay", delay.str());
+  // Retries the window could not read (a field left empty, a delay that is no number) are
+  // not kept: the next window starts from the default instead of a problem.
+  if (choice.retries.retries >= 0 && choice.retries.retries <= recipe::kMaxRetries) {
+    put("retries", std::to_string(choice.retries.retries));
+  }
+  if (choice.retries.delaySeconds >= 0 && choice.retries.delaySeconds <= recipe::kMaxRetryDelaySeconds) {
+    std::ostringstream delay;
+    delay << choice.retries.delaySeconds;
+    put("retry_delay", delay.str());
+  }
   put("log_dir", choice.logDir);
   put("dashboard", choice.dashboard.serve ? "yes" : "no");
   put("dashboard_address", choice.dashboard.address);

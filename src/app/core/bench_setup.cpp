@@ -70,6 +70,27 @@ std::string RunEndedNote(bool station) {
   return station ? "Station stopped; every port is closed" : "Run ended; every port is closed";
 }
 
+std::string RunEndedText(bool station, const std::vector<std::string>& recordProblems) {
+  std::string text = RunEndedNote(station);
+  for (const std::string& problem : recordProblems) text += "\n" + problem;
+  return text;
+}
+
+std::string BenchServingText(const BenchServing& serving) {
+  if (serving.urls.empty()) return {};
+  const std::string& url = serving.urls.front();
+  std::string text = "Dashboard: " + url;
+  for (std::size_t i = 1; i < serving.urls.size(); ++i) text += ", " + serving.urls[i];
+  if (serving.tokenMade) {
+    text += "\nToken: " + serving.token + " (open " + url + "?token=" + serving.token + ")";
+  } else if (!serving.token.empty()) {
+    text += " (asks for the token given)";
+  }
+  return text;
+}
+
+std::string DashboardStoppedNote() { return "The dashboard stopped with the run"; }
+
 std::string TileStateText(const BenchTile& tile) {
   if (!tile.step.empty()) return tile.step;
   if (tile.detail != tile.word) return tile.detail;

@@ -46,6 +46,13 @@ std::string CheckBenchStart(const BenchChoice& choice, const Settings& settings,
 // The notes under Start and Stop.
 std::string StoppingNote();
 std::string RunEndedNote(bool station);
+// The note at the run's end with what the run could not record, a line each.
+std::string RunEndedText(bool station, const std::vector<std::string>& recordProblems);
+
+// Where the run's dashboard serves, shown above the tiles: "Dashboard: URL, URL", and a
+// token made for the run with the address that carries it (the operator hands it on).
+std::string BenchServingText(const BenchServing& serving);
+std::string DashboardStoppedNote();
 
 // The tile's second line beside its port: the step, or the state where it says more
 // than the word ("opening", "stopped"); empty when there is neither.

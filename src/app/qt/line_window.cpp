@@ -374,26 +374,14 @@ void LineWindow::ShowServing() {
     servingLabel->hide();
     return;
   }
-  const std::string& url = serving->urls.front();
-  QString text = QStringLiteral("Dashboard: %1").arg(Text(url));
-  for (std::size_t i = 1; i < serving->urls.size(); ++i)
-    text += QStringLiteral(", ") + Text(serving->urls[i]);
-  if (serving->tokenMade) {
-    // Made for this run: the operator hands it to whoever should look.
-    text += QStringLiteral("\nToken: %1 (open %2?token=%1)").arg(Text(serving->token), Text(url));
-  } else if (!serving->token.empty()) {
-    text += QStringLiteral(" (asks for the token given)");
-  }
-  servingLabel->setText(text);
+  servingLabel->setText(Text(BenchServingText(*serving)));
   servingLabel->show();
 }
 
 void LineWindow::ShowRunEnd() {
-  if (run_->Serving()) servingLabel->setText(QStringLiteral("The dashboard stopped with the run"));
-  QString text = Text(RunEndedNote(run_->Station()));
+  if (run_->Serving()) servingLabel->setText(Text(DashboardStoppedNote()));
   const std::vector<std::string> lost = run_->RecordProblems();
-  for (const std::string& problem : lost) text += QLatin1Char('\n') + Text(problem);
-  ShowMessage(text, !lost.empty());
+  ShowMessage(Text(RunEndedText(run_->Station(), lost)), !lost.empty());
 }
 
 BenchChoice LineWindow::Choice() const {

@@ -6,18 +6,24 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/core/bench_setup.h"
 #include "app/core/control_table.h"
 #include "app/core/dpi_scaling.h"
+#include "app/win32/folder_dialog.h"
 #include "app/win32/line_window_ids.h"
 #include "app/win32/message_pump.h"
 #include "app/win32/wide_text.h"
 #include "app/win32/win32_job_host.h"
 #include "app/win32/window_setup.h"
 #include "port/port_listing.h"
+#include "recipe/recipe_steps.h"
+#include "util/decimal_seconds.h"
 
 namespace zelt::app::win32 {
 namespace {
@@ -36,6 +42,7 @@ constexpr int kTilesLeft = kMargin + kSetupWidth + 12;
 constexpr int kTilesTop = 40;
 constexpr int kTileWidth = 190;
 constexpr int kTileSpacing = 4;
+constexpr int kServingLineHeight = 16;  // the address; a token made for the run below it
 constexpr int kSelectedHeight = 48;
 constexpr int kFontHeight = 13;
 constexpr int kBigFontHeight = 17;
@@ -67,6 +74,28 @@ int LineHeight(HWND window, HFONT font) {
   return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
+// The text with the line breaks an edit control shows (CR LF).
+std::string EditLines(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+// "5", "0.5": seconds as the settings file and the command line write them.
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
+// The number in the field, or -1 when there is none (the start check then refuses it).
+int NumberIn(HWND edit) {
+  const std::string text = Trimmed(WindowText(edit));
+  int value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : -1;
+}
+
 // A file dialog's path, or nothing when it was cancelled.
 std::optional<std::string> AskForFile(HWND owner, const std::string& filter, const std::string& title,
                                       const std::string& start, bool save) {
@@ -93,11 +122,14 @@ std::optional<std::string> AskForFile(HWND owner, const std::string& filter, con
 
 }  // namespace
 
-LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed)
+LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, std::function<void()> closed,
+                       std::string keptSettingsPath)
     : instance_(instance),
       settings_(std::move(settings)),
       systems_(std::move(systems)),
-      closed_(std::move(closed)) {
+      closed_(std::move(closed)),
+      keptSettingsPath_(std::move(keptSettingsPath)),
+      tilesTop_(kTilesTop) {
   RegisterWindowClassOnce(instance, kLineWindowClass, ClassIcon::LargeAndSmall);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kLineWindowClass, L"Production line", WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
@@ -118,10 +150,12 @@ LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, s
   at.y = std::max<LONG>(at.y, 0);
   SetWindowPos(window_, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   UseDialogKeys(window_);
-  JobChanged();
+  ShowChoice(ReadKeptBenchChoice(settings_));
 }
 
 LineWindow::~LineWindow() {
+  // Gone without being closed (the program ends with the main window): kept all the same.
+  if (IsWindow(window_)) KeepChoice();
   run_.reset();  // stops the run and waits for every port to close
   tiles_.clear();
   if (IsWindow(window_)) DestroyWindow(window_);
@@ -195,13 +229,38 @@ void LineWindow::CreateControls() {
   const ControlSpec& sizes = MainWindowControl("Combo_size");
   for (const std::string& size : sizes.entries) AddComboEntry(chunkChoice_, size);
   SendMessageW(chunkChoice_, CB_SETCURSEL, static_cast<WPARAM>(sizes.selected), 0);
-  logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
-  logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
-  // A log per printer and summary.log, as --log-dir keeps them.
-  SendMessageW(logDirEdit_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
+  // A recipe's steps that sent nothing are tried again, as `zelt-dl run --retries` does.
+  retriesLabel_ = Add(L"STATIC", "Retr&ies:", SS_LEFT);
+  retriesEdit_ = Add(L"EDIT", "0", kTab | ES_NUMBER, kRetriesId, WS_EX_CLIENTEDGE);
+  retriesSpin_ = Add(UPDOWN_CLASSW, "", UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
+  SendMessageW(retriesSpin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(retriesEdit_), 0);
+  SendMessageW(retriesSpin_, UDM_SETRANGE32, 0, recipe::kMaxRetries);
+  retryDelayLabel_ = Add(L"STATIC", "dela&y:", SS_LEFT);
+  retryDelayEdit_ = Add(L"EDIT", SecondsText(recipe::RecipeRetries{}.delaySeconds), kTab | ES_AUTOHSCROLL,
+                        kRetryDelayId, WS_EX_CLIENTEDGE);
+  retryDelayUnit_ = Add(L"STATIC", "s", SS_LEFT);
   benchChoice_ = Add(L"BUTTON", "&Bench: each printer once", kTab | WS_GROUP | BS_AUTORADIOBUTTON, kBenchId);
   stationChoice_ = Add(L"BUTTON", "Statio&n: printer after printer", BS_AUTORADIOBUTTON, kStationId);
   SendMessageW(benchChoice_, BM_SETCHECK, BST_CHECKED, 0);
+
+  // The logs and the dashboard: what the run records and serves besides the tiles.
+  recordBox_ = Add(L"BUTTON", "Logs and dashboard", WS_GROUP | BS_GROUPBOX);  // ends the radio group
+  logDirLabel_ = Add(L"STATIC", "Lo&g folder:", SS_LEFT);
+  logDirEdit_ = Add(L"EDIT", "", kTab | ES_AUTOHSCROLL, kLogDirId, WS_EX_CLIENTEDGE);
+  // "Browse" is the file's: every letter of it has an Alt key of its own here.
+  logDirButton_ = Add(L"BUTTON", "&Choose...", kTab | BS_PUSHBUTTON, kLogDirChooseId);
+  // A log per printer and summary.log, as --log-dir keeps them.
+  SendMessageW(logDirEdit_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"none"));
+  dashboardCheck_ = Add(L"BUTTON", "Also serve the &dashboard", kTab | BS_AUTOCHECKBOX, kDashboardId);
+  dashboardAddressLabel_ = Add(L"STATIC", "Addr&ess:", SS_LEFT);
+  // [HOST:]PORT as --dashboard takes it; off loopback a token is always asked for.
+  dashboardAddressEdit_ = Add(L"EDIT", BenchDashboardChoice{}.address, kTab | ES_AUTOHSCROLL,
+                              kDashboardAddressId, WS_EX_CLIENTEDGE);
+  dashboardTokenLabel_ = Add(L"STATIC", "To&ken:", SS_LEFT);
+  dashboardTokenEdit_ =
+      Add(L"EDIT", "", kTab | ES_AUTOHSCROLL | ES_PASSWORD, kDashboardTokenId, WS_EX_CLIENTEDGE);
+  SendMessageW(dashboardTokenEdit_, EM_SETCUEBANNER, TRUE,
+               reinterpret_cast<LPARAM>(L"optional; made off loopback"));
 
   startButton_ = Add(L"BUTTON", "&Start", kTab | WS_GROUP | BS_PUSHBUTTON, kStartId);
   stopButton_ = Add(L"BUTTON", "Sto&p", kTab | BS_PUSHBUTTON, kStopId);
@@ -211,6 +270,9 @@ void LineWindow::CreateControls() {
   totalsLabel_ = Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kTotalsId);
   elapsedLabel_ = Add(L"STATIC", "", SS_RIGHT | SS_NOPREFIX, kElapsedId);
   selectedLabel_ = Add(L"STATIC", "", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kSelectedId);
+  // Read-only text rather than a label: the operator copies the address and the token.
+  servingLabel_ = Add(L"EDIT", "", ES_MULTILINE | ES_READONLY, kServingId);
+  ShowWindow(servingLabel_, SW_HIDE);
 }
 
 void LineWindow::UseDpi(int dpi) {
@@ -241,35 +303,50 @@ void LineWindow::Layout() {
   const int inner = x + 8;
   const int field = x + 82;
   const Place places[] = {
-      {printerBox_, x, 4, kSetupWidth, 274},
-      {printerList_, inner, 22, kSetupWidth - 16, 180},
-      {portChoice_, inner, 209, 186, kChooserListHeight},
-      {addButton_, inner + 192, 208, kSetupWidth - 16 - 192, 25},
-      {removeButton_, inner, 240, 80, 25},
-      {openButton_, inner + 87, 240, 80, 25},
-      {saveButton_, inner + 174, 240, kSetupWidth - 16 - 174, 25},
-      {jobBox_, x, 286, kSetupWidth, 216},
-      {jobLabel_, inner, 308, 70, 16},
-      {jobChoice_, field, 305, kSetupWidth - 90, kChooserListHeight},
-      {fileLabel_, inner, 338, 70, 16},
-      {fileEdit_, field, 334, kSetupWidth - 90 - 72, 23},
-      {browseButton_, x + kSetupWidth - 8 - 68, 333, 68, 25},
-      {slotLabel_, inner, 368, 70, 16},
-      {slotChoice_, field, 365, 80, kChooserListHeight},
-      {chunkLabel_, inner, 398, 70, 16},
-      {chunkChoice_, field, 395, 80, kChooserListHeight},
-      {logDirLabel_, inner, 428, 70, 16},
-      {logDirEdit_, field, 424, kSetupWidth - 90, 23},
-      {benchChoice_, inner, 454, kSetupWidth - 24, 20},
-      {stationChoice_, inner, 476, kSetupWidth - 24, 20},
-      {startButton_, x, 512, 130, 30},
-      {stopButton_, x + kSetupWidth - 130, 512, 130, 30},
-      {messageLabel_, x, 552, kSetupWidth, 80},
+      {printerBox_, x, 4, kSetupWidth, 214},
+      {printerList_, inner, 22, kSetupWidth - 16, 120},
+      {portChoice_, inner, 149, 186, kChooserListHeight},
+      {addButton_, inner + 192, 148, kSetupWidth - 16 - 192, 25},
+      {removeButton_, inner, 180, 80, 25},
+      {openButton_, inner + 87, 180, 80, 25},
+      {saveButton_, inner + 174, 180, kSetupWidth - 16 - 174, 25},
+      {jobBox_, x, 226, kSetupWidth, 184},
+      {jobLabel_, inner, 248, 70, 16},
+      {jobChoice_, field, 245, kSetupWidth - 90, kChooserListHeight},
+      {fileLabel_, inner, 278, 70, 16},
+      {fileEdit_, field, 274, kSetupWidth - 90 - 72, 23},
+      {browseButton_, x + kSetupWidth - 8 - 68, 273, 68, 25},
+      // The slot and the chunk size share a row: no job takes both.
+      {slotLabel_, inner, 306, 34, 16},
+      {slotChoice_, inner + 36, 302, 56, kChooserListHeight},
+      {chunkLabel_, inner + 98, 306, 76, 16},
+      {chunkChoice_, inner + 176, 302, kSetupWidth - 16 - 176, kChooserListHeight},
+      {retriesLabel_, inner, 335, 70, 16},
+      {retriesEdit_, field, 331, 56, 23},
+      {retryDelayLabel_, field + 66, 335, 40, 16},
+      {retryDelayEdit_, field + 106, 331, 50, 23},
+      {retryDelayUnit_, field + 160, 335, 16, 16},
+      {benchChoice_, inner, 358, kSetupWidth - 24, 20},
+      {stationChoice_, inner, 380, kSetupWidth - 24, 20},
+      {recordBox_, x, 418, kSetupWidth, 130},
+      {logDirLabel_, inner, 440, 70, 16},
+      {logDirEdit_, field, 436, kSetupWidth - 90 - 72, 23},
+      {logDirButton_, x + kSetupWidth - 8 - 68, 435, 68, 25},
+      {dashboardCheck_, inner, 464, kSetupWidth - 24, 20},
+      {dashboardAddressLabel_, inner, 491, 70, 16},
+      {dashboardAddressEdit_, field, 487, kSetupWidth - 90, 23},
+      {dashboardTokenLabel_, inner, 517, 70, 16},
+      {dashboardTokenEdit_, field, 513, kSetupWidth - 90, 23},
+      {startButton_, x, 556, 130, 30},
+      {stopButton_, x + kSetupWidth - 130, 556, 130, 30},
+      {messageLabel_, x, 594, kSetupWidth, 62},
   };
   for (const Place& place : places) {
     MoveWindow(place.control, Scale(place.left), Scale(place.top), Scale(place.width), Scale(place.height),
                TRUE);
   }
+  // The arrows stay on the right of their field, however the field was moved.
+  SendMessageW(retriesSpin_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(retriesEdit_), 0);
   // The bench takes the rest: totals on top, the tiles, the selected tile's error below.
   RECT client;
   GetClientRect(window_, &client);
@@ -277,6 +354,8 @@ void LineWindow::Layout() {
   const int right = client.right - Scale(kMargin);
   MoveWindow(totalsLabel_, left, Scale(10), std::max(0, right - left - Scale(90)), Scale(24), TRUE);
   MoveWindow(elapsedLabel_, right - Scale(86), Scale(10), Scale(86), Scale(24), TRUE);
+  MoveWindow(servingLabel_, left, Scale(kTilesTop), std::max(0, right - left), Scale(tilesTop_ - kTilesTop),
+             TRUE);
   MoveWindow(selectedLabel_, left, client.bottom - Scale(kSelectedHeight), std::max(0, right - left),
              Scale(kSelectedHeight - kMargin), TRUE);
   PlaceTiles();
@@ -295,7 +374,7 @@ void LineWindow::PlaceTiles() {
     const int row = static_cast<int>(i) / columns;
     const int column = static_cast<int>(i) % columns;
     MoveWindow(tiles_[i]->Handle(), left + column * (width + spacing),
-               Scale(kTilesTop) + row * (height + spacing), width, height, TRUE);
+               Scale(tilesTop_) + row * (height + spacing), width, height, TRUE);
   }
 }
 
@@ -364,11 +443,18 @@ void LineWindow::ChooseFile() {
   if (path) SetWindowTextW(fileEdit_, Wide(*path).c_str());
 }
 
+void LineWindow::ChooseLogDir() {
+  const FolderChoice folder =
+      AskForFolder(window_, "Choose the log folder", Trimmed(WindowText(logDirEdit_)));
+  if (folder.chosen) SetWindowTextW(logDirEdit_, Wide(folder.path).c_str());
+  if (!folder.problem.empty()) ShowMessage(folder.problem, true);
+}
+
 WindowJob LineWindow::ChosenJob() const {
   const int index = ComboIndex(jobChoice_);
   const auto& jobs = BenchJobs();
   return index >= 0 && index < static_cast<int>(jobs.size()) ? jobs[static_cast<std::size_t>(index)]
-                                                             : jobs.front();
+                                                             : windowJob_;
 }
 
 bool LineWindow::RecipeChosen() const {
@@ -377,6 +463,14 @@ bool LineWindow::RecipeChosen() const {
 
 void LineWindow::JobChanged() {
   const bool recipe = RecipeChosen();
+  if (recipe != recipeShown_) {
+    // The field holds the recipe or the job's file; the other waits for its turn.
+    const std::string shown = WindowText(fileEdit_);
+    SetWindowTextW(fileEdit_, Wide(otherFile_).c_str());
+    otherFile_ = shown;
+    recipeShown_ = recipe;
+  }
+  if (!recipe) windowJob_ = ChosenJob();
   BenchJobFields fields = recipe ? BenchJobFields{} : BenchJobFieldsOf(ChosenJob());
   fields.file = fields.file || recipe;
   EnableWindow(fileEdit_, fields.file);
@@ -387,6 +481,7 @@ void LineWindow::JobChanged() {
                                                       : L""));
   EnableWindow(slotChoice_, fields.slot);
   EnableWindow(chunkChoice_, fields.chunk);
+  for (HWND control : {retriesEdit_, retriesSpin_, retryDelayEdit_}) EnableWindow(control, recipe);
 }
 
 BenchChoice LineWindow::Choice() const {
@@ -394,12 +489,82 @@ BenchChoice LineWindow::Choice() const {
   choice.printers = printers_;
   choice.job = ChosenJob();
   choice.runsRecipe = RecipeChosen();
-  (choice.runsRecipe ? choice.recipe : choice.file) = Trimmed(WindowText(fileEdit_));
+  const std::string shown = Trimmed(WindowText(fileEdit_));
+  const std::string other = Trimmed(otherFile_);
+  choice.recipe = choice.runsRecipe ? shown : other;
+  choice.file = choice.runsRecipe ? other : shown;
   choice.slot = std::max(0, ComboIndex(slotChoice_));
   choice.chunkSize = std::atoi(WindowText(chunkChoice_).c_str());
   choice.station = Checked(stationChoice_);
+  choice.retries.retries = NumberIn(retriesEdit_);
+  // A delay that is no number is refused at Start, as one out of bounds is.
+  choice.retries.delaySeconds =
+      ParseDecimalSeconds(Trimmed(WindowText(retryDelayEdit_)), recipe::kMaxRetryDelaySeconds)
+          .value_or(std::nan(""));
   choice.logDir = Trimmed(WindowText(logDirEdit_));
+  choice.dashboard.serve = Checked(dashboardCheck_);
+  choice.dashboard.address = Trimmed(WindowText(dashboardAddressEdit_));
+  choice.dashboard.token = WindowText(dashboardTokenEdit_);
   return choice;
+}
+
+void LineWindow::ShowChoice(const KeptBenchChoice& kept) {
+  const BenchChoice& choice = kept.choice;
+  for (const PrinterSpec& printer : choice.printers) AddPrinter(printer);
+  const auto& jobs = BenchJobs();
+  const auto job = std::find(jobs.begin(), jobs.end(), choice.job);
+  windowJob_ = job != jobs.end() ? choice.job : jobs.front();
+  // The recipe is the entry after the main window's jobs.
+  const auto index =
+      choice.runsRecipe
+          ? jobs.size()
+          : static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, job - jobs.begin()) % jobs.size());
+  SendMessageW(jobChoice_, CB_SETCURSEL, index, 0);
+  recipeShown_ = RecipeChosen();
+  SetWindowTextW(fileEdit_, Wide(recipeShown_ ? choice.recipe : choice.file).c_str());
+  otherFile_ = recipeShown_ ? choice.file : choice.recipe;
+  SendMessageW(slotChoice_, CB_SETCURSEL, static_cast<WPARAM>(choice.slot), 0);
+  const std::wstring chunk = std::to_wstring(choice.chunkSize);
+  const LRESULT chunkIndex = SendMessageW(chunkChoice_, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                          reinterpret_cast<LPARAM>(chunk.c_str()));
+  if (chunkIndex != CB_ERR) SendMessageW(chunkChoice_, CB_SETCURSEL, static_cast<WPARAM>(chunkIndex), 0);
+  SendMessageW(benchChoice_, BM_SETCHECK, choice.station ? BST_UNCHECKED : BST_CHECKED, 0);
+  SendMessageW(stationChoice_, BM_SETCHECK, choice.station ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetWindowTextW(retriesEdit_, std::to_wstring(choice.retries.retries).c_str());
+  SetWindowTextW(retryDelayEdit_, Wide(SecondsText(choice.retries.delaySeconds)).c_str());
+  SetWindowTextW(logDirEdit_, Wide(choice.logDir).c_str());
+  SendMessageW(dashboardCheck_, BM_SETCHECK, choice.dashboard.serve ? BST_CHECKED : BST_UNCHECKED, 0);
+  SetWindowTextW(dashboardAddressEdit_, Wide(choice.dashboard.address).c_str());
+  std::string problems;
+  for (const std::string& problem : kept.problems) problems += (problems.empty() ? "" : "\n") + problem;
+  ShowMessage(problems, true);
+  JobChanged();
+  DashboardChanged();
+}
+
+std::string LineWindow::KeepChoice() const {
+  if (keptSettingsPath_.empty()) return {};
+  return KeepBenchChoice(keptSettingsPath_, Choice());
+}
+
+void LineWindow::DashboardChanged() {
+  const bool serve = Checked(dashboardCheck_) && IsWindowEnabled(dashboardCheck_);
+  EnableWindow(dashboardAddressEdit_, serve);
+  EnableWindow(dashboardTokenEdit_, serve);
+}
+
+void LineWindow::ShowServing() {
+  const std::optional<BenchServing> serving = run_->Serving();
+  const std::string text = serving ? BenchServingText(*serving) : std::string();
+  SetWindowTextW(servingLabel_, Wide(EditLines(text)).c_str());
+  ShowWindow(servingLabel_, serving ? SW_SHOWNA : SW_HIDE);
+  // The tiles move down by the lines shown, no further: 32 still fit below one line.
+  const auto lines = serving ? 1 + std::count(text.begin(), text.end(), '\n') : 0;
+  const int top = kTilesTop + static_cast<int>(lines) * kServingLineHeight + (lines > 0 ? 4 : 0);
+  if (top != tilesTop_) {
+    tilesTop_ = top;
+    Layout();
+  }
 }
 
 void LineWindow::Start() {
@@ -410,6 +575,7 @@ void LineWindow::Start() {
     ShowMessage(problem, true);
     return;
   }
+  const std::string notKept = KeepChoice();
   run_.reset();
   auto run = std::make_unique<BenchRun>(choice, std::move(system));
   // What the run readies first (a recipe, the log folder, the dashboard) may refuse it
@@ -418,11 +584,12 @@ void LineWindow::Start() {
     ShowMessage(problem, true);
     return;
   }
-  ShowMessage("", false);
+  ShowMessage(notKept, true);  // the run goes on without it
   SetWindowTextW(selectedLabel_, L"");
   view_ = BenchView(choice.station);
   selected_ = -1;
   run_ = std::move(run);
+  ShowServing();
   SetSetupEnabled(false);
   SetFocus(stopButton_);
   Tick();
@@ -450,7 +617,9 @@ void LineWindow::Tick() {
   const HWND focus = GetFocus();
   const bool onTile = focus != nullptr && GetDlgCtrlID(focus) >= kFirstTileId;
   SetSetupEnabled(true);
-  ShowMessage(RunEndedNote(run_->Station()), false);
+  if (run_->Serving()) SetWindowTextW(servingLabel_, Wide(DashboardStoppedNote()).c_str());
+  const std::vector<std::string> lost = run_->RecordProblems();
+  ShowMessage(RunEndedText(run_->Station(), lost), !lost.empty());
   if (!onTile) SetFocus(startButton_);
 }
 
@@ -484,14 +653,19 @@ void LineWindow::ShowSelected(int tile) {
 }
 
 void LineWindow::SetSetupEnabled(bool enabled) {
-  for (HWND control : {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_,
-                       jobChoice_, logDirEdit_, benchChoice_, stationChoice_, startButton_}) {
+  for (HWND control :
+       {printerList_, portChoice_, addButton_, removeButton_, openButton_, saveButton_, jobChoice_,
+        logDirEdit_, logDirButton_, benchChoice_, stationChoice_, startButton_, dashboardCheck_}) {
     EnableWindow(control, enabled);
   }
+  DashboardChanged();
   if (enabled) {
     JobChanged();
   } else {
-    for (HWND control : {fileEdit_, browseButton_, slotChoice_, chunkChoice_}) EnableWindow(control, FALSE);
+    for (HWND control :
+         {fileEdit_, browseButton_, slotChoice_, chunkChoice_, retriesEdit_, retriesSpin_, retryDelayEdit_}) {
+      EnableWindow(control, FALSE);
+    }
   }
   EnableWindow(stopButton_, !enabled);
 }
@@ -503,6 +677,8 @@ void LineWindow::ShowMessage(const std::string& text, bool problem) {
 }
 
 void LineWindow::Close() {
+  // A window that goes has nowhere left to say the settings could not be written.
+  KeepChoice();
   // Closing ends the run as Stop does; the window goes once every port is closed.
   KillTimer(window_, kTickTimer);
   if (run_) {
@@ -521,6 +697,10 @@ void LineWindow::Command(int id, int code) {
     JobChanged();
     return;
   }
+  if (id == kDashboardId && code == BN_CLICKED) {
+    DashboardChanged();
+    return;
+  }
   if (code != BN_CLICKED) return;
   switch (id) {
     case kAddId: AddChosenPort(); break;
@@ -528,6 +708,7 @@ void LineWindow::Command(int id, int code) {
     case kOpenId: OpenPrintersFile(); break;
     case kSaveId: SavePrintersFile(); break;
     case kBrowseId: ChooseFile(); break;
+    case kLogDirChooseId: ChooseLogDir(); break;
     case kStartId: Start(); break;
     case IDOK:
       // Return in the file field starts, as a default button would; elsewhere (the list,

@@ -26,6 +26,13 @@ enum LineControlId : int {
   kElapsedId,
   kSelectedId,
   kLogDirId,
+  kRetriesId,
+  kRetryDelayId,
+  kLogDirChooseId,
+  kDashboardId,
+  kDashboardAddressId,
+  kDashboardTokenId,
+  kServingId,
   kFirstTileId = 1000,  // the tiles in the board's order
 };
 

@@ -23,6 +23,7 @@
 #include "app/win32/wide_text.h"
 #include "app/win32/win32_message_boxes.h"
 #include "fonts/font_catalog.h"
+#include "port/settings.h"
 #include "port/system_os_port.h"
 
 namespace {
@@ -49,14 +50,15 @@ bool AsksForLineWindow() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace zelt::app;
   using namespace zelt::app::win32;
-  INITCOMMONCONTROLSEX controls{sizeof controls,
-                                ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+  INITCOMMONCONTROLSEX controls{
+      sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
   try {
     Win32MessageBoxes boxes;
     const zelt::Settings settings = LoadSettingsOrDefaults(boxes);
     if (AsksForLineWindow()) {
-      LineWindow line(instance, settings, SystemBench, [] { PostQuitMessage(0); });
+      LineWindow line(
+          instance, settings, SystemBench, [] { PostQuitMessage(0); }, zelt::SettingsFilePath());
       line.Show();
       RunMessageLoop();
       return 0;
@@ -69,12 +71,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     FontDialog form2(instance, form1.Handle(), *fonts,
                      [&boxes](const std::string& text) { boxes.Plain(kAppTitle, text); });
     form1.SetFontDialog(&form2);
-    // F12 opens the production line beside the main window; a closed one is made anew.
+    // F12 opens the production line beside the main window; a closed one is made anew,
+    // with the choice it kept when it closed.
     std::unique_ptr<LineWindow> line;
     UseWindowKey(form1.Handle(), VK_F12, [&] {
       if (!line || !IsWindow(line->Handle())) {
         line.reset();
-        line = std::make_unique<LineWindow>(instance, settings, SystemBench, nullptr);
+        line = std::make_unique<LineWindow>(instance, LoadSettingsOrDefaults(boxes), SystemBench, nullptr,
+                                            zelt::SettingsFilePath());
       }
       line->Show();
     });

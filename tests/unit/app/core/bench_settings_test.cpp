@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,29 @@ TEST(BenchSettings, AMissingFileAndItsFolderAreMade) {
   // A folder where the file should be: the reason, nothing else touched.
   const std::string problem = KeepBenchChoice(folder.path().string(), EveryOption());
   EXPECT_NE(problem.find(folder.path().string()), std::string::npos) << problem;
+}
+
+// Retries a window field could not give as a number are left out of the file, so the
+// window opens next time with the default rather than with a problem.
+TEST(BenchSettings, RetriesOutOfBoundsAreNotKept) {
+  test::TempFolder folder;
+  const std::string path = folder.path().string() + "/settings.ini";
+  BenchChoice choice = EveryOption();
+  choice.retries = {-1, std::nan("")};
+  ASSERT_EQ(KeepBenchChoice(path, choice), "");
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.find("retries"), std::string::npos) << text;
+  EXPECT_EQ(text.find("retry_delay"), std::string::npos) << text;
+  const KeptBenchChoice kept = ReadKeptBenchChoice(LoadSettingsFile(path));
+  EXPECT_TRUE(kept.problems.empty()) << kept.problems.front();
+  EXPECT_EQ(kept.choice.retries.retries, recipe::RecipeRetries{}.retries);
+  EXPECT_EQ(kept.choice.retries.delaySeconds, recipe::RecipeRetries{}.delaySeconds);
+
+  choice.retries = {recipe::kMaxRetries, recipe::kMaxRetryDelaySeconds + 0.5};
+  ASSERT_EQ(KeepBenchChoice(path, choice), "");
+  const BenchChoice back = ReadKeptBenchChoice(LoadSettingsFile(path)).choice;
+  EXPECT_EQ(back.retries.retries, recipe::kMaxRetries);
+  EXPECT_EQ(back.retries.delaySeconds, recipe::RecipeRetries{}.delaySeconds);
 }
 
 // A value the window cannot use keeps its default and is named with its line and key.

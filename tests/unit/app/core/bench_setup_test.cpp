@@ -120,6 +120,31 @@ TEST(BenchSetup, TileTextsSayWhatTheWordDoesNot) {
   EXPECT_EQ(TileStateText(tile), "step 2/3 font B");
 }
 
+// Above the tiles: where the dashboard serves, and a token made for the run with the
+// address that carries it; a token the operator gave is never shown back.
+TEST(BenchSetup, ServingTextShowsOnlyATokenMadeForTheRun) {
+  struct Case {
+    BenchServing serving;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{{"http://127.0.0.1:8080/"}, "", false}, "Dashboard: http://127.0.0.1:8080/"},
+      {{{"http://127.0.0.1:8080/"}, "given-token-1", false},
+       "Dashboard: http://127.0.0.1:8080/ (asks for the token given)"},
+      {{{"http://10.0.0.5:8080/", "http://[fe80::1]:8080/"}, "made-token-2", true},
+       "Dashboard: http://10.0.0.5:8080/, http://[fe80::1]:8080/\n"
+       "Token: made-token-2 (open http://10.0.0.5:8080/?token=made-token-2)"},
+      {{{}, "", false}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BenchServingText(c.serving), c.text);
+}
+
+TEST(BenchSetup, TheRunsEndSaysWhatItCouldNotRecord) {
+  EXPECT_EQ(RunEndedText(false, {}), RunEndedNote(false));
+  EXPECT_EQ(RunEndedText(true, {"Cannot append to \"a.log\"", "Cannot append to \"b.log\""}),
+            RunEndedNote(true) + "\nCannot append to \"a.log\"\nCannot append to \"b.log\"");
+}
+
 TEST(BenchSetup, TilesSideBySide) {
   EXPECT_EQ(TileColumns(180, 180, 4), 1);
   EXPECT_EQ(TileColumns(363, 180, 4), 1);
