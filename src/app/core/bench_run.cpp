@@ -263,6 +263,14 @@ void BenchRun::Wait() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool BenchRun::UpdateView(BenchView& view) {
+  // Read before the rows: the rows read after the end are the final ones.
+  const bool ended = !Running();
+  if (ended) Wait();
+  view.Update(Rows(), Now(), Times());
+  return ended;
+}
+
 RunTimes BenchRun::Times() const {
   std::lock_guard lock(timesMutex_);
   return times_;

@@ -124,6 +124,9 @@ class BenchRun {
   void Wait();
 
   std::vector<PrinterRow> Rows() const { return board_.Rows(); }
+  // A window's timer tick: the rows into the view. Once the run has ended it waits until
+  // every port is closed, shows the final rows and returns true: the timer can stop.
+  bool UpdateView(BenchView& view);
   RunTimes Times() const;
   // The time on the run's clock, for the tiles' rates and times left.
   Clock::TimePoint Now() const { return system_.clock->Now(); }
