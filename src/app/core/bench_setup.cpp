@@ -9,6 +9,7 @@
 #include "line/station.h"
 #include "util/ascii_case.h"
 #include "util/file_path.h"
+#include "util/quoted_text.h"
 
 namespace zelt::app {
 
@@ -28,13 +29,15 @@ std::string NewPrinterLabel(const std::string& entry, const std::vector<PrinterS
   return label;
 }
 
+std::string PrintersFileLine(const PrinterSpec& printer) {
+  std::string line = WordText(printer.label) + ' ' + printer.entry;
+  if (!printer.device.empty()) line += ' ' + WordText(printer.device);
+  return line;
+}
+
 std::string PrintersFileText(const std::vector<PrinterSpec>& printers) {
   std::string text;
-  for (const PrinterSpec& printer : printers) {
-    text += printer.label + ' ' + printer.entry;
-    if (!printer.device.empty()) text += ' ' + printer.device;
-    text += '\n';
-  }
+  for (const PrinterSpec& printer : printers) text += PrintersFileLine(printer) + '\n';
   return text;
 }
 

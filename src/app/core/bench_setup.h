@@ -25,7 +25,9 @@ std::string PortChoiceText(const ListedPortEntry& entry);
 // ("COM1", "COM1-2", ...).
 std::string NewPrinterLabel(const std::string& entry, const std::vector<PrinterSpec>& printers);
 
-// The printers as a printers file: "LABEL ENTRY [DEVICE]" a line.
+// The printer as a line of a printers file, "LABEL ENTRY [DEVICE]", a label or device with
+// a space (or a '#') in quotes; and the printers as a printers file, a line each.
+std::string PrintersFileLine(const PrinterSpec& printer);
 std::string PrintersFileText(const std::vector<PrinterSpec>& printers);
 // Writes them to `path`; the reason with the system's text when it cannot, else empty.
 std::string SavePrintersFile(const std::string& path, const std::vector<PrinterSpec>& printers);

@@ -34,11 +34,15 @@ TEST(BenchSetup, NewLabelsAreTheEntryMadeUniqueWithANumber) {
   EXPECT_EQ(NewPrinterLabel("LPT1", {}), "LPT1");
 }
 
-// What a window saves reads back as the same printers, devices with blanks aside.
+// What a window saves reads back as the same printers, labels and devices with blanks too.
 TEST(BenchSetup, SavedPrintersReadBackAsTheSamePrinters) {
   const test::TempFolder folder;
   const std::vector<PrinterSpec> printers = {
-      {"bench-1", "COM1", "", ""}, {"net", "COM2", "tcp://127.0.0.1:9100", ""}, {"Ωμέγα", "USB", "", ""}};
+      {"bench-1", "COM1", "", ""},
+      {"net", "COM2", "tcp://127.0.0.1:9100", ""},
+      {"Ωμέγα", "USB", "", ""},
+      {"left end #2", "COM3", "/dev/serial/by-id/usb-Label Printer", ""},
+      {"say \"hi\"", "COM4", "C:\\dev\\x", ""}};
   const std::string path = (folder.path() / "bench.txt").string();
   ASSERT_EQ(SavePrintersFile(path, printers), "");
   const std::vector<PrinterSpec> read = ReadPrintersFile(path);
