@@ -86,11 +86,15 @@ std::string CheckBenchChoice(const BenchChoice& choice, const Settings& settings
   if (choice.printers.empty()) return "Add at least one printer";
   if (const std::string problem = JobProblem(choice); !problem.empty()) return problem;
   if (const std::string problem = DashboardProblem(choice.dashboard); !problem.empty()) return problem;
-  for (const PrinterSpec& printer : choice.printers) {
+  return PrintersProblem(choice.printers, settings);
+}
+
+std::string PrintersProblem(const std::vector<PrinterSpec>& printers, const Settings& settings) {
+  for (const PrinterSpec& printer : printers) {
     if (printer.label.empty()) return "Every printer needs a label";
   }
   try {
-    CheckPrintersDistinct(choice.printers, settings);
+    CheckPrintersDistinct(printers, settings);
   } catch (const PrinterListError& error) {
     return error.what();
   }

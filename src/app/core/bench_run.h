@@ -51,6 +51,10 @@ struct BenchChoice {
   BenchDashboardChoice dashboard;
 };
 
+// Why these printers cannot run together (a printer without a label, two sharing a
+// label, a log file or a port), as Start would refuse them; empty when they can.
+std::string PrintersProblem(const std::vector<PrinterSpec>& printers, const Settings& settings);
+
 // The main window's jobs a line can run on every printer, in the order a chooser lists them.
 const std::vector<WindowJob>& BenchJobs();
 // "Download Firmware", as the main window's button says it.

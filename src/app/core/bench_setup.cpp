@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "line/station.h"
+#include "net/tcp_device.h"
 #include "util/ascii_case.h"
 #include "util/file_path.h"
 #include "util/quoted_text.h"
@@ -51,6 +52,19 @@ std::string SavePrintersFile(const std::string& path, const std::vector<PrinterS
   std::string reason = "Cannot write \"" + path + "\"";
   if (error != 0) reason += ": " + std::generic_category().message(error);
   return reason;
+}
+
+DeviceEdit CheckDeviceEdit(const std::string& typed) {
+  const auto first = typed.find_first_not_of(" \t");
+  const std::string device = first == std::string::npos
+                                 ? std::string()
+                                 : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  if (IsTcpDevice(device)) {
+    if (const TcpAddressParse parsed = ParseTcpDevice(device); !parsed.address) {
+      return {device, "Device " + parsed.problem};
+    }
+  }
+  return {device, {}};
 }
 
 BenchJobFields BenchJobFieldsOf(WindowJob job) {

@@ -32,6 +32,14 @@ std::string PrintersFileText(const std::vector<PrinterSpec>& printers);
 // Writes them to `path`; the reason with the system's text when it cannot, else empty.
 std::string SavePrintersFile(const std::string& path, const std::vector<PrinterSpec>& printers);
 
+// A device typed into the printers' table, trimmed (empty: the entry's own device), or
+// why a printer cannot take it: a network address that does not parse.
+struct DeviceEdit {
+  std::string device;
+  std::string problem;
+};
+DeviceEdit CheckDeviceEdit(const std::string& typed);
+
 // Which of the job's fields the chosen job reads; the others are disabled.
 struct BenchJobFields {
   bool file = false;   // the file, or the font (a name or a .ttf file)

@@ -6,12 +6,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/bench_run.h"
 #include "app/core/bench_view.h"
 #include "app/win32/bench_tile_control.h"
+#include "app/win32/bench_tile_pane.h"
+#include "app/win32/list_cell_editor.h"
 #include "line/printer_spec.h"
 #include "port/settings.h"
 
@@ -52,6 +55,12 @@ class LineWindow {
   void AddChosenPort();
   void AddPrinter(const PrinterSpec& spec);
   void RemovePrinter();
+  // The printer's device in a box over its cell (Shift+F2, a double click): checked when
+  // the box closes, refused with the reason when it cannot be a device.
+  void EditDevice(int row);
+  void DeviceEdited(int row, const std::optional<std::string>& typed);
+  // What Start would say of the printers as they are now, after a label or device changed.
+  void ShowPrintersProblem();
   void OpenPrintersFile();
   void SavePrintersFile();
   void ChooseFile();
@@ -115,6 +124,8 @@ class LineWindow {
   bool problemShown_ = false;             // the message is drawn in red
   std::unique_ptr<BenchRun> run_;
   BenchView view_{false};
+  std::unique_ptr<ListCellEditor> deviceEditor_;
+  std::unique_ptr<BenchTilePane> tilePane_;  // the tiles' parent, scrolled when they do not fit
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;
   int selected_ = -1;  // the tile whose error is shown in full
   bool ticking_ = false;

@@ -54,6 +54,30 @@ TEST(BenchSetup, SavedPrintersReadBackAsTheSamePrinters) {
   }
 }
 
+// A device typed into the table: trimmed, and a network address that cannot be one refused.
+TEST(BenchSetup, ATypedDeviceIsTrimmedAndANetworkAddressChecked) {
+  struct Case {
+    const char* typed;
+    const char* device;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"  /dev/ttyUSB1 ", "/dev/ttyUSB1", false},
+      {"", "", false},
+      {"   ", "", false},
+      {"\\\\.\\COM12", "\\\\.\\COM12", false},
+      {"tcp://10.0.0.5:9100", "tcp://10.0.0.5:9100", false},
+      {"tcp://10.0.0.5:99999", "tcp://10.0.0.5:99999", true},
+      {"TCP://", "TCP://", true},
+  };
+  for (const Case& c : cases) {
+    const DeviceEdit edit = CheckDeviceEdit(c.typed);
+    EXPECT_EQ(edit.device, c.device) << c.typed;
+    EXPECT_EQ(!edit.problem.empty(), c.refused) << c.typed << ": " << edit.problem;
+    if (c.refused) EXPECT_NE(edit.problem.find(c.device), std::string::npos) << edit.problem;
+  }
+}
+
 TEST(BenchSetup, AFileThatCannotBeWrittenSaysWhyWithTheSystemsReason) {
   const test::TempFolder folder;
   const std::string path = (folder.path() / "missing" / "bench.txt").string();
