@@ -114,4 +114,21 @@ int TileColumns(int width, int tileWidth, int spacing) {
   return std::max(1, (width + spacing) / (tileWidth + spacing));
 }
 
+TileRows TileRowsIn(int width, int height, int count, int tileWidth, int tileHeight, int spacing) {
+  TileRows layout;
+  layout.columns = TileColumns(width, tileWidth, spacing);
+  layout.rows = (std::max(0, count) + layout.columns - 1) / layout.columns;
+  if (tileHeight + spacing > 0) layout.shown = std::max(1, (height + spacing) / (tileHeight + spacing));
+  return layout;
+}
+
+int TileRows::FirstRow(int wanted) const { return std::clamp(wanted, 0, std::max(0, rows - shown)); }
+
+int TileRows::FirstRowShowing(int index, int first) const {
+  const int row = index / columns;
+  if (row < first) return FirstRow(row);
+  if (row >= first + shown) return FirstRow(row - shown + 1);
+  return FirstRow(first);
+}
+
 }  // namespace zelt::app

@@ -75,4 +75,18 @@ TileRgb TileBackgroundRgb(TileColour colour);
 // (at least one).
 int TileColumns(int width, int tileWidth, int spacing);
 
+// Tiles in rows that scroll a whole row at a time, where a window has fewer rows' room
+// than tiles: how many side by side, how many rows, how many rows show whole (at least one).
+struct TileRows {
+  int columns = 1;
+  int rows = 0;
+  int shown = 1;
+
+  // The row on top when `wanted` is asked for, kept so that no room is left below the last.
+  int FirstRow(int wanted) const;
+  // The row on top, moved the least from `first`, that shows the tile at `index` whole.
+  int FirstRowShowing(int index, int first) const;
+};
+TileRows TileRowsIn(int width, int height, int count, int tileWidth, int tileHeight, int spacing);
+
 }  // namespace zelt::app

@@ -28,10 +28,8 @@ BenchTilePane::~BenchTilePane() {
 void BenchTilePane::Measure() {
   RECT client;
   GetClientRect(window_, &client);
-  const int count = static_cast<int>(tiles_.size());
-  columns_ = TileColumns(client.right, tileWidth_, spacing_);
-  rows_ = (count + columns_ - 1) / columns_;
-  visibleRows_ = std::max(1, static_cast<int>((client.bottom + spacing_) / (tileHeight_ + spacing_)));
+  rows_ = TileRowsIn(client.right, client.bottom, static_cast<int>(tiles_.size()), tileWidth_, tileHeight_,
+                     spacing_);
 }
 
 void BenchTilePane::Place(const std::vector<HWND>& tiles, int tileWidth, int tileHeight, int spacing) {
@@ -42,7 +40,7 @@ void BenchTilePane::Place(const std::vector<HWND>& tiles, int tileWidth, int til
   // Measured without the bar first: it takes room from the tiles only when they need it.
   ShowScrollBar(window_, SB_VERT, FALSE);
   Measure();
-  if (rows_ > visibleRows_) {
+  if (rows_.rows > rows_.shown) {
     ShowScrollBar(window_, SB_VERT, TRUE);
     Measure();
   }
@@ -50,13 +48,13 @@ void BenchTilePane::Place(const std::vector<HWND>& tiles, int tileWidth, int til
 }
 
 void BenchTilePane::ScrollTo(int row) {
-  first_ = std::clamp(row, 0, std::max(0, rows_ - visibleRows_));
+  first_ = rows_.FirstRow(row);
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   info.nMin = 0;
-  info.nMax = std::max(0, rows_ - 1);
-  info.nPage = static_cast<UINT>(visibleRows_);
+  info.nMax = std::max(0, rows_.rows - 1);
+  info.nPage = static_cast<UINT>(rows_.shown);
   info.nPos = first_;
   SetScrollInfo(window_, SB_VERT, &info, TRUE);
   MoveTiles();
@@ -65,8 +63,8 @@ void BenchTilePane::ScrollTo(int row) {
 void BenchTilePane::MoveTiles() {
   HDWP moves = BeginDeferWindowPos(static_cast<int>(tiles_.size()));
   for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    const int row = static_cast<int>(i) / columns_ - first_;
-    const int column = static_cast<int>(i) % columns_;
+    const int row = static_cast<int>(i) / rows_.columns - first_;
+    const int column = static_cast<int>(i) % rows_.columns;
     const int left = column * (tileWidth_ + spacing_);
     const int top = row * (tileHeight_ + spacing_);
     if (moves != nullptr) {
@@ -83,19 +81,18 @@ void BenchTilePane::MoveTiles() {
 void BenchTilePane::ScrollIntoView(HWND tile) {
   const auto found = std::find(tiles_.begin(), tiles_.end(), tile);
   if (found == tiles_.end()) return;
-  const int row = static_cast<int>(found - tiles_.begin()) / columns_;
-  if (row < first_) ScrollTo(row);
-  if (row >= first_ + visibleRows_) ScrollTo(row - visibleRows_ + 1);
+  const int first = rows_.FirstRowShowing(static_cast<int>(found - tiles_.begin()), first_);
+  if (first != first_) ScrollTo(first);
 }
 
 void BenchTilePane::Scrolled(int request) {
   switch (request) {
     case SB_LINEUP: ScrollTo(first_ - 1); break;
     case SB_LINEDOWN: ScrollTo(first_ + 1); break;
-    case SB_PAGEUP: ScrollTo(first_ - visibleRows_); break;
-    case SB_PAGEDOWN: ScrollTo(first_ + visibleRows_); break;
+    case SB_PAGEUP: ScrollTo(first_ - rows_.shown); break;
+    case SB_PAGEDOWN: ScrollTo(first_ + rows_.shown); break;
     case SB_TOP: ScrollTo(0); break;
-    case SB_BOTTOM: ScrollTo(rows_); break;
+    case SB_BOTTOM: ScrollTo(rows_.rows); break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO info{};

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "app/core/bench_setup.h"
+
 namespace zelt::app::win32 {
 
 // A child window the tiles are children of, in rows that scroll by a vertical scroll bar
@@ -41,9 +43,7 @@ class BenchTilePane {
   int tileWidth_ = 1;
   int tileHeight_ = 1;
   int spacing_ = 0;
-  int columns_ = 1;
-  int rows_ = 0;
-  int visibleRows_ = 1;
+  TileRows rows_;
   int first_ = 0;  // the row at the top
   int wheel_ = 0;  // a wheel's turn not yet a whole row
 };

@@ -155,5 +155,35 @@ TEST(BenchSetup, TilesSideBySide) {
   EXPECT_EQ(TileColumns(0, 180, 4), 1);
 }
 
+// Rows that scroll: 48 tiles of 190 x 80 where five fit side by side and seven rows one
+// above the other; a tile the focus moves to is brought into view with the least move.
+TEST(BenchSetup, TileRowsScrollWholeRowsAndBringATileIntoView) {
+  const TileRows rows = TileRowsIn(980, 590, 48, 190, 80, 4);
+  EXPECT_EQ(rows.columns, 5);
+  EXPECT_EQ(rows.rows, 10);
+  EXPECT_EQ(rows.shown, 7);
+  struct Case {
+    const char* name;
+    int result;
+    int expected;
+  };
+  const Case cases[] = {
+      {"above the first row", rows.FirstRow(-2), 0},
+      {"below the last: the last rows fill the view", rows.FirstRow(9), 3},
+      {"in range", rows.FirstRow(2), 2},
+      {"tile 40 (row 8) from the top: its row the last shown", rows.FirstRowShowing(40, 0), 2},
+      {"tile 0 from below: its row on top", rows.FirstRowShowing(0, 3), 0},
+      {"a tile in view: nothing moves", rows.FirstRowShowing(24, 1), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+
+  // 32 tiles fit: nothing scrolls. No tile, or no room for even one row: still one row shown.
+  const TileRows all = TileRowsIn(980, 590, 32, 190, 80, 4);
+  EXPECT_EQ(all.rows, 7);
+  EXPECT_EQ(all.FirstRow(3), 0);
+  EXPECT_EQ(TileRowsIn(980, 590, 0, 190, 80, 4).FirstRowShowing(0, 0), 0);
+  EXPECT_EQ(TileRowsIn(980, 20, 6, 190, 80, 4).shown, 1);
+}
+
 }  // namespace
 }  // namespace zelt::app
