@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "port/port_device.h"
 #include "port/port_entries.h"
 #include "util/file_path.h"
+#include "util/quoted_text.h"
 #include "util/utf8_text.h"
 
 namespace zelt {
@@ -66,12 +68,11 @@ std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::s
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::vector<std::string> fields;
-    for (std::string word; words >> word;) fields.push_back(word);
-    if (fields.empty()) continue;
     const std::string where = source + ":" + std::to_string(number) + ": ";
+    const std::optional<std::vector<std::string>> words = SplitWords(line);
+    if (!words) throw PrinterListError(where + "a quote that does not close, or a word right after one");
+    const std::vector<std::string>& fields = *words;
+    if (fields.empty()) continue;
     if (fields.size() < 2 || fields.size() > 3) {
       throw PrinterListError(where + "expected LABEL ENTRY [DEVICE], found " + std::to_string(fields.size()) +
                              " field" + (fields.size() == 1 ? "" : "s"));

@@ -38,7 +38,8 @@ class PrinterListError : public std::runtime_error {
 // The longest label a printers file may give: it names the printer's log file too.
 inline constexpr std::size_t kMaxLabelLength = 64;
 
-// "LABEL ENTRY [DEVICE]" a line; blank lines and everything after '#' are ignored.
+// "LABEL ENTRY [DEVICE]" a line; blank lines and everything after a '#' outside quotes are
+// ignored. A label or device with a space is in double quotes (util/quoted_text.h).
 // `source` names the text in messages ("bench.txt").
 std::vector<PrinterSpec> ParsePrintersText(const std::string& text, const std::string& source);
 std::vector<PrinterSpec> ReadPrintersFile(const std::string& path);

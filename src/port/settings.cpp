@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "port/port_entries.h"
 #include "util/ascii_case.h"
 #include "util/file_path.h"
+#include "util/quoted_text.h"
 
 namespace zelt {
 
@@ -31,15 +33,25 @@ std::string Trim(const std::string& text) {
 }
 
 // A ';' or '#' at the start of a line, or after white space, begins a comment; inside
-// a word (a device path such as /dev/serial/by-id/a#b) it is kept.
-std::string StripComment(const std::string& line) {
+// a word (a device path such as /dev/serial/by-id/a#b) it is kept, and with `quotes`
+// inside quoted text too: a '"' at the start of a word that closes later on the line.
+std::string StripComment(const std::string& line, bool quotes) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((line[i] == ';' || line[i] == '#') &&
-        (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])) != 0)) {
+    const bool afterSpace = i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])) != 0;
+    if (quotes && line[i] == '"' && (afterSpace || line[i - 1] == '=')) {
+      if (const std::optional<std::size_t> end = QuotedEnd(line, i)) i = *end - 1;
+    } else if ((line[i] == ';' || line[i] == '#') && afterSpace) {
       return line.substr(0, i);
     }
   }
   return line;
+}
+
+// A value that is quoted text as a whole, without its quotes; any other as it is (a
+// printers line holds quoted words of its own).
+std::string UnquotedValue(const std::string& value) {
+  if (value.empty() || value.front() != '"' || QuotedEnd(value, 0) != value.size()) return value;
+  return Unquoted(value);
 }
 
 bool IsPortEntryName(const std::string& upperName) {
@@ -97,7 +109,9 @@ class Parser {
     while (std::getline(lines, raw)) {
       ++lineNumber_;
       if (lineNumber_ == 1 && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
-      ParseLine(Trim(StripComment(raw)));
+      // The window's [line] keeps labels and paths that may hold anything: its values may
+      // be quoted. The other sections' values never need it.
+      ParseLine(Trim(StripComment(raw, section_ == "line")));
     }
     return settings_;
   }
@@ -150,7 +164,7 @@ class Parser {
       SetNetworkTimeout(key, value);
     } else if (section_ == "line") {
       // The window's own choices: it checks each value when it reads them.
-      settings_.productionLine.push_back({LowerCase(key), value, lineNumber_});
+      settings_.productionLine.push_back({LowerCase(key), UnquotedValue(value), lineNumber_});
     } else {
       SetRadio(key, value);
     }

@@ -18,8 +18,8 @@ class SettingsError : public std::runtime_error {
 
 // One `key = value` line of a section another part of the program reads.
 struct SettingsLine {
-  std::string key;  // lower case
-  std::string value;
+  std::string key;    // lower case
+  std::string value;  // a value quoted as a whole without its quotes and escapes
   int line = 0;
 };
 

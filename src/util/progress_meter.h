@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 #include "util/clock.h"
+#include "util/recent_rate.h"
 
 namespace zelt {
 
@@ -60,11 +60,7 @@ class ProgressMeter {
   bool running_ = false;
   std::int64_t total_ = 0;
   std::int64_t sent_ = 0;
-  struct Sample {
-    Clock::TimePoint time;
-    std::int64_t sent;
-  };
-  std::deque<Sample> samples_;
+  RecentRate rate_{kRateWindow};
 };
 
 }  // namespace zelt

@@ -22,30 +22,17 @@
 #include <vector>
 
 #include "e2e/printer_sim_process.h"
+#include "gui/line_window_fixture.h"
 #include "util/sha256.h"
 
 namespace fs = std::filesystem;
 using zelt::app::qt::LineWindow;
 using zelt::test::SimProcess;
 
-class LineWindowTest : public QObject {
+class LineWindowTest : public zelt::test::LineWindowFixture {
   Q_OBJECT
 
  private:
-  QTemporaryDir folder_;
-
-  std::string Path(const std::string& name) const {
-    return folder_.filePath(QString::fromStdString(name)).toStdString();
-  }
-
-  std::string Firmware(std::size_t size) const {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    const std::string path = Path("image.bin");
-    std::ofstream(path, std::ios::binary) << body;
-    return path;
-  }
-
   // `count` virtual printers, each on a link of its own, listening.
   std::vector<std::unique_ptr<SimProcess>> StartPrinters(int count, const std::vector<std::string>& options) {
     std::vector<std::unique_ptr<SimProcess>> printers;
@@ -61,18 +48,12 @@ class LineWindowTest : public QObject {
   // A window whose printers file names each virtual printer's link on COM1, COM2, ...
   std::unique_ptr<LineWindow> WindowOn(int count, const std::string& image,
                                        const std::string& link = "printer") {
-    std::ofstream file(Path("bench.txt"));
+    std::string printers;
     for (int i = 1; i <= count; ++i) {
-      file << "bench-" << i << " COM" << i << ' ' << Path(link + std::to_string(i)) << '\n';
+      printers += "bench-" + std::to_string(i) + " COM" + std::to_string(i) + ' ' +
+                  Path(link + std::to_string(i)) + '\n';
     }
-    file.close();
-    auto window = std::make_unique<LineWindow>(zelt::Settings{}, zelt::app::SystemBench);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
-    if (!window->OpenPrintersFile(QString::fromStdString(Path("bench.txt")))) return nullptr;
-    window->fileEdit->setText(QString::fromStdString(image));
-    return window;
+    return LineWindowFixture::WindowOn(printers, image);
   }
 
   std::string ReadText(const std::string& path) const {
@@ -124,14 +105,11 @@ class LineWindowTest : public QObject {
     QVERIFY(window.jobChoice->currentText() == name);
   }
 
-  // Whether this process still holds a virtual printer's device open.
-  static bool HoldsDevice(const std::string& link) {
+  // Whether this process still holds the device behind a virtual printer's link open (a
+  // link its printer has taken away names none).
+  static bool HoldsLinkedDevice(const std::string& link) {
     std::error_code error;
-    const fs::path device = fs::read_symlink(link, error);
-    for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
-      if (fs::read_symlink(fd.path(), error) == device) return true;
-    }
-    return false;
+    return HoldsDevice(fs::read_symlink(link, error));
   }
 
  private slots:
@@ -218,7 +196,7 @@ class LineWindowTest : public QObject {
       QVERIFY(!tile.error.empty());
     }
     QCOMPARE(window->View().Totals().stopped, 3);
-    for (int i = 1; i <= 3; ++i) QVERIFY(!HoldsDevice(Path("printer" + std::to_string(i))));
+    for (int i = 1; i <= 3; ++i) QVERIFY(!HoldsLinkedDevice(Path("printer" + std::to_string(i))));
     // Each printer tells of a job that did not come whole.
     for (auto& printer : printers) {
       QVERIFY2(printer->WaitFor(false, "-> INCOMPLETE"), printer->out.c_str());
@@ -270,7 +248,7 @@ class LineWindowTest : public QObject {
              qPrintable(window->messageLabel->text()));
     QVERIFY(window->View().Tiles().empty());
     // Nothing reached the printer: it still waits for its jobs.
-    QVERIFY(!HoldsDevice(Path("printer1")));
+    QVERIFY(!HoldsLinkedDevice(Path("printer1")));
 
     // The same recipe without the bad step goes out whole.
     Recipe("");

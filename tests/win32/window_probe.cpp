@@ -521,11 +521,18 @@ HWND LineWindow() {
   });
 }
 
+// The tiles, wherever they sit below the window (in the pane that scrolls them).
 std::vector<HWND> Tiles(HWND line) {
   std::vector<HWND> tiles;
-  for (HWND child = GetWindow(line, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (ClassOf(child) == Narrow(zelt::app::win32::kBenchTileClass)) tiles.push_back(child);
-  }
+  EnumChildWindows(
+      line,
+      [](HWND child, LPARAM found) {
+        if (ClassOf(child) == Narrow(zelt::app::win32::kBenchTileClass)) {
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tiles));
   return tiles;
 }
 
@@ -571,7 +578,13 @@ int LineLayout() {
   GetClientRect(line, &client);
   std::printf("outer %ldx%ld client %ldx%ld\n", outer.right - outer.left, outer.bottom - outer.top,
               client.right, client.bottom);
-  for (HWND tile : Tiles(line)) std::printf("tile %s\n", Describe(ClientBounds(tile)).c_str());
+  for (HWND tile : Tiles(line)) {
+    RECT rect;
+    GetWindowRect(tile, &rect);
+    MapWindowPoints(nullptr, line, reinterpret_cast<POINT*>(&rect), 2);
+    std::printf("tile %s\n",
+                Describe({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}).c_str());
+  }
   return 0;
 }
 

@@ -759,6 +759,10 @@ line_checks() {
     "focus=SysListView32#200"
   xdotool key --delay 50 Tab Down Down Down Down alt+a
   for n in 4 5 6; do xdotool key --delay 50 shift+Tab Down alt+a; done
+  # Shift+F2 edits the last printer's device in its cell; a network address that cannot
+  # be one is refused with the reason, and the device stays as it was.
+  xdotool key --delay 50 alt+t shift+F2 && xdotool type --delay 5 "tcp://bad:99999" && xdotool key Return
+  line_probe "Shift+F2 edits a printer's device; a bad network address is refused" "message='Device tcp://bad:99999: "
   xdotool key --delay 50 alt+f && xdotool type --delay 5 "$(to_wine_path "$work/line-small.bin")"
   xdotool key alt+s
   line_probe "a bench of 4 by keys: every tile done, every port closed" \

@@ -86,11 +86,15 @@ std::string CheckBenchChoice(const BenchChoice& choice, const Settings& settings
   if (choice.printers.empty()) return "Add at least one printer";
   if (const std::string problem = JobProblem(choice); !problem.empty()) return problem;
   if (const std::string problem = DashboardProblem(choice.dashboard); !problem.empty()) return problem;
-  for (const PrinterSpec& printer : choice.printers) {
+  return PrintersProblem(choice.printers, settings);
+}
+
+std::string PrintersProblem(const std::vector<PrinterSpec>& printers, const Settings& settings) {
+  for (const PrinterSpec& printer : printers) {
     if (printer.label.empty()) return "Every printer needs a label";
   }
   try {
-    CheckPrintersDistinct(choice.printers, settings);
+    CheckPrintersDistinct(printers, settings);
   } catch (const PrinterListError& error) {
     return error.what();
   }
@@ -261,6 +265,14 @@ void BenchRun::Stop() { board_.RequestStop(); }
 
 void BenchRun::Wait() {
   if (thread_.joinable()) thread_.join();
+}
+
+bool BenchRun::UpdateView(BenchView& view) {
+  // Read before the rows: the rows read after the end are the final ones.
+  const bool ended = !Running();
+  if (ended) Wait();
+  view.Update(Rows(), Now(), Times());
+  return ended;
 }
 
 RunTimes BenchRun::Times() const {

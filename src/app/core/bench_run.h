@@ -51,6 +51,10 @@ struct BenchChoice {
   BenchDashboardChoice dashboard;
 };
 
+// Why these printers cannot run together (a printer without a label, two sharing a
+// label, a log file or a port), as Start would refuse them; empty when they can.
+std::string PrintersProblem(const std::vector<PrinterSpec>& printers, const Settings& settings);
+
 // The main window's jobs a line can run on every printer, in the order a chooser lists them.
 const std::vector<WindowJob>& BenchJobs();
 // "Download Firmware", as the main window's button says it.
@@ -124,6 +128,9 @@ class BenchRun {
   void Wait();
 
   std::vector<PrinterRow> Rows() const { return board_.Rows(); }
+  // A window's timer tick: the rows into the view. Once the run has ended it waits until
+  // every port is closed, shows the final rows and returns true: the timer can stop.
+  bool UpdateView(BenchView& view);
   RunTimes Times() const;
   // The time on the run's clock, for the tiles' rates and times left.
   Clock::TimePoint Now() const { return system_.clock->Now(); }

@@ -1,5 +1,7 @@
 #include "app/core/bench_settings.h"
 
+#include "app/core/bench_setup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -14,6 +16,7 @@
 #include "util/decimal_seconds.h"
 #include "util/file_path.h"
 #include "util/private_file.h"
+#include "util/quoted_text.h"
 
 namespace zelt::app {
 namespace {
@@ -148,25 +151,16 @@ class SectionReader {
   KeptBenchChoice kept_;
 };
 
-// A value the file can keep: one line, and as the reader trims it.
-bool Keepable(const std::string& value) {
-  return value.find_first_of("\r\n") == std::string::npos && Trim(value) == value;
-}
-
 }  // namespace
 
 std::string BenchSettingsSection(const BenchChoice& choice) {
   std::ostringstream out;
   const auto put = [&out](const char* key, const std::string& value) {
-    if (!value.empty() && Keepable(value)) out << key << " = " << value << "\n";
+    if (!value.empty()) out << key << " = " << SettingsValueText(value) << "\n";
   };
   out << "[" << kSection << "]\n";
-  for (const PrinterSpec& printer : choice.printers) {
-    std::string text = printer.label + " " + printer.entry;
-    if (!printer.device.empty()) text += " " + printer.device;
-    // A label or device with a space would come back as other words: not kept.
-    if (std::count(text.begin(), text.end(), ' ') <= 2) put("printer", text);
-  }
+  // A printers file's line, its words quoted where they need it: as it is, not quoted again.
+  for (const PrinterSpec& printer : choice.printers) out << "printer = " << PrintersFileLine(printer) << "\n";
   // The main window's job and the recipe are both kept: the operator may go back to either.
   BenchChoice windowJob = choice;
   windowJob.runsRecipe = false;

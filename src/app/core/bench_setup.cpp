@@ -7,8 +7,10 @@
 #include <system_error>
 
 #include "line/station.h"
+#include "net/tcp_device.h"
 #include "util/ascii_case.h"
 #include "util/file_path.h"
+#include "util/quoted_text.h"
 
 namespace zelt::app {
 
@@ -28,13 +30,15 @@ std::string NewPrinterLabel(const std::string& entry, const std::vector<PrinterS
   return label;
 }
 
+std::string PrintersFileLine(const PrinterSpec& printer) {
+  std::string line = WordText(printer.label) + ' ' + printer.entry;
+  if (!printer.device.empty()) line += ' ' + WordText(printer.device);
+  return line;
+}
+
 std::string PrintersFileText(const std::vector<PrinterSpec>& printers) {
   std::string text;
-  for (const PrinterSpec& printer : printers) {
-    text += printer.label + ' ' + printer.entry;
-    if (!printer.device.empty()) text += ' ' + printer.device;
-    text += '\n';
-  }
+  for (const PrinterSpec& printer : printers) text += PrintersFileLine(printer) + '\n';
   return text;
 }
 
@@ -48,6 +52,19 @@ std::string SavePrintersFile(const std::string& path, const std::vector<PrinterS
   std::string reason = "Cannot write \"" + path + "\"";
   if (error != 0) reason += ": " + std::generic_category().message(error);
   return reason;
+}
+
+DeviceEdit CheckDeviceEdit(const std::string& typed) {
+  const auto first = typed.find_first_not_of(" \t");
+  const std::string device = first == std::string::npos
+                                 ? std::string()
+                                 : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  if (IsTcpDevice(device)) {
+    if (const TcpAddressParse parsed = ParseTcpDevice(device); !parsed.address) {
+      return {device, "Device " + parsed.problem};
+    }
+  }
+  return {device, {}};
 }
 
 BenchJobFields BenchJobFieldsOf(WindowJob job) {
@@ -116,6 +133,23 @@ TileRgb TileBackgroundRgb(TileColour colour) {
 int TileColumns(int width, int tileWidth, int spacing) {
   if (tileWidth + spacing <= 0) return 1;
   return std::max(1, (width + spacing) / (tileWidth + spacing));
+}
+
+TileRows TileRowsIn(int width, int height, int count, int tileWidth, int tileHeight, int spacing) {
+  TileRows layout;
+  layout.columns = TileColumns(width, tileWidth, spacing);
+  layout.rows = (std::max(0, count) + layout.columns - 1) / layout.columns;
+  if (tileHeight + spacing > 0) layout.shown = std::max(1, (height + spacing) / (tileHeight + spacing));
+  return layout;
+}
+
+int TileRows::FirstRow(int wanted) const { return std::clamp(wanted, 0, std::max(0, rows - shown)); }
+
+int TileRows::FirstRowShowing(int index, int first) const {
+  const int row = index / columns;
+  if (row < first) return FirstRow(row);
+  if (row >= first + shown) return FirstRow(row - shown + 1);
+  return FirstRow(first);
 }
 
 }  // namespace zelt::app

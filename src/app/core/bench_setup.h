@@ -25,10 +25,20 @@ std::string PortChoiceText(const ListedPortEntry& entry);
 // ("COM1", "COM1-2", ...).
 std::string NewPrinterLabel(const std::string& entry, const std::vector<PrinterSpec>& printers);
 
-// The printers as a printers file: "LABEL ENTRY [DEVICE]" a line.
+// The printer as a line of a printers file, "LABEL ENTRY [DEVICE]", a label or device with
+// a space (or a '#') in quotes; and the printers as a printers file, a line each.
+std::string PrintersFileLine(const PrinterSpec& printer);
 std::string PrintersFileText(const std::vector<PrinterSpec>& printers);
 // Writes them to `path`; the reason with the system's text when it cannot, else empty.
 std::string SavePrintersFile(const std::string& path, const std::vector<PrinterSpec>& printers);
+
+// A device typed into the printers' table, trimmed (empty: the entry's own device), or
+// why a printer cannot take it: a network address that does not parse.
+struct DeviceEdit {
+  std::string device;
+  std::string problem;
+};
+DeviceEdit CheckDeviceEdit(const std::string& typed);
 
 // Which of the job's fields the chosen job reads; the others are disabled.
 struct BenchJobFields {
@@ -71,5 +81,19 @@ TileRgb TileBackgroundRgb(TileColour colour);
 // How many tiles of `tileWidth` fit side by side in `width` with `spacing` between them
 // (at least one).
 int TileColumns(int width, int tileWidth, int spacing);
+
+// Tiles in rows that scroll a whole row at a time, where a window has fewer rows' room
+// than tiles: how many side by side, how many rows, how many rows show whole (at least one).
+struct TileRows {
+  int columns = 1;
+  int rows = 0;
+  int shown = 1;
+
+  // The row on top when `wanted` is asked for, kept so that no room is left below the last.
+  int FirstRow(int wanted) const;
+  // The row on top, moved the least from `first`, that shows the tile at `index` whole.
+  int FirstRowShowing(int index, int first) const;
+};
+TileRows TileRowsIn(int width, int height, int count, int tileWidth, int tileHeight, int spacing);
 
 }  // namespace zelt::app

@@ -20,14 +20,13 @@ std::string CountsText(const PrinterRow& row) {
 }
 
 // The download's figures; a job without a body (init, a command) shows what it wrote.
-void SetProgress(BenchTile& tile, const PrinterRow& row, Clock::TimePoint now) {
+void SetProgress(BenchTile& tile, const PrinterRow& row, std::optional<double> rate) {
   if (row.total > 0) {
     tile.fraction = std::clamp(static_cast<double>(row.sent) / static_cast<double>(row.total), 0.0, 1.0);
     tile.progress = ByteCountText(row.sent) + " / " + ByteCountText(row.total);
-    const std::optional<double> rate = row.Rate(now);
     if (!IsFinal(row.state) && rate && *rate > 0 && row.total > row.sent) {
-      const double left = std::ceil(static_cast<double>(row.total - row.sent) / *rate);
-      tile.progress += ", " + RoundedDurationText(left) + " left";
+      tile.secondsLeft = static_cast<double>(row.total - row.sent) / *rate;
+      tile.progress += ", " + RoundedDurationText(std::ceil(*tile.secondsLeft)) + " left";
     }
     return;
   }
@@ -93,6 +92,17 @@ bool BenchView::LastPassed(const PrinterRow& row) {
   return ended.lastPassed;
 }
 
+std::optional<double> BenchView::RecentRateOf(const PrinterRow& row, Clock::TimePoint now) {
+  Download& download = downloads_[row.spec.label];
+  if (download.sendStart != row.sendStart) {
+    download.sendStart = row.sendStart;
+    download.rate.Restart();
+  }
+  if (!row.sendStart || IsFinal(row.state)) return std::nullopt;
+  download.rate.Add(now, row.sent);
+  return download.rate.Rate();
+}
+
 void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now, const RunTimes& times) {
   tiles_.clear();
   totals_ = {};
@@ -104,7 +114,7 @@ void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now
     tile.colour = TileColourOf(tile.word);
     tile.detail = StateText(row.state);
     tile.step = row.StepText();
-    SetProgress(tile, row, now);
+    SetProgress(tile, row, RecentRateOf(row, now));
     if (station_) tile.counts = CountsText(row);
     tile.error = row.error.empty() ? row.lastFailure : row.error;
 

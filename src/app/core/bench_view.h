@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "line/line_board.h"
+#include "util/recent_rate.h"
 
 namespace zelt::app {
 
@@ -23,8 +25,10 @@ struct BenchTile {
   std::string step;      // "step 3/6 font B" while a recipe runs; empty otherwise
   double fraction = 0;   // of the download's body, 0 to 1
   std::string progress;  // "12.0 KiB / 64.0 KiB, 0:05 left", or the bytes a job without a body sent
-  std::string counts;    // a station's: "3 passed, 1 failed"; empty on a bench
-  std::string error;     // the last error in full; empty when there was none
+  // Until the body is sent at its recent rate; nullopt until that rate is known.
+  std::optional<double> secondsLeft;
+  std::string counts;  // a station's: "3 passed, 1 failed"; empty on a bench
+  std::string error;   // the last error in full; empty when there was none
 };
 
 struct BenchTotals {
@@ -53,6 +57,10 @@ struct RunTimes {
 // whole: a station's printer waiting for removal keeps its job's colour.
 class BenchView {
  public:
+  // The span a tile's rate is measured over: a download's first seconds show no time left,
+  // and the burst a port's buffer takes at its start has dropped out once one is shown.
+  static constexpr std::chrono::milliseconds kRateWindow{3000};
+
   explicit BenchView(bool station) : station_(station) {}
 
   void Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now, const RunTimes& times);
@@ -68,9 +76,16 @@ class BenchView {
     bool lastPassed = false;
   };
   bool LastPassed(const PrinterRow& row);
+  // The rate of the row's download over the latest window of the view's own readings.
+  std::optional<double> RecentRateOf(const PrinterRow& row, Clock::TimePoint now);
 
   bool station_;
   std::map<std::string, Ended> ended_;  // by label
+  struct Download {
+    std::optional<Clock::TimePoint> sendStart;  // which download the rate follows
+    RecentRate rate{kRateWindow};
+  };
+  std::map<std::string, Download> downloads_;  // by label
   std::vector<BenchTile> tiles_;
   BenchTotals totals_;
 };

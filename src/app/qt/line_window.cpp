@@ -446,9 +446,7 @@ void LineWindow::Stop() {
 
 void LineWindow::Tick() {
   if (!run_) return;
-  const bool ended = !run_->Running();
-  if (ended) run_->Wait();
-  view_.Update(run_->Rows(), run_->Now(), run_->Times());
+  const bool ended = run_->UpdateView(view_);
   ShowTiles();
   if (!ended) return;
   timer_.stop();

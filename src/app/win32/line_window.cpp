@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <charconv>
@@ -137,6 +138,11 @@ LineWindow::LineWindow(HINSTANCE instance, Settings settings, Systems systems, s
   if (!window_) throw std::runtime_error("The production line's window could not be created.");
   AttachWindow(window_, this, &LineWindow::WindowProc);
   CreateControls();
+  // After every control, so that Tab reaches the tiles last.
+  tilePane_ = std::make_unique<BenchTilePane>(instance_, window_);
+  deviceEditor_ = std::make_unique<ListCellEditor>(
+      printerList_,
+      [this](int row, int, const std::optional<std::string>& typed) { DeviceEdited(row, typed); });
   UseDpi(WindowDpi(window_));
 
   // The client area at the monitor's resolution, the frame around it, centred (its
@@ -363,19 +369,19 @@ void LineWindow::Layout() {
 }
 
 void LineWindow::PlaceTiles() {
+  // Between the totals and the selected tile's text; the pane scrolls what does not fit.
+  // It reaches the window's edge: a scroll bar takes the margin first, not a column.
   RECT client;
   GetClientRect(window_, &client);
   const int left = Scale(kTilesLeft);
-  const int spacing = Scale(kTileSpacing);
-  const int width = Scale(kTileWidth);
-  const int height = BenchTileHeight(LineHeight(window_, font_));
-  const int columns = TileColumns(client.right - Scale(kMargin) - left, width, spacing);
-  for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    const int row = static_cast<int>(i) / columns;
-    const int column = static_cast<int>(i) % columns;
-    MoveWindow(tiles_[i]->Handle(), left + column * (width + spacing),
-               Scale(tilesTop_) + row * (height + spacing), width, height, TRUE);
-  }
+  const int top = Scale(tilesTop_);
+  const int right = static_cast<int>(client.right);
+  const int bottom = static_cast<int>(client.bottom) - Scale(kSelectedHeight) - Scale(kTileSpacing);
+  MoveWindow(tilePane_->Handle(), left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
+  std::vector<HWND> tiles;
+  for (const auto& tile : tiles_) tiles.push_back(tile->Handle());
+  tilePane_->Place(tiles, Scale(kTileWidth), BenchTileHeight(LineHeight(window_, font_)),
+                   Scale(kTileSpacing));
 }
 
 void LineWindow::AddChosenPort() {
@@ -415,6 +421,29 @@ void LineWindow::RemovePrinter() {
   const int next = std::min(row, static_cast<int>(printers_.size()) - 1);
   if (next >= 0)
     ListView_SetItemState(printerList_, next, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void LineWindow::EditDevice(int row) {
+  if (row < 0 || row >= static_cast<int>(printers_.size())) return;
+  deviceEditor_->Begin(row, kDeviceColumn, font_);
+}
+
+void LineWindow::DeviceEdited(int row, const std::optional<std::string>& typed) {
+  if (!typed || row < 0 || row >= static_cast<int>(printers_.size())) return;
+  const DeviceEdit edit = CheckDeviceEdit(*typed);
+  if (!edit.problem.empty()) {
+    ShowMessage(edit.problem, true);  // the device stays as it was
+    return;
+  }
+  printers_[static_cast<std::size_t>(row)].device = edit.device;
+  std::wstring text = Wide(edit.device);
+  ListView_SetItemText(printerList_, row, kDeviceColumn, text.data());
+  ShowPrintersProblem();
+}
+
+void LineWindow::ShowPrintersProblem() {
+  const std::string problem = PrintersProblem(printers_, settings_);
+  ShowMessage(problem, !problem.empty());
 }
 
 void LineWindow::OpenPrintersFile() {
@@ -606,9 +635,7 @@ void LineWindow::Stop() {
 
 void LineWindow::Tick() {
   if (!run_) return;
-  const bool ended = !run_->Running();
-  if (ended) run_->Wait();
-  view_.Update(run_->Rows(), run_->Now(), run_->Times());
+  const bool ended = run_->UpdateView(view_);
   ShowTiles();
   if (!ended) return;
   KillTimer(window_, kTickTimer);
@@ -631,7 +658,7 @@ void LineWindow::ShowTiles() {
     tiles_.pop_back();
   }
   while (tiles_.size() < tiles.size()) {
-    auto tile = std::make_unique<BenchTileControl>(instance_, window_,
+    auto tile = std::make_unique<BenchTileControl>(instance_, tilePane_->Handle(),
                                                    kFirstTileId + static_cast<int>(tiles_.size()));
     tile->SetFonts(font_, boldFont_);
     tiles_.push_back(std::move(tile));
@@ -724,11 +751,23 @@ LRESULT LineWindow::Notify(const NMHDR& header) {
   if (header.idFrom != kPrinterListId) return 0;
   switch (header.code) {
     case LVN_KEYDOWN: {
-      // F2 edits the label in place, Delete removes the printer.
+      // F2 edits the label in place, Shift+F2 the device; Delete removes the printer.
       const auto& key = reinterpret_cast<const NMLVKEYDOWN&>(header);
       const int row = ListView_GetNextItem(printerList_, -1, LVNI_FOCUSED);
-      if (key.wVKey == VK_F2 && row >= 0) ListView_EditLabel(printerList_, row);
+      const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (key.wVKey == VK_F2 && row >= 0) {
+        if (shift) EditDevice(row);
+        else ListView_EditLabel(printerList_, row);
+      }
       if (key.wVKey == VK_DELETE) RemovePrinter();
+      return 0;
+    }
+    case NM_DBLCLK: {
+      // A double click on a device edits it (a click on a selected label edits the label).
+      LVHITTESTINFO hit{};
+      hit.pt = reinterpret_cast<const NMITEMACTIVATE&>(header).ptAction;
+      if (ListView_SubItemHitTest(printerList_, &hit) >= 0 && hit.iSubItem == kDeviceColumn)
+        EditDevice(hit.iItem);
       return 0;
     }
     case LVN_ENDLABELEDITW: {
@@ -740,6 +779,7 @@ LRESULT LineWindow::Notify(const NMHDR& header) {
       printers_[static_cast<std::size_t>(row)].label = label;
       std::wstring text = Wide(label);
       ListView_SetItemText(printerList_, row, kLabelColumn, text.data());
+      ShowPrintersProblem();
       return FALSE;  // the text is set above, trimmed
     }
     default: return 0;
@@ -780,6 +820,15 @@ LRESULT LineWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       keptFocus_.Activated(window_, LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0,
                            IsWindowEnabled(printerList_) ? printerList_ : stopButton_);
       return 0;
+    case WM_MOUSEWHEEL: {
+      // Where the wheel goes to the window under the focus, it still scrolls the tiles it
+      // is over.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT pane;
+      GetWindowRect(tilePane_->Handle(), &pane);
+      if (PtInRect(&pane, at)) return SendMessageW(tilePane_->Handle(), message, wParam, lParam);
+      return DefWindowProcW(window_, message, wParam, lParam);
+    }
     case WM_NEXTDLGCTL: {
       // The dialog keys send this for a label's Alt+letter: the focus to the label, then on
       // to the control after it (what a dialog's own procedure does).

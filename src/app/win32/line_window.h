@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "app/core/bench_settings.h"
 #include "app/core/bench_view.h"
 #include "app/win32/bench_tile_control.h"
+#include "app/win32/bench_tile_pane.h"
 #include "app/win32/kept_focus.h"
+#include "app/win32/list_cell_editor.h"
 #include "line/printer_spec.h"
 #include "port/settings.h"
 
@@ -58,6 +61,12 @@ class LineWindow {
   void AddChosenPort();
   void AddPrinter(const PrinterSpec& spec);
   void RemovePrinter();
+  // The printer's device in a box over its cell (Shift+F2, a double click): checked when
+  // the box closes, refused with the reason when it cannot be a device.
+  void EditDevice(int row);
+  void DeviceEdited(int row, const std::optional<std::string>& typed);
+  // What Start would say of the printers as they are now, after a label or device changed.
+  void ShowPrintersProblem();
   void OpenPrintersFile();
   void SavePrintersFile();
   void ChooseFile();
@@ -146,6 +155,8 @@ class LineWindow {
   bool problemShown_ = false;          // the message is drawn in red
   std::unique_ptr<BenchRun> run_;
   BenchView view_{false};
+  std::unique_ptr<ListCellEditor> deviceEditor_;
+  std::unique_ptr<BenchTilePane> tilePane_;  // the tiles' parent, scrolled when they do not fit
   std::vector<std::unique_ptr<BenchTileControl>> tiles_;
   int selected_ = -1;  // the tile whose error is shown in full
   bool ticking_ = false;

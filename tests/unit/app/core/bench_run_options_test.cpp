@@ -107,7 +107,11 @@ TEST_F(BenchRunOptionsTest, ARecipeRunsOnEveryPrinterWithItsRetriesAndLeavesItsL
   choice.logDir = logs;
   BenchRun run(choice, System());
   ASSERT_EQ(run.Start(), "");
-  run.Wait();
+  // As a window's timer follows it: the tick that sees the end shows the final rows.
+  BenchView view(false);
+  while (!run.UpdateView(view)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(view.Totals().done, 1);
+  EXPECT_EQ(view.Totals().failed, 1);
 
   const std::vector<PrinterRow> rows = run.Rows();
   ASSERT_EQ(rows.size(), 2U);

@@ -131,6 +131,7 @@ TEST(BenchSettings, BadValuesAreNamedWithTheirLineAndKey) {
       {"dashboard = maybe", ":2: [line] dashboard"},
       {"dashboard_address = 127.0.0.1:99999", ":2: [line] dashboard_address"},
       {"printer = lonely", "settings.ini:2"},
+      {"printer = \"left end COM1", "settings.ini:2: a quote that does not close"},
   };
   for (const auto& [line, expected] : cases) {
     const KeptBenchChoice kept = ReadKeptBenchChoice(ParseSettings("[line]\n" + line + "\n", "settings.ini"));
@@ -140,6 +141,64 @@ TEST(BenchSettings, BadValuesAreNamedWithTheirLineAndKey) {
     EXPECT_EQ(kept.choice.chunkSize, BenchChoice{}.chunkSize) << line;
     EXPECT_FALSE(kept.choice.station) << line;
   }
+}
+
+// Labels, devices and paths that a bare value or word would lose come back whole: each
+// case kept into a settings file beside a comment, read back through the settings parser.
+TEST(BenchSettings, AwkwardTextsComeBackAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::string label;
+    std::string device;
+    std::string path;  // the file, the recipe and the log folder
+  };
+  const std::vector<Case> cases = {
+      {"spaces", "left end", "/dev/serial/by-id/usb-Label Printer-if00", "/srv/my firmware/fw 2.bin"},
+      {"a line break", "two\nlines", "/dev/ttyUSB0", "/srv/odd\nname.bin"},
+      {"spaces at the ends", " padded ", "", "  /srv/lead and trail  "},
+      {"comment marks", "#1", "/dev/a ;b", "/srv/a #b ;c.bin"},
+      {"quotes and backslashes", "\"quoted\"", "", "\"C:\\Firmware\\new\\fw.bin\""},
+      {"a Windows path", "bench\\1", "\\\\.\\COM12", "C:\\Program Files\\zelt\\t.bin"},
+      {"a tab", "a\tb", "", "\tpath"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    const std::string path = folder.Write("settings.ini", "; kept\n[ports]\nCOM1 = /dev/ttyS4 ; the bench\n");
+    BenchChoice chosen;
+    chosen.printers = {{c.label, "COM2", c.device, ""}, {"plain", "COM3", "", ""}};
+    chosen.file = chosen.recipe = chosen.logDir = c.path;
+    ASSERT_EQ(KeepBenchChoice(path, chosen), "") << c.name;
+
+    const Settings settings = LoadSettingsFile(path);
+    EXPECT_EQ(settings.portDevices.at("COM1"), "/dev/ttyS4") << c.name;
+    const KeptBenchChoice kept = ReadKeptBenchChoice(settings);
+    ASSERT_TRUE(kept.problems.empty()) << c.name << ": " << kept.problems.front() << "\n" << ReadText(path);
+    const BenchChoice& back = kept.choice;
+    ASSERT_EQ(back.printers.size(), 2U) << c.name << "\n" << ReadText(path);
+    EXPECT_EQ(back.printers[0].label, c.label) << c.name;
+    EXPECT_EQ(back.printers[0].entry, "COM2") << c.name;
+    EXPECT_EQ(back.printers[0].device, c.device) << c.name;
+    EXPECT_EQ(back.printers[1].label, "plain") << c.name;
+    EXPECT_EQ(back.file, c.path) << c.name;
+    EXPECT_EQ(back.recipe, c.path) << c.name;
+    EXPECT_EQ(back.logDir, c.path) << c.name;
+  }
+}
+
+// A section written before values could be quoted reads as it did: bare values keep their
+// backslashes, a '#' or ';' inside a word is kept, one after a space starts a comment.
+TEST(BenchSettings, AnOlderSectionReadsAsBefore) {
+  const KeptBenchChoice kept = ReadKeptBenchChoice(ParseSettings(
+      "[line]\nprinter = left COM1 /dev/serial/by-id/a#b\nprinter = right COM2 ; no device\n"
+      "file = C:\\Firmware\\new\\fw.bin\nrecipe = /srv/bench b.toml\nlog_dir = /srv/a;b # logs\n",
+      "settings.ini"));
+  ASSERT_TRUE(kept.problems.empty()) << kept.problems.front();
+  ASSERT_EQ(kept.choice.printers.size(), 2U);
+  EXPECT_EQ(kept.choice.printers[0].device, "/dev/serial/by-id/a");  // a printers line's '#' is a comment
+  EXPECT_EQ(kept.choice.printers[1].device, "");
+  EXPECT_EQ(kept.choice.file, "C:\\Firmware\\new\\fw.bin");
+  EXPECT_EQ(kept.choice.recipe, "/srv/bench b.toml");
+  EXPECT_EQ(kept.choice.logDir, "/srv/a;b");
 }
 
 TEST(BenchSettings, TheSectionReplacesTheOldOneWhereverItWas) {

@@ -34,11 +34,15 @@ TEST(BenchSetup, NewLabelsAreTheEntryMadeUniqueWithANumber) {
   EXPECT_EQ(NewPrinterLabel("LPT1", {}), "LPT1");
 }
 
-// What a window saves reads back as the same printers, devices with blanks aside.
+// What a window saves reads back as the same printers, labels and devices with blanks too.
 TEST(BenchSetup, SavedPrintersReadBackAsTheSamePrinters) {
   const test::TempFolder folder;
   const std::vector<PrinterSpec> printers = {
-      {"bench-1", "COM1", "", ""}, {"net", "COM2", "tcp://127.0.0.1:9100", ""}, {"Ωμέγα", "USB", "", ""}};
+      {"bench-1", "COM1", "", ""},
+      {"net", "COM2", "tcp://127.0.0.1:9100", ""},
+      {"Ωμέγα", "USB", "", ""},
+      {"left end #2", "COM3", "/dev/serial/by-id/usb-Label Printer", ""},
+      {"say \"hi\"", "COM4", "C:\\dev\\x", ""}};
   const std::string path = (folder.path() / "bench.txt").string();
   ASSERT_EQ(SavePrintersFile(path, printers), "");
   const std::vector<PrinterSpec> read = ReadPrintersFile(path);
@@ -47,6 +51,30 @@ TEST(BenchSetup, SavedPrintersReadBackAsTheSamePrinters) {
     EXPECT_EQ(read[i].label, printers[i].label);
     EXPECT_EQ(read[i].entry, printers[i].entry);
     EXPECT_EQ(read[i].device, printers[i].device);
+  }
+}
+
+// A device typed into the table: trimmed, and a network address that cannot be one refused.
+TEST(BenchSetup, ATypedDeviceIsTrimmedAndANetworkAddressChecked) {
+  struct Case {
+    const char* typed;
+    const char* device;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"  /dev/ttyUSB1 ", "/dev/ttyUSB1", false},
+      {"", "", false},
+      {"   ", "", false},
+      {"\\\\.\\COM12", "\\\\.\\COM12", false},
+      {"tcp://10.0.0.5:9100", "tcp://10.0.0.5:9100", false},
+      {"tcp://10.0.0.5:99999", "tcp://10.0.0.5:99999", true},
+      {"TCP://", "TCP://", true},
+  };
+  for (const Case& c : cases) {
+    const DeviceEdit edit = CheckDeviceEdit(c.typed);
+    EXPECT_EQ(edit.device, c.device) << c.typed;
+    EXPECT_EQ(!edit.problem.empty(), c.refused) << c.typed << ": " << edit.problem;
+    if (c.refused) EXPECT_NE(edit.problem.find(c.device), std::string::npos) << edit.problem;
   }
 }
 
@@ -150,6 +178,36 @@ TEST(BenchSetup, TilesSideBySide) {
   EXPECT_EQ(TileColumns(363, 180, 4), 1);
   EXPECT_EQ(TileColumns(364, 180, 4), 2);
   EXPECT_EQ(TileColumns(0, 180, 4), 1);
+}
+
+// Rows that scroll: 48 tiles of 190 x 80 where five fit side by side and seven rows one
+// above the other; a tile the focus moves to is brought into view with the least move.
+TEST(BenchSetup, TileRowsScrollWholeRowsAndBringATileIntoView) {
+  const TileRows rows = TileRowsIn(980, 590, 48, 190, 80, 4);
+  EXPECT_EQ(rows.columns, 5);
+  EXPECT_EQ(rows.rows, 10);
+  EXPECT_EQ(rows.shown, 7);
+  struct Case {
+    const char* name;
+    int result;
+    int expected;
+  };
+  const Case cases[] = {
+      {"above the first row", rows.FirstRow(-2), 0},
+      {"below the last: the last rows fill the view", rows.FirstRow(9), 3},
+      {"in range", rows.FirstRow(2), 2},
+      {"tile 40 (row 8) from the top: its row the last shown", rows.FirstRowShowing(40, 0), 2},
+      {"tile 0 from below: its row on top", rows.FirstRowShowing(0, 3), 0},
+      {"a tile in view: nothing moves", rows.FirstRowShowing(24, 1), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
+
+  // 32 tiles fit: nothing scrolls. No tile, or no room for even one row: still one row shown.
+  const TileRows all = TileRowsIn(980, 590, 32, 190, 80, 4);
+  EXPECT_EQ(all.rows, 7);
+  EXPECT_EQ(all.FirstRow(3), 0);
+  EXPECT_EQ(TileRowsIn(980, 590, 0, 190, 80, 4).FirstRowShowing(0, 0), 0);
+  EXPECT_EQ(TileRowsIn(980, 20, 6, 190, 80, 4).shown, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,29 @@ TEST(BenchView, ProgressWithBytesAndTimeLeft) {
   row.steps = 5;
   row.stepTitle = "2/5 font B";
   BenchView view(false);
-  // 16 KiB in 2 s: 48 KiB to go at 8 KiB/s.
-  view.Update({row}, kT0 + 2s, {});
+  // 16 KiB went out at once; then 8 KiB a second, read by a window five times a second.
+  for (auto at = 0ms; at <= 3000ms; at += 200ms) {
+    row.sent = 16 * 1024 + 8192 * static_cast<std::int64_t>(at.count()) / 1000;
+    view.Update({row}, kT0 + at, {});
+    if (at < BenchView::kRateWindow) {
+      // Too early to know the rate: no time left rather than a wrong one.
+      EXPECT_FALSE(view.Tiles()[0].secondsLeft) << at.count();
+      EXPECT_EQ(view.Tiles()[0].progress.find("left"), std::string::npos) << view.Tiles()[0].progress;
+    }
+  }
+  // 40 KiB sent, 24 KiB to go at 8 KiB/s; the average since the start would say 2 s.
   const BenchTile& sending = view.Tiles()[0];
-  EXPECT_DOUBLE_EQ(sending.fraction, 0.25);
-  EXPECT_EQ(sending.progress, "16.0 KiB / 64.0 KiB, 0:06 left");
+  EXPECT_DOUBLE_EQ(sending.fraction, 40.0 / 64.0);
+  ASSERT_TRUE(sending.secondsLeft);
+  EXPECT_NEAR(*sending.secondsLeft, 3.0, 0.01);
+  EXPECT_EQ(sending.progress, "40.0 KiB / 64.0 KiB, 0:03 left");
   EXPECT_EQ(sending.step, "step 2/5 font B");
+
+  // The next download starts its measurement over.
+  row.sendStart = kT0 + 3100ms;
+  row.sent = 1024;
+  view.Update({row}, kT0 + 3200ms, {});
+  EXPECT_FALSE(view.Tiles()[0].secondsLeft);
 
   // Ended: no time left to tell, the figures stay.
   row.state = PrinterState::Done;
