@@ -92,17 +92,6 @@ bool BenchView::LastPassed(const PrinterRow& row) {
   return ended.lastPassed;
 }
 
-std::optional<double> BenchView::RecentRateOf(const PrinterRow& row, Clock::TimePoint now) {
-  Download& download = downloads_[row.spec.label];
-  if (download.sendStart != row.sendStart) {
-    download.sendStart = row.sendStart;
-    download.rate.Restart();
-  }
-  if (!row.sendStart || IsFinal(row.state)) return std::nullopt;
-  download.rate.Add(now, row.sent);
-  return download.rate.Rate();
-}
-
 void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now, const RunTimes& times) {
   tiles_.clear();
   totals_ = {};
@@ -114,7 +103,7 @@ void BenchView::Update(const std::vector<PrinterRow>& rows, Clock::TimePoint now
     tile.colour = TileColourOf(tile.word);
     tile.detail = StateText(row.state);
     tile.step = row.StepText();
-    SetProgress(tile, row, RecentRateOf(row, now));
+    SetProgress(tile, row, rates_.Of(row, now));
     if (station_) tile.counts = CountsText(row);
     tile.error = row.error.empty() ? row.lastFailure : row.error;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "line/download_rates.h"
 #include "line/line_board.h"
-#include "util/recent_rate.h"
 
 namespace zelt::app {
 
@@ -59,7 +59,7 @@ class BenchView {
  public:
   // The span a tile's rate is measured over: a download's first seconds show no time left,
   // and the burst a port's buffer takes at its start has dropped out once one is shown.
-  static constexpr std::chrono::milliseconds kRateWindow{3000};
+  static constexpr std::chrono::milliseconds kRateWindow = DownloadRates::kWindow;
 
   explicit BenchView(bool station) : station_(station) {}
 
@@ -76,16 +76,10 @@ class BenchView {
     bool lastPassed = false;
   };
   bool LastPassed(const PrinterRow& row);
-  // The rate of the row's download over the latest window of the view's own readings.
-  std::optional<double> RecentRateOf(const PrinterRow& row, Clock::TimePoint now);
 
   bool station_;
   std::map<std::string, Ended> ended_;  // by label
-  struct Download {
-    std::optional<Clock::TimePoint> sendStart;  // which download the rate follows
-    RecentRate rate{kRateWindow};
-  };
-  std::map<std::string, Download> downloads_;  // by label
+  DownloadRates rates_;                 // over the view's own readings
   std::vector<BenchTile> tiles_;
   BenchTotals totals_;
 };

@@ -9,14 +9,15 @@
 namespace zelt::cli {
 
 std::vector<std::string> LiveTableLines(const std::vector<PrinterRow>& rows, Clock::TimePoint now,
-                                        bool station) {
+                                        bool station, DownloadRates& rates) {
   std::vector<std::vector<std::string>> cells;
   for (const PrinterRow& row : rows) {
+    const std::optional<double> recentRate = rates.Of(row, now);
     std::string progress;
     if (row.state == PrinterState::Failed || row.state == PrinterState::Stopped) {
       progress = row.error;
     } else if (row.total > 0 || row.sendStart) {
-      progress = ProgressBarText({row.sent, row.total, row.Rate(now)});
+      progress = ProgressBarText({row.sent, row.total, IsFinal(row.state) ? row.Rate(now) : recentRate});
     } else if (row.wireBytes > 0) {
       progress = ByteCountText(row.wireBytes);
     }
@@ -39,7 +40,7 @@ void LiveTable::Draw(const std::vector<PrinterRow>& rows, Clock::TimePoint now) 
   std::string frame;
   // Back to the first line of the last drawing; each line is cleared before it is drawn.
   if (linesDrawn_ > 0) frame += "\x1b[" + std::to_string(linesDrawn_) + "F";
-  const std::vector<std::string> lines = LiveTableLines(rows, now, station_);
+  const std::vector<std::string> lines = LiveTableLines(rows, now, station_, rates_);
   for (const std::string& line : lines) frame += "\x1b[2K" + line + "\n";
   err_ << frame << std::flush;
   linesDrawn_ = lines.size();
