@@ -24,6 +24,10 @@
 //   line-state S    waits up to 60 s until the production line's state line
 //                   "totals='..' message='..' tiles=[label: word; ..] focus=.." contains S
 //   line-layout     the production line's outer size and each tile's bounds
+//   line-match R    waits up to 180 s until that state line matches the regular
+//                   expression R (ECMAScript); prints the last one
+//   line-tiles      clicks each tile in turn, as an operator picks one, and prints what
+//                   the window then shows of it in full: "label (port): state — error"
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -557,6 +562,39 @@ int LineState(const std::string& expected) {
   return state.find(expected) != std::string::npos ? 0 : 1;
 }
 
+// A station's rounds take longer than one state line should wait for.
+int LineMatch(const std::string& pattern) {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const std::regex expected(pattern);
+  std::string state;
+  bool matched = false;
+  for (int waited = 0; !matched && waited < 6 * kWaitMs; waited += 100) {
+    state = LineStateLine(line);
+    matched = std::regex_search(state, expected);
+    if (!matched) Sleep(100);
+  }
+  std::printf("%s\n", state.c_str());
+  return matched ? 0 : 1;
+}
+
+int LineTiles() {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const HWND selected = GetDlgItem(line, zelt::app::win32::kSelectedId);
+  for (HWND tile : Tiles(line)) {
+    const std::string caption = Text(tile);
+    const std::string named = caption.substr(0, caption.find(": ")) + " (";
+    PostMessageW(tile, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(tile, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    if (!WaitFor([&] { return Text(selected).rfind(named, 0) == 0 ? selected : nullptr; })) {
+      return std::printf("the tile %s is not shown in full\n", caption.c_str()), 1;
+    }
+    std::printf("%s\n", Text(selected).c_str());
+  }
+  return 0;
+}
+
 // The window's outer size and where each tile lies in its client area.
 int LineLayout() {
   const HWND line = LineWindow();
@@ -628,6 +666,8 @@ int main() {
     else if (command == "switch-away") result = SwitchAway(argument());
     else if (command == "line-state") result = LineState(argument());
     else if (command == "line-layout") result = LineLayout();
+    else if (command == "line-match") result = LineMatch(argument());
+    else if (command == "line-tiles") result = LineTiles();
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }
