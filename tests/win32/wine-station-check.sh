@@ -19,7 +19,8 @@
 
 # Far more than a socket's buffers may grow to hold (the system's largest send buffer):
 # a printer that goes away early in the image does so while the window is still writing
-# it, not after every byte is on its way.
+# it, not after every byte is on its way. (The Windows link cannot count what a printer
+# acknowledged: one that closes its side once every byte is queued counts as done.)
 station_image=$((4 * $(awk '{print $3}' /proc/sys/net/ipv4/tcp_wmem 2>/dev/null || echo 4194304)))
 station_pulled=3      # its virtual printer vanishes early in its image in round 2
 station_dash='—'
