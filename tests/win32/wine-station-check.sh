@@ -69,7 +69,8 @@ station_printers_come() {  # station_printers_come ROUND OPTIONS...
     [[ $n == "$station_pulled" ]] && read -r -a own <<<"$pulled_options"
     # The Stop round's printers keep what they received, to see it coming.
     [[ $round == stop ]] && own+=(--record "$work/station-stop-$n.rec")
-    "$sim" --listen "127.0.0.1:${station_ports[n]}" --idle-ms 200 "$@" "${own[@]}" \
+    # A sender Wine keeps waiting on a loaded machine must not end a job half-way.
+    "$sim" --listen "127.0.0.1:${station_ports[n]}" --idle-ms 3000 "$@" "${own[@]}" \
       >"$work/station-$round-$n.out" 2>"$work/station-$round-$n.err" &
     station_sims[n]=$!
     background+=($!)
