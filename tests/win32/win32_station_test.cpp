@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -50,6 +53,60 @@ class PrinterInterface {
 
 const std::vector<std::uint8_t> kInit = {'^', 'd', 'e', 'f', 'a', 'u', 'l', 't', '\r', '\n'};
 
+// What the station did so far, by device: the jobs that ended (their port closed) and
+// the looks at the port listing, so a test changes the registry once the station has
+// seen the last change instead of after a fixed time. A worker looks with its printer's
+// device as the run's device; the station's own scan looks without one ("").
+class StationWatch {
+ public:
+  // Counts each close of `device`'s port as a job served.
+  void Watch(test::FakeDevice& device, const std::string& name) {
+    device.onClose = [this, name] {
+      const std::lock_guard lock(mutex_);
+      ++served_[name];
+      changed_.notify_all();
+    };
+  }
+  // The system's listing, counting each look.
+  PortListing Look(const Settings& settings, const std::string& entry) {
+    {
+      const std::lock_guard lock(mutex_);
+      const auto device = settings.runDevices.find(entry);
+      ++looks_[device == settings.runDevices.end() ? std::string() : device->second];
+      changed_.notify_all();
+    }
+    return ListPorts(settings);
+  }
+  int Served(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    return served_[name];
+  }
+  int Looks(const std::string& device) {
+    const std::lock_guard lock(mutex_);
+    return looks_[device];
+  }
+  // Waits until `condition` (read under the watch's lock) holds; false after a minute.
+  bool WaitFor(const std::function<bool()>& condition) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 60s, condition);
+  }
+  // Waits until `device`'s worker has begun two more looks: the second began after this
+  // call, so it has read the registry as the test left it.
+  bool LookedAgain(const std::string& device) {
+    const int before = Looks(device);
+    return WaitFor([&] { return looks_[device] >= before + 2; });
+  }
+  bool ServedTimes(const std::string& name, int times) {
+    return WaitFor([&] { return served_[name] >= times; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, int> served_;
+  std::map<std::string, int> looks_;
+};
+
 // The vendor ids are the test's own, so printers the Wine checks register do not count.
 TEST(Win32StationTest, UsbPrintersComeAndGoThroughTheRegistryAndAreServedOncePerVisit) {
   const PrinterInterface first("VID_7A11&PID_0001#ZELTSTATIONA");
@@ -60,9 +117,12 @@ TEST(Win32StationTest, UsbPrintersComeAndGoThroughTheRegistryAndAreServedOncePer
   seenBefore.Unlink();
   otherMaker.Plug();
 
+  StationWatch watch;
   std::map<std::string, test::FakeDevice> devices;
-  for (const PrinterInterface* printer : {&first, &second, &seenBefore, &otherMaker})
+  for (const PrinterInterface* printer : {&first, &second, &seenBefore, &otherMaker}) {
     devices[printer->Node()].usbPath = printer->Node();
+    watch.Watch(devices[printer->Node()], printer->Node());
+  }
   test::FakeDevice elsewhere;  // any other device: a fault of the station
   std::atomic<bool> stop{false};
   SystemClock clock;
@@ -81,17 +141,21 @@ TEST(Win32StationTest, UsbPrintersComeAndGoThroughTheRegistryAndAreServedOncePer
         return settings;
       },
       {[] {}, [&] { return stop.load(); }},
-      ListPorts,  // the system's listing, on the registry the test writes
+      // The system's listing, on the registry the test writes.
+      [&](const Settings& settings) { return watch.Look(settings, "USB"); },
   };
   std::thread bench([&] {
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(watch.ServedTimes(first.Node(), 1)) << "the first printer was never served";
     first.Pull();
     second.Plug();  // plugged in while the station runs
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(watch.ServedTimes(second.Node(), 1)) << "the second printer was never served";
+    EXPECT_TRUE(watch.LookedAgain(first.Node())) << "the first printer's worker stopped looking";
     first.Plug();  // back again: served again
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(watch.ServedTimes(first.Node(), 2)) << "the first printer was not served again";
     second.Unlink();
-    std::this_thread::sleep_for(1000ms);
+    // Both still-known printers looked at once more: neither is served twice per visit.
+    EXPECT_TRUE(watch.LookedAgain(second.Node()));
+    EXPECT_TRUE(watch.LookedAgain(first.Node()));
     stop = true;
   });
   const char* argv[] = {"zelt-dl", "--station", "init"};
@@ -119,6 +183,8 @@ TEST(Win32StationTest, ASerialAdapterComesAndGoesWithItsNameInSerialComm) {
   const test::ScratchValue adapter("HARDWARE\\DEVICEMAP\\SERIALCOMM", "\\Device\\ZeltStationSerial0");
   test::FakeDevice printer;
   printer.clearToSend = std::nullopt;  // the adapter cannot report its modem lines
+  StationWatch watch;
+  watch.Watch(printer, "COM57");
   test::FakeDevice elsewhere;
   std::atomic<bool> stop{false};
   SystemClock clock;
@@ -133,16 +199,17 @@ TEST(Win32StationTest, ASerialAdapterComesAndGoesWithItsNameInSerialComm) {
       },
       [] { return Settings{}; },
       {[] {}, [&] { return stop.load(); }},
-      ListPorts,
+      [&](const Settings& settings) { return watch.Look(settings, "COM1"); },
   };
   std::thread bench([&] {
-    std::this_thread::sleep_for(1000ms);  // the station waits for the adapter meanwhile
+    EXPECT_TRUE(watch.LookedAgain("COM57"));  // the station waits for the adapter meanwhile
     adapter.SetString("COM57");
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(watch.ServedTimes("COM57", 1)) << "the adapter was never served";
     adapter.Remove();
-    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(watch.LookedAgain("COM57"));
     adapter.SetString("com57");  // plugged in again
-    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(watch.ServedTimes("COM57", 2)) << "the adapter was not served again";
+    EXPECT_TRUE(watch.LookedAgain("COM57"));  // still there: not served a third time
     stop = true;
   });
   const char* argv[] = {"zelt-dl", "--port", "COM1", "--device", "COM57", "--station", "init"};

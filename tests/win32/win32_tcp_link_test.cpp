@@ -6,12 +6,14 @@
 #include <ws2tcpip.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/win32/win32_tcp_link.h"
 #include "port/system_os_port.h"
 #include "port/tcom.h"
 #include "support/fake_os_port.h"
@@ -55,6 +57,9 @@ class LoopbackListener {
   }
 
   std::string Device() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+  unsigned short Port() const { return port_; }
+  // The next connection, taken by the test itself (a listener not serving).
+  SOCKET Accept() { return accept(listener_, nullptr, nullptr); }
   std::vector<std::string> Streams() {
     std::lock_guard lock(mutex_);
     return streams_;
@@ -194,6 +199,47 @@ TEST_F(Win32NetworkPrinter, APrinterThatClosesOrStopsReadingFailsTheWrite) {
     EXPECT_NE(com.LastErrorText().find("the printer stopped taking data: nothing went out for 1 s"),
               std::string::npos)
         << com.LastErrorText();
+  }
+}
+
+// Stopped while its bytes wait in the buffers (the write, or the wait for the printer's
+// close), a job resets its connection: the printer reads what had reached it, never the
+// rest of what the link had taken. (Under Wine the stream then ends without the reset
+// Windows and Linux send; the Linux test sees that.)
+TEST_F(Win32NetworkPrinter, AStopResetsTheConnectionInsteadOfHandingOverTheRest) {
+  const struct {
+    const char* step;
+    std::size_t bytes;  // more than the buffers hold: the write stalls; else the drain waits
+  } cases[] = {{"write", std::size_t{32} << 20}, {"drain", 12000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    LoopbackListener printer(false);
+    std::atomic<bool> stop{false};
+    Win32TcpLink link;
+    link.SetStopRequest([&stop] { return stop.load(); });
+    ASSERT_TRUE(link.Connect(TcpAddress{"127.0.0.1", printer.Port()}, {})) << link.LastErrorText();
+    const SOCKET connection = printer.Accept();
+    ASSERT_NE(connection, INVALID_SOCKET);
+
+    const std::string job(c.bytes, '\x5a');
+    std::thread stopper([&stop] {
+      std::this_thread::sleep_for(300ms);
+      stop = true;
+    });
+    const bool ended =
+        link.Write(reinterpret_cast<const std::uint8_t*>(job.data()), job.size()) && link.Finish();
+    stopper.join();
+    link.Close();
+    EXPECT_FALSE(ended);
+    EXPECT_NE(link.LastErrorText().find("stopped on request"), std::string::npos) << link.LastErrorText();
+
+    std::size_t received = 0;
+    char buffer[65536];
+    int got = 0;
+    while ((got = recv(connection, buffer, sizeof buffer, 0)) > 0) received += static_cast<std::size_t>(got);
+    closesocket(connection);
+    EXPECT_GT(link.LastWriteAccepted(), 0u);
+    EXPECT_LT(received, link.LastWriteAccepted());
   }
 }
 

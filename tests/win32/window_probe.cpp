@@ -29,6 +29,10 @@
 //   line-choice     the production line's setup as its fields show it: "printers=[LABEL
 //                   ENTRY; ..] job='..' file='..' retries=.. delay=.. log='..' dashboard=0|1
 //                   address='..' token_length=.."
+//   line-match R    waits up to 180 s until that state line matches the regular
+//                   expression R (ECMAScript); prints the last one
+//   line-tiles      clicks each tile in turn, as an operator picks one, and prints what
+//                   the window then shows of it in full: "label (port): state — error"
 // Exits non-zero on a mismatch or a window that does not come within 30 seconds.
 
 #include <windows.h>
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -569,6 +574,39 @@ int LineState(const std::string& expected) {
   return state.find(expected) != std::string::npos ? 0 : 1;
 }
 
+// A station's rounds take longer than one state line should wait for.
+int LineMatch(const std::string& pattern) {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const std::regex expected(pattern);
+  std::string state;
+  bool matched = false;
+  for (int waited = 0; !matched && waited < 6 * kWaitMs; waited += 100) {
+    state = LineStateLine(line);
+    matched = std::regex_search(state, expected);
+    if (!matched) Sleep(100);
+  }
+  std::printf("%s\n", state.c_str());
+  return matched ? 0 : 1;
+}
+
+int LineTiles() {
+  const HWND line = LineWindow();
+  if (!line) return std::printf("no production line window\n"), 1;
+  const HWND selected = GetDlgItem(line, zelt::app::win32::kSelectedId);
+  for (HWND tile : Tiles(line)) {
+    const std::string caption = Text(tile);
+    const std::string named = caption.substr(0, caption.find(": ")) + " (";
+    PostMessageW(tile, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(tile, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    if (!WaitFor([&] { return Text(selected).rfind(named, 0) == 0 ? selected : nullptr; })) {
+      return std::printf("the tile %s is not shown in full\n", caption.c_str()), 1;
+    }
+    std::printf("%s\n", Text(selected).c_str());
+  }
+  return 0;
+}
+
 // The window's outer size and where each tile lies in its client area.
 int LineLayout() {
   const HWND line = LineWindow();
@@ -685,6 +723,8 @@ int main() {
     else if (command == "line-layout") result = LineLayout();
     else if (command == "line-serving") result = LineServing();
     else if (command == "line-choice") result = LineChoice();
+    else if (command == "line-match") result = LineMatch(argument());
+    else if (command == "line-tiles") result = LineTiles();
     else std::fprintf(stderr, "unknown command %s\n", command.c_str());
     if (result != 0) return result;
   }

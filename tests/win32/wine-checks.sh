@@ -113,6 +113,8 @@ fi
 
 # shellcheck source=tests/win32/wine-window-face.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine-window-face.sh"
+# shellcheck source=tests/win32/wine-station-check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-station-check.sh"
 if use_window_face_in_prefix; then
   pass "Liberation Sans stands in for MS Sans Serif in the prefix"
 else
@@ -817,6 +819,7 @@ elif ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   fail "Xvfb and xdotool are installed (scripts/test-windows.sh installs them)"
 else
   line_checks
+  station_checks
 fi
 
 echo "Windows checks took $((SECONDS - started)) s under Wine."

@@ -344,6 +344,12 @@ std::string PosixTcpLink::ConnectedAddress() const {
 
 void PosixTcpLink::Close() {
   if (fd_ < 0) return;
+  // A job cut by a stop request resets its connection: what the printer has not taken
+  // yet is dropped, rather than arriving after the stop and ending as a whole job.
+  if (StopRequested()) {
+    const linger abortive{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  }
   close(fd_);
   fd_ = -1;
 }

@@ -285,6 +285,13 @@ bool Win32TcpLink::Finish() {
 
 void Win32TcpLink::Close() {
   if (socket_ == kNoSocket) return;
+  // A job cut by a stop request resets its connection: what the printer has not taken
+  // yet is dropped, rather than arriving after the stop and ending as a whole job.
+  if (StopRequested()) {
+    const linger abortive{1, 0};
+    setsockopt(AsSocket(socket_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive),
+               sizeof abortive);
+  }
   closesocket(AsSocket(socket_));
   socket_ = kNoSocket;
 }
