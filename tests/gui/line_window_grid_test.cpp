@@ -27,7 +27,8 @@ class LineWindowGridTest : public zelt::test::LineWindowFixture {
       // On a desktop of that size (the window manager's test): maximised, frame and all.
       QCOMPARE(window->screen()->size(), QSize(1366, 768));
       window->showMaximized();
-      QTRY_COMPARE(window->frameGeometry().size(), window->screen()->availableSize());
+      // The window manager takes its time on a loaded machine: five seconds were not enough.
+      QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), window->screen()->availableSize(), 30000);
     } else {
       // Offscreen, the inside a maximised window has there on Windows: the caption (31
       // pixels) and the taskbar (40) take the rest of the height.
